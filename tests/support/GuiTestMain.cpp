@@ -1,5 +1,5 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 // Widget tests run on the offscreen platform unless the caller chose another
 // (a real X server, for looking at the window).

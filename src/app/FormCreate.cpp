@@ -1,0 +1,61 @@
+#include "Dialogs.h"
+#include "Quit.h"
+#include "ServerListFile.h"
+#include "TForm1.h"
+#include "TextFile.h"
+
+namespace {
+
+const Text& EmptyListMessage() {
+    static const Text text =
+        PL("Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
+    return text;
+}
+
+const Text& ReadErrorMessage() {
+    static const Text text =
+        PL("Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj "
+           "go aby nie zawierał błędów");
+    return text;
+}
+
+const char* const kHeaders[] = {"ID", "Nick", "Zabójstwa", "Zgony", "Ping", "Team", "IP"};
+
+}  // namespace
+
+void TForm1::FormCreate() {
+    ProgramState& s = m_state;
+    s.WelcomeList.clear();
+    s.FailureCount = 0;
+    s.LoggedIn = false;
+
+    for (StringGrid* grid : {&t, &t2}) {
+        for (int col = 0; col < 7; ++col) {
+            grid->setCell(col, 0, PL(kHeaders[col]));
+        }
+    }
+
+    // Not guarded: a list that cannot be written is reported in the default
+    // error box, and start-up goes on without a server list.
+    if (!FileExists(kServerListFile)) {
+        WriteDefaultServerList(kServerListFile);
+    }
+
+    try {
+        const int count = LoadServerList(kServerListFile, s.ServerTable);
+        if (s.ServerTable.ServerNames[0].empty()) {
+            RemoveEmptyServerList(kServerListFile, kServerListBackup);
+            ShowMessage(EmptyListMessage());
+            RequestQuit();
+        }
+        for (int i = 0; i < count; ++i) {
+            combo.addItem(s.ServerTable.ServerNames[static_cast<std::size_t>(i)]);
+        }
+        combo.setItemIndex(0);
+        Edit1.setText(s.ServerTable.ServerAddresses[0]);
+        Edit2.setText(s.ServerTable.ServerPorts[0]);
+    } catch (...) {
+        ShowMessage(ReadErrorMessage());
+        RequestQuit();
+    }
+}

@@ -1,0 +1,215 @@
+#include "Controls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "Dispatch.h"
+#include "QtText.h"
+
+namespace {
+
+// Qt's password echo shows the style's password character, a dot by default.
+class PasswordCharStyle : public QProxyStyle {
+public:
+    explicit PasswordCharStyle(char shown) : m_shown(shown) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) {
+            return m_shown;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    char m_shown;
+};
+
+// VCL-like edits hold far more than Qt's default of 32767 characters.
+constexpr int kEditMaxLength = 1 << 24;
+
+}  // namespace
+
+// ---- Control
+
+Control::Control(QWidget* widget, const char* name, const QRect& bounds) : m_widget(widget) {
+    m_widget->setObjectName(QString::fromLatin1(name));
+    m_widget->setGeometry(bounds);
+}
+
+bool Control::enabled() const {
+    return m_widget->isEnabled();
+}
+
+void Control::setEnabled(bool enabled) {
+    m_widget->setEnabled(enabled);
+}
+
+bool Control::visible() const {
+    return !m_widget->isHidden();
+}
+
+void Control::setVisible(bool visible) {
+    m_widget->setVisible(visible);
+}
+
+// ---- Label
+
+Label::Label(QWidget* parent, const char* name, const QRect& bounds, const Text& caption)
+    : Control(new QLabel(parent), name, bounds),
+      m_label(static_cast<QLabel*>(widget())),
+      m_designHeight(bounds.height()) {
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setContentsMargins(0, 0, 0, 0);
+    m_label->setIndent(0);
+    setCaption(caption);
+}
+
+void Label::setCaption(const Text& caption) {
+    m_caption = caption;
+    m_label->setText(ToQt(caption));
+    // The label fits its text, like a caption that sizes itself.
+    const QSize hint = m_label->sizeHint();
+    m_label->resize(hint.width(), std::max(m_designHeight, hint.height()));
+}
+
+// ---- LineEdit
+
+LineEdit::LineEdit(QWidget* parent, const char* name, const QRect& bounds, const Text& text)
+    : Control(new QLineEdit(parent), name, bounds), m_edit(static_cast<QLineEdit*>(widget())) {
+    m_edit->setMaxLength(kEditMaxLength);
+    setText(text);
+}
+
+Text LineEdit::text() const {
+    const QString shown = m_edit->text();
+    return shown == m_shown ? m_bytes : FromQt(shown);
+}
+
+void LineEdit::setText(const Text& text) {
+    m_bytes = text;
+    m_shown = ToQt(text);
+    m_edit->setText(m_shown);
+    // QLineEdit may normalise what it is given; compare with what it shows.
+    m_shown = m_edit->text();
+}
+
+void LineEdit::setPasswordChar(char shown) {
+    auto* style = new PasswordCharStyle(shown);
+    style->setParent(m_edit);
+    m_edit->setStyle(style);
+    m_edit->setEchoMode(QLineEdit::Password);
+}
+
+// ---- Button
+
+Button::Button(QWidget* parent, const char* name, const QRect& bounds, const Text& caption)
+    : Control(new QPushButton(parent), name, bounds),
+      m_button(static_cast<QPushButton*>(widget())) {
+    m_button->setAutoDefault(false);
+    setCaption(caption);
+    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] {
+        if (m_onClick)
+            DispatchEvent(m_onClick);
+    });
+}
+
+void Button::setCaption(const Text& caption) {
+    m_caption = caption;
+    m_button->setText(ToQt(caption));
+}
+
+// ---- CheckBox
+
+CheckBox::CheckBox(QWidget* parent, const char* name, const QRect& bounds, const Text& caption,
+                   bool checked)
+    : Control(new QCheckBox(parent), name, bounds), m_box(static_cast<QCheckBox*>(widget())) {
+    m_box->setText(ToQt(caption));
+    m_box->setChecked(checked);
+    // clicked comes from the user (or click()), never from setChecked.
+    QObject::connect(m_box, &QCheckBox::clicked, m_box, [this] {
+        if (m_onClick)
+            DispatchEvent(m_onClick);
+    });
+}
+
+bool CheckBox::checked() const {
+    return m_box->isChecked();
+}
+
+void CheckBox::setChecked(bool checked) {
+    m_box->setChecked(checked);
+}
+
+// ---- Memo
+
+Memo::Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars)
+    : Control(new QPlainTextEdit(parent), name, bounds),
+      m_edit(static_cast<QPlainTextEdit*>(widget())) {
+    m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_edit->setVerticalScrollBarPolicy(scrollBars == ScrollBars::Vertical ? Qt::ScrollBarAlwaysOn
+                                                                          : Qt::ScrollBarAlwaysOff);
+    m_edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_edit->document()->setDocumentMargin(2);
+}
+
+void Memo::appendLine(const Text& line) {
+    QTextDocument* doc = m_edit->document();
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    QString piece;
+    // Text typed by the user may lack the final line break: begin a new line.
+    if (!doc->lastBlock().text().isEmpty()) {
+        piece += QLatin1Char('\n');
+    }
+    piece += ToQt(line);
+    piece += QLatin1Char('\n');
+    cursor.insertText(piece);
+    // Keep the newest line in view, as an output box should.
+    QScrollBar* bar = m_edit->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void Memo::clear() {
+    m_edit->clear();
+}
+
+int Memo::lineCount() const {
+    const QTextDocument* doc = m_edit->document();
+    const int blocks = doc->blockCount();
+    return doc->lastBlock().text().isEmpty() ? blocks - 1 : blocks;
+}
+
+Text Memo::line(int index) const {
+    if (index < 0 || index >= lineCount())
+        return {};
+    return FromQt(m_edit->document()->findBlockByNumber(index).text());
+}
+
+std::vector<Text> Memo::lines() const {
+    std::vector<Text> result;
+    const int count = lineCount();
+    result.reserve(static_cast<std::size_t>(count));
+    QTextBlock block = m_edit->document()->begin();
+    for (int i = 0; i < count && block.isValid(); ++i, block = block.next()) {
+        result.push_back(FromQt(block.text()));
+    }
+    return result;
+}
+
+Text Memo::text() const {
+    return FromQt(m_edit->toPlainText());
+}
+
+void Memo::setText(const Text& text) {
+    m_edit->setPlainText(ToQt(text));
+}

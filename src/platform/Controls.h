@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "Text.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+using EventHandler = std::function<void()>;
+
+// What every control of the window has: the Qt widget it wraps (named after
+// the control, so tests find it with findChild), bounds in the window's client
+// area, and the enabled and visible states.
+class Control {
+public:
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    QWidget* widget() const { return m_widget; }
+    bool enabled() const;
+    void setEnabled(bool enabled);
+    // The control's own visible setting, whether or not the window is shown.
+    bool visible() const;
+    void setVisible(bool visible);
+
+protected:
+    Control(QWidget* widget, const char* name, const QRect& bounds);
+    ~Control() = default;
+
+private:
+    QWidget* m_widget;
+};
+
+// A caption that sizes itself to its text, as plain text always.
+class Label : public Control {
+public:
+    Label(QWidget* parent, const char* name, const QRect& bounds, const Text& caption);
+
+    const Text& caption() const { return m_caption; }
+    void setCaption(const Text& caption);
+
+private:
+    QLabel* m_label;
+    Text m_caption;
+    int m_designHeight;
+};
+
+// A one-line edit. The text set by the program is kept byte for byte and
+// returned as long as the user has not changed what the edit shows.
+class LineEdit : public Control {
+public:
+    LineEdit(QWidget* parent, const char* name, const QRect& bounds, const Text& text);
+
+    Text text() const;
+    void setText(const Text& text);
+    // Shows every character as this one (the password field shows "*").
+    void setPasswordChar(char shown);
+
+    QLineEdit* lineEdit() const { return m_edit; }
+
+private:
+    QLineEdit* m_edit;
+    Text m_bytes;
+    QString m_shown;
+};
+
+class Button : public Control {
+public:
+    Button(QWidget* parent, const char* name, const QRect& bounds, const Text& caption);
+
+    const Text& caption() const { return m_caption; }
+    void setCaption(const Text& caption);
+    void setOnClick(EventHandler handler) { m_onClick = std::move(handler); }
+
+    QPushButton* button() const { return m_button; }
+
+private:
+    QPushButton* m_button;
+    Text m_caption;
+    EventHandler m_onClick;
+};
+
+// The click event is the user's click only; setting the state from the
+// program raises no event.
+class CheckBox : public Control {
+public:
+    CheckBox(QWidget* parent, const char* name, const QRect& bounds, const Text& caption,
+             bool checked);
+
+    bool checked() const;
+    void setChecked(bool checked);
+    void setOnClick(EventHandler handler) { m_onClick = std::move(handler); }
+
+    QCheckBox* checkBox() const { return m_box; }
+
+private:
+    QCheckBox* m_box;
+    EventHandler m_onClick;
+};
+
+// A multi-line text box. Lines are the hard lines of its text: appending a
+// line ends it with a line break, and an empty last line is not counted.
+class Memo : public Control {
+public:
+    enum class ScrollBars { None, Vertical };
+
+    Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars);
+
+    void appendLine(const Text& line);
+    void clear();
+    int lineCount() const;
+    Text line(int index) const;
+    std::vector<Text> lines() const;
+    Text text() const;
+    void setText(const Text& text);
+
+    QPlainTextEdit* edit() const { return m_edit; }
+
+private:
+    QPlainTextEdit* m_edit;
+};

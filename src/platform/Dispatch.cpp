@@ -1,0 +1,23 @@
+#include "Dispatch.h"
+
+#include <exception>
+
+#include "Dialogs.h"
+#include "Failure.h"
+
+void DispatchEvent(const std::function<void()>& handler) noexcept {
+    try {
+        try {
+            handler();
+        } catch (const Failure& failure) {
+            ShowDefaultError(failure.message());
+        } catch (const std::exception& e) {
+            ShowDefaultError(e.what());
+        } catch (...) {
+            ShowDefaultError("Unknown failure");
+        }
+    } catch (...) {
+        // The error box itself failed (out of memory, say): nothing left to
+        // report it with, and Qt must not see an exception.
+    }
+}

@@ -1,0 +1,40 @@
+#include "PopupMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "Dispatch.h"
+#include "QtText.h"
+
+PopupMenu::PopupMenu(QWidget* parent, const char* name) : m_menu(new QMenu(parent)) {
+    m_menu->setObjectName(QString::fromLatin1(name));
+}
+
+PopupMenu::~PopupMenu() = default;  // the menu belongs to its parent widget
+
+void PopupMenu::popup(const QPoint& globalPos) {
+    m_menu->popup(globalPos);
+}
+
+MenuItem::MenuItem(PopupMenu& menu, const char* name, const Text& caption)
+    : m_action(new QAction(menu.menu())) {
+    m_action->setObjectName(QString::fromLatin1(name));
+    menu.menu()->addAction(m_action);
+    setCaption(caption);
+    QObject::connect(m_action, &QAction::triggered, m_action, [this] {
+        if (m_onClick)
+            DispatchEvent(m_onClick);
+    });
+}
+
+void MenuItem::setCaption(const Text& caption) {
+    m_caption = caption;
+    m_action->setText(DisplayText(caption));
+}
+
+QString MenuItem::DisplayText(const Text& caption) {
+    QString shown = ToQt(caption);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return shown;
+}

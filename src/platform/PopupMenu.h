@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPoint>
+
+#include "Controls.h"
+
+class QAction;
+class QMenu;
+
+class PopupMenu {
+public:
+    PopupMenu(QWidget* parent, const char* name);
+    ~PopupMenu();
+    PopupMenu(const PopupMenu&) = delete;
+    PopupMenu& operator=(const PopupMenu&) = delete;
+
+    // Opens the menu at a screen position and returns at once.
+    void popup(const QPoint& globalPos);
+    QMenu* menu() const { return m_menu; }
+
+private:
+    QMenu* m_menu;
+};
+
+// An item of a popup menu. Its caption is shown exactly as it is: an "&" is
+// no access key and a tab no shortcut column.
+class MenuItem {
+public:
+    MenuItem(PopupMenu& menu, const char* name, const Text& caption);
+    MenuItem(const MenuItem&) = delete;
+    MenuItem& operator=(const MenuItem&) = delete;
+
+    const Text& caption() const { return m_caption; }
+    void setCaption(const Text& caption);
+    void setOnClick(EventHandler handler) { m_onClick = std::move(handler); }
+
+    QAction* action() const { return m_action; }
+
+    // How a caption appears in the menu.
+    static QString DisplayText(const Text& caption);
+
+private:
+    QAction* m_action;
+    Text m_caption;
+    EventHandler m_onClick;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+#include "Text.h"
+
+// Text files as the server list uses them. Every operation checks its outcome
+// and fails with a Failure whose message is one of "File not found",
+// "File access denied", "Invalid filename", "Too many open files",
+// "Disk full" or "I/O error <errno>".
+//
+// Reading: a line ends at CR LF or at a lone LF, the last one also at the end
+// of the file; a CR not followed by LF is dropped; a Ctrl-Z byte ends the
+// readable text. Writing: every line ends with CR LF.
+class TextFile {
+public:
+    enum class Mode {
+        Read,     // the file must exist
+        Rewrite,  // created, or emptied when it exists
+        Append,   // the file must exist; writing starts at its end
+    };
+
+    TextFile(const std::string& path, Mode mode);
+    ~TextFile();
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // True when nothing readable is left.
+    bool atEnd();
+    // The next line without its line end; the empty text at the end.
+    Text readLine();
+
+    void write(const Text& text);
+    void writeLine(const Text& line);
+
+    // Flushes and closes; fails when the data could not be written.
+    void close();
+
+    // The last byte of the file, or -1 when it is empty; for appending.
+    static int LastByte(const std::string& path);
+
+private:
+    bool fill();
+    void flush();
+
+    int m_fd = -1;
+    Mode m_mode;
+    std::string m_buffer;
+    std::size_t m_pos = 0;
+    bool m_endSeen = false;
+};
+
+// A regular file of that name exists (a directory counts as no file).
+bool FileExists(const std::string& path);
+
+// Deletes the file; the result tells whether it worked.
+bool DeleteFile(const std::string& path);
+
+// The Failure for a system error number, with the messages above.
+[[noreturn]] void ThrowFileError(int error);
+
+// Tests make the next file operation of a kind fail with a given errno, to
+// reach failures a test cannot otherwise provoke (a full disk, a read-only
+// folder when running as root).
+enum class FileOperation { Open, Read, Write, Close };
+void FailNextFileOperationForTesting(FileOperation operation, int error);

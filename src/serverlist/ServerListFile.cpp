@@ -1,0 +1,58 @@
+#include "ServerListFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "TextFile.h"
+
+const std::array<ServerEntry, 3>& DefaultServers() {
+    static const std::array<ServerEntry, 3> servers = {{
+        {"IGI2 PL", "igi2.example.net", "26001"},
+        {"www.igi2-serwery.example.org", "198.51.100.24", "30000"},
+        {"igi2.example.com (CTF)", "203.0.113.7", "26001"},
+    }};
+    return servers;
+}
+
+void WriteDefaultServerList(const std::string& path) {
+    TextFile file(path, TextFile::Mode::Rewrite);
+    for (const ServerEntry& server : DefaultServers()) {
+        file.writeLine(server.name);
+        file.writeLine(server.address);
+        file.writeLine(server.port);
+    }
+    file.close();
+}
+
+int LoadServerList(const std::string& path, ServerTable& table) {
+    TextFile file(path, TextFile::Mode::Read);
+    int count = 0;
+    while (count < kServerSlots && !file.atEnd()) {
+        const auto i = static_cast<std::size_t>(count);
+        table.ServerNames[i] = file.readLine();
+        table.ServerAddresses[i] = file.readLine();
+        table.ServerPorts[i] = file.readLine();
+        ++count;
+    }
+    file.close();
+    return count;
+}
+
+void RemoveEmptyServerList(const std::string& path, const std::string& backupPath) {
+    bool holdsText = false;
+    {
+        std::ifstream in(path, std::ios::binary);
+        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
+            if (*it != '\r' && *it != '\n') {
+                holdsText = true;
+                break;
+            }
+        }
+    }
+    if (holdsText) {
+        std::rename(path.c_str(), backupPath.c_str());
+    } else {
+        DeleteFile(path);
+    }
+}

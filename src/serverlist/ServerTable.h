@@ -1,0 +1,15 @@
+#pragma once
+
+#include <array>
+
+#include "Text.h"
+
+inline constexpr int kServerSlots = 31;
+
+// The server list as loaded at start-up: place i of each list holds one field
+// of entry i. Never changed during a run.
+struct ServerTable {
+    std::array<Text, kServerSlots> ServerNames;
+    std::array<Text, kServerSlots> ServerAddresses;
+    std::array<Text, kServerSlots> ServerPorts;
+};
