@@ -2,9 +2,6 @@
 
 void TForm1::Timer1Timer() {}
 void TForm1::Button2Click() {}
-void TForm1::comboChange() {}
-void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
 void TForm1::Button5Click() {}
 void TForm1::Button6Click() {}
 void TForm1::Button7Click() {}
@@ -13,8 +10,3 @@ void TForm1::CheckBox1Click() {}
 void TForm1::Timer2Timer() {}
 void TForm1::CheckBox2Click() {}
 void TForm1::Timer3Timer() {}
-void TForm1::tSelectCell(int, int, bool&) {}
-void TForm1::t2SelectCell(int, int, bool&) {}
-void TForm1::Kopiujdoschowka1Click() {}
-void TForm1::Kopiujdoschowka2Click() {}
-void TForm1::Button1Click() {}

@@ -1,0 +1,169 @@
+#include "ServerListEditing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "ComboBox.h"
+#include "Controls.h"
+#include "Dialogs.h"
+#include "Failure.h"
+#include "Quit.h"
+#include "TextFile.h"
+
+namespace {
+
+// A pasted line break would split the entry and shift every later one.
+Text WithoutLineBreaks(Text field) {
+    std::erase_if(field, [](char c) { return c == '\r' || c == '\n'; });
+    return field;
+}
+
+[[noreturn]] void ThrowIndexError(long long position) {
+    throw Failure("List index out of bounds (" + std::to_string(position) + ")");
+}
+
+// The file a path names, following symbolic links, so that replacing it keeps
+// the link.
+std::string ResolveLinks(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<Text> ReadAllLines(const std::string& path) {
+    std::vector<Text> lines;
+    TextFile file(path, TextFile::Mode::Read);
+    while (!file.atEnd()) {
+        lines.push_back(file.readLine());
+    }
+    file.close();
+    return lines;
+}
+
+int CountServerEntries(const std::string& path) {
+    TextFile file(path, TextFile::Mode::Read);
+    int count = 0;
+    while (!file.atEnd()) {
+        for (int field = 0; field < 3; ++field) file.readLine();
+        ++count;
+    }
+    file.close();
+    return count;
+}
+
+void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
+    const std::string target = ResolveLinks(path);
+
+    // Fail as writing in place would, and never replace a file the user may
+    // not write.
+    struct stat original {};
+    {
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) ThrowFileError(errno);
+        ::fstat(probe, &original);
+        ::close(probe);
+    }
+
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) ThrowFileError(errno);
+    ::close(fd);
+    try {
+        TextFile file(temporary, TextFile::Mode::Rewrite);
+        for (const Text& line : lines) {
+            file.writeLine(line);
+        }
+        file.close();
+
+        const int sync = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (sync >= 0) {
+            ::fsync(sync);
+            ::close(sync);
+        }
+        ::chmod(temporary.c_str(), original.st_mode & 07777);
+        if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
+            // Only the owner can be kept; the content matters more.
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowFileError(errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+void AddServer(const std::string& path, const LineEdit& name, const LineEdit& address,
+               const LineEdit& port) {
+    if (name.text().empty() || address.text().empty() || port.text().empty()) {
+        ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
+        return;
+    }
+    // Entries past the 31st are never loaded: do not report one as added.
+    if (CountServerEntries(path) >= kServerSlots) {
+        ShowMessage(PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
+                       "aby dodać nowy."));
+        return;
+    }
+
+    const int lastByte = TextFile::LastByte(path);
+    TextFile file(path, TextFile::Mode::Append);
+    // A last line without its line break would be joined with the new name.
+    if (lastByte >= 0 && lastByte != '\n') {
+        file.write("\r\n");
+    }
+    file.writeLine(WithoutLineBreaks(name.text()));
+    file.writeLine(WithoutLineBreaks(address.text()));
+    file.writeLine(WithoutLineBreaks(port.text()));
+    file.close();
+    ShowMessage(PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
+                   "zmiany."));
+}
+
+void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTable& table,
+                        const std::function<void()>& pauseResume) {
+    const Text question = PL("Czy na pewno chcesz usunąć serwer ") + combo.text() + " ?";
+    if (!AskWarningYesNo(PL("Ostrzeżenie"), question)) return;
+
+    std::vector<Text> lines = ReadAllLines(path);
+
+    const int k = combo.itemIndex();
+    const long long first = 3LL * k;
+    if (k < 0 || static_cast<long long>(lines.size()) < first + 3) {
+        ThrowIndexError(first);
+    }
+    const auto at = static_cast<std::size_t>(first);
+    const auto entry = static_cast<std::size_t>(k);
+    // The chosen item stands for lines 3k+1 to 3k+3 only while the file is as
+    // it was loaded; otherwise another server would be removed.
+    if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
+        lines[at + 1] != table.ServerAddresses[entry] || lines[at + 2] != table.ServerPorts[entry]) {
+        ShowMessage(PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
+                       "program ponownie i spróbuj jeszcze raz."));
+        return;
+    }
+
+    // Exactly the entry's three lines go; every other line stays as it stands,
+    // so entries with an empty field keep their places. Empty lines at the end
+    // add nothing to the list and are dropped.
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                lines.begin() + static_cast<std::ptrdiff_t>(at + 3));
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    RewriteFile(path, lines);
+
+    // Only now that the file holds the change does the list follow it.
+    combo.deleteItem(k);
+    pauseResume();
+    ShowMessage(PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
+    RequestQuit();
+}

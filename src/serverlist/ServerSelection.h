@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AddressTable.h"
+#include "PlayerTable.h"
+#include "ServerTable.h"
+
+class ComboBox;
+class LineEdit;
+class StringGrid;
+
+struct ServerSelectionContext {
+    const ComboBox& combo;
+    LineEdit& Edit1;  // target address
+    LineEdit& Edit2;  // target port
+    StringGrid& t;
+    StringGrid& t2;
+    const ::ServerTable& ServerTable;
+    ::PlayerTable& PlayerTable;
+    ::AddressTable& AddressTable;
+    std::int32_t& FailureCount;
+    bool& LoggedIn;
+    int& ListedPlayers;
+};
+
+// Retargets the poll to the chosen server and starts afresh with it: no
+// login, no failures, no players. Nothing is sent; the next poll tick uses the
+// new target. While no item is chosen (a typed text that begins no name) the
+// target stays the last chosen server.
+void SelectServer(ServerSelectionContext& selection);
