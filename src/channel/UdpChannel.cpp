@@ -30,14 +30,17 @@ constexpr int kMaxDiscardedDatagrams = 4096;
 
 bool IsLocalhostName(std::string_view host) {
     constexpr std::string_view kName = "localhost";
-    if (host.size() != kName.size())
+    if (host.size() != kName.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < host.size(); ++i) {
         char c = host[i];
-        if (c >= 'A' && c <= 'Z')
+        if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
-        if (c != kName[i])
+        }
+        if (c != kName[i]) {
             return false;
+        }
     }
     return true;
 }
@@ -64,8 +67,9 @@ bool IsIcmpReport(int error) {
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero())
+    if (left <= Clock::duration::zero()) {
         return 0;
+    }
     // Rounded up, so that a wake-up never comes before the deadline and the
     // wait does not end in a burst of zero time-outs.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
@@ -86,24 +90,28 @@ std::optional<std::uint32_t> ParseDottedDecimal(std::string_view text) {
     std::size_t pos = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
-            if (pos >= text.size() || text[pos] != '.')
+            if (pos >= text.size() || text[pos] != '.') {
                 return std::nullopt;
+            }
             ++pos;
         }
         const std::size_t start = pos;
         std::uint32_t value = 0;
         while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
             value = value * 10 + static_cast<std::uint32_t>(text[pos] - '0');
-            if (value > 255)
+            if (value > 255) {
                 return std::nullopt;
+            }
             ++pos;
         }
-        if (pos == start)
+        if (pos == start) {
             return std::nullopt;
+        }
         address = (address << 8) | value;
     }
-    if (pos != text.size())
+    if (pos != text.size()) {
         return std::nullopt;
+    }
     return address;
 }
 
@@ -111,8 +119,9 @@ UdpChannel::UdpChannel(std::chrono::milliseconds receiveTimeout)
     : m_receiveTimeout(receiveTimeout), m_buffer(kMaxReceivedBytes) {}
 
 UdpChannel::~UdpChannel() {
-    if (m_socket >= 0)
+    if (m_socket >= 0) {
         ::close(m_socket);
+    }
 }
 
 void UdpChannel::setHost(const Text& host) {
@@ -124,12 +133,14 @@ void UdpChannel::setPort(std::int32_t port) {
 }
 
 std::uint16_t UdpChannel::localPort() const {
-    if (m_socket < 0)
+    if (m_socket < 0) {
         return 0;
+    }
     sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+    if (::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         return 0;
+    }
     return ntohs(local.sin_port);
 }
 
@@ -163,11 +174,13 @@ UdpChannel::Endpoint UdpChannel::ResolveDestination() const {
 }
 
 void UdpChannel::OpenSocket() {
-    if (m_socket >= 0)
+    if (m_socket >= 0) {
         return;
+    }
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    if (fd < 0) {
         FailWithErrno(errno);
+    }
     // Without IP_RECVERR Linux never tells an unconnected UDP socket that a
     // destination port was unreachable, and a crashed server would look like
     // one that merely stays silent.
@@ -195,20 +208,23 @@ bool UdpChannel::TakeErrorReports() {
         message.msg_control = control;
         message.msg_controllen = sizeof control;
         if (::recvmsg(m_socket, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             break;  // EAGAIN: the queue is empty
         }
         for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
              header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR)
+            if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_RECVERR) {
                 continue;
+            }
             sock_extended_err report{};
             std::memcpy(&report, CMSG_DATA(header), sizeof report);
             // Other reports (host or network unreachable, time exceeded) are
             // dropped: like Winsock, only a closed port fails a receive.
-            if (report.ee_errno == ECONNREFUSED)
+            if (report.ee_errno == ECONNREFUSED) {
                 portUnreachable = true;
+            }
         }
     }
     // Emptying the queue normally clears the pending socket error as well;
@@ -224,25 +240,31 @@ bool UdpChannel::TakeErrorReports() {
 }
 
 void UdpChannel::DiscardWaiting() {
-    if (TakeErrorReports())
+    if (TakeErrorReports()) {
         m_unreachablePending = true;
+    }
     for (int discarded = 0; discarded < kMaxDiscardedDatagrams; ++discarded) {
         const ssize_t got =
             ::recv(m_socket, m_buffer.data(), m_buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (got >= 0 || errno == EINTR)
+        if (got >= 0 || errno == EINTR) {
             continue;
+        }
         const int error = errno;
-        if (error == EAGAIN || error == EWOULDBLOCK)
+        if (error == EAGAIN || error == EWOULDBLOCK) {
             break;
+        }
         // A report that came in meanwhile surfaces as the error of this read.
-        if (TakeErrorReports() || error == ECONNREFUSED)
+        if (TakeErrorReports() || error == ECONNREFUSED) {
             m_unreachablePending = true;
-        if (!IsIcmpReport(error))
+        }
+        if (!IsIcmpReport(error)) {
             break;
+        }
     }
     // A report may have come in after the last read.
-    if (TakeErrorReports())
+    if (TakeErrorReports()) {
         m_unreachablePending = true;
+    }
 }
 
 void UdpChannel::SendTo(const Endpoint& destination, const Text& datagram) {
@@ -258,8 +280,9 @@ void UdpChannel::SendTo(const Endpoint& destination, const Text& datagram) {
             return;
         }
         const int error = errno;
-        if (error == EINTR)
+        if (error == EINTR) {
             continue;
+        }
         if (error == EMSGSIZE) {
             throw SocketFailure(socket_error::kPackageTooBig, kPackageTooBigText);
         }
@@ -298,13 +321,15 @@ Text UdpChannel::receive() {
         pollfd watched{m_socket, POLLIN, 0};
         const int ready = ::poll(&watched, 1, MillisecondsUntil(deadline));
         if (ready < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             FailWithErrno(errno);
         }
         if (ready == 0) {
-            if (Clock::now() >= deadline)
+            if (Clock::now() >= deadline) {
                 return {};
+            }
             continue;
         }
         if ((watched.revents & POLLERR) != 0 && TakeErrorReports()) {
@@ -326,8 +351,9 @@ Text UdpChannel::receive() {
                     if (TakeErrorReports() || error == ECONNREFUSED) {
                         throw SocketFailure(socket_error::kConnectionReset);
                     }
-                    if (!IsIcmpReport(error))
+                    if (!IsIcmpReport(error)) {
                         FailWithErrno(error);
+                    }
                 }
             } else {
                 const Endpoint from{ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)};
@@ -340,7 +366,8 @@ Text UdpChannel::receive() {
                 // From some other source: dropped, and the wait goes on.
             }
         }
-        if (Clock::now() >= deadline)
+        if (Clock::now() >= deadline) {
             return {};
+        }
     }
 }

@@ -18,8 +18,9 @@ class SystemCp1250 {
 public:
     SystemCp1250() : m_converter(iconv_open("UTF-32LE", "CP1250")) {}
     ~SystemCp1250() {
-        if (Usable())
+        if (Usable()) {
             iconv_close(m_converter);
+        }
     }
     SystemCp1250(const SystemCp1250&) = delete;
     SystemCp1250& operator=(const SystemCp1250&) = delete;
@@ -51,8 +52,9 @@ TEST(Cp1250, TableMatchesTheSystemConverter) {
     SystemCp1250 system;
     ASSERT_TRUE(system.Usable()) << "glibc has no CP1250 converter here";
     for (unsigned byte = 0; byte < 256; ++byte) {
-        if (IsUndefinedByte(byte))
+        if (IsUndefinedByte(byte)) {
             continue;
+        }
         const auto expected = system.ToUnicode(static_cast<unsigned char>(byte));
         ASSERT_TRUE(expected.has_value()) << "byte " << byte;
         EXPECT_EQ(cp1250::ToUnicode(static_cast<unsigned char>(byte)), *expected)

@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kShortWait{150};
 
 void Require(bool ok, const char* what) {
-    if (!ok)
+    if (!ok) {
         throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
 }
 
 sockaddr_in Loopback(const char* address, std::uint16_t port) {
@@ -79,8 +80,9 @@ public:
 
     std::optional<Datagram> receive(std::chrono::milliseconds wait = 1000ms) const {
         pollfd watched{m_socket, POLLIN, 0};
-        if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0)
+        if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0) {
             return std::nullopt;
+        }
         std::string buffer(70000, '\0');
         sockaddr_in from{};
         socklen_t length = sizeof from;
@@ -167,8 +169,9 @@ TEST(UdpChannelSend, OneUnconnectedEndpointForTheWholeRun) {
     Peer first;
     Peer second;
     std::string everyByte;
-    for (int byte = 0; byte < 256; ++byte)
+    for (int byte = 0; byte < 256; ++byte) {
         everyByte += static_cast<char>(byte);
+    }
 
     channel.setHost("127.0.0.1");
     channel.setPort(first.port());
@@ -361,8 +364,9 @@ TEST(UdpChannelReceive, UpTo8192BytesComeWholeLongerFails) {
     Peer server;
     Aim(channel, server);
     std::string largest;
-    for (std::size_t i = 0; i < 8192; ++i)
+    for (std::size_t i = 0; i < 8192; ++i) {
         largest += static_cast<char>(i * 7 % 256);
+    }
     server.sendTo(channel.localPort(), largest);
     EXPECT_EQ(channel.receive(), largest);
 
