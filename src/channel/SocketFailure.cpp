@@ -1,8 +1,206 @@
+#include <netdb.h>
+
+#include <cerrno>
+
 #include "Failure.h"
+#include "SocketErrors.h"
 
 SocketFailure::SocketFailure(int code)
     : Failure("Socket Error # " + std::to_string(code) + "\r\n" + TextOf(code)), m_code(code) {}
 
-Text SocketFailure::TextOf(int /*code*/) {
-    return {};
+Text SocketFailure::TextOf(int code) {
+    using namespace socket_error;
+    switch (code) {
+        case kInterrupted:
+            return "Interrupted system call.";
+        case kBadDescriptor:
+            return "Bad file descriptor.";
+        case kPermissionDenied:
+            return "Permission denied.";
+        case kBadAddress:
+            return "Bad address.";
+        case kInvalidArgument:
+            return "Invalid argument.";
+        case kTooManyOpenFiles:
+            return "Too many open files.";
+        case kWouldBlock:
+            return "Operation would block.";
+        case kInProgress:
+            return "Operation now in progress.";
+        case kAlreadyInProgress:
+            return "Operation already in progress.";
+        case kNotSocket:
+            return "Socket operation on a non-socket.";
+        case kDestinationRequired:
+            return "Destination address required.";
+        case kMessageTooLong:
+            return "Message too long.";
+        case kWrongProtocolType:
+            return "Protocol wrong type for socket.";
+        case kBadProtocolOption:
+            return "Bad protocol option.";
+        case kProtocolNotSupported:
+            return "Protocol not supported.";
+        case kSocketTypeNotSupported:
+            return "Socket type not supported.";
+        case kOperationNotSupported:
+            return "Operation not supported on socket.";
+        case kProtocolFamilyNotSupported:
+            return "Protocol family not supported.";
+        case kAddressFamilyNotSupported:
+            return "Address family not supported by protocol family.";
+        case kAddressInUse:
+            return "Address already in use.";
+        case kAddressNotAvailable:
+            return "Cannot assign requested address.";
+        case kNetworkDown:
+            return "Network is down.";
+        case kNetworkUnreachable:
+            return "Network is unreachable.";
+        case kNetworkReset:
+            return "Network dropped connection on reset.";
+        case kConnectionAborted:
+            return "Software caused connection abort.";
+        case kConnectionReset:
+            return "Connection reset by peer.";
+        case kNoBufferSpace:
+            return "No buffer space available.";
+        case kAlreadyConnected:
+            return "Socket is already connected.";
+        case kNotConnected:
+            return "Socket is not connected.";
+        case kShutDown:
+            return "Cannot send after socket shutdown.";
+        case kTimedOut:
+            return "Connection timed out.";
+        case kConnectionRefused:
+            return "Connection refused.";
+        case kHostDown:
+            return "Host is down.";
+        case kHostUnreachable:
+            return "No route to host.";
+        case kHostNotFound:
+            return "Host not found.";
+        case kTryAgain:
+            return "Host not found, or the name server did not answer; try again later.";
+        case kNoRecovery:
+            return "Non-recoverable name server error.";
+        case kNoData:
+            return "The name is valid but has no address of the requested type.";
+        default:
+            return {};
+    }
 }
+
+namespace socket_error {
+
+int OfErrno(int systemError) {
+    switch (systemError) {
+        case EINTR:
+            return kInterrupted;
+        case EBADF:
+            return kBadDescriptor;
+        case EACCES:
+        case EPERM:
+            return kPermissionDenied;
+        case EFAULT:
+            return kBadAddress;
+        case EINVAL:
+            return kInvalidArgument;
+        case EMFILE:
+        case ENFILE:
+            return kTooManyOpenFiles;
+#if EWOULDBLOCK != EAGAIN
+        case EWOULDBLOCK:
+#endif
+        case EAGAIN:
+            return kWouldBlock;
+        case EINPROGRESS:
+            return kInProgress;
+        case EALREADY:
+            return kAlreadyInProgress;
+        case ENOTSOCK:
+            return kNotSocket;
+        case EDESTADDRREQ:
+            return kDestinationRequired;
+        case EMSGSIZE:
+            return kMessageTooLong;
+        case EPROTOTYPE:
+            return kWrongProtocolType;
+        case ENOPROTOOPT:
+            return kBadProtocolOption;
+        case EPROTONOSUPPORT:
+            return kProtocolNotSupported;
+        case ESOCKTNOSUPPORT:
+            return kSocketTypeNotSupported;
+        case EOPNOTSUPP:
+            return kOperationNotSupported;
+        case EPFNOSUPPORT:
+            return kProtocolFamilyNotSupported;
+        case EAFNOSUPPORT:
+            return kAddressFamilyNotSupported;
+        case EADDRINUSE:
+            return kAddressInUse;
+        case EADDRNOTAVAIL:
+            return kAddressNotAvailable;
+        case ENETDOWN:
+            return kNetworkDown;
+        case ENETUNREACH:
+            return kNetworkUnreachable;
+        case ENETRESET:
+            return kNetworkReset;
+        case ECONNABORTED:
+            return kConnectionAborted;
+        case ECONNRESET:
+            return kConnectionReset;
+        case ENOBUFS:
+        case ENOMEM:
+            return kNoBufferSpace;
+        case EISCONN:
+            return kAlreadyConnected;
+        case ENOTCONN:
+            return kNotConnected;
+        case ESHUTDOWN:
+            return kShutDown;
+        case ETIMEDOUT:
+            return kTimedOut;
+        case ECONNREFUSED:
+            return kConnectionRefused;
+        case EHOSTDOWN:
+            return kHostDown;
+        case EHOSTUNREACH:
+            return kHostUnreachable;
+        default:
+            return systemError;
+    }
+}
+
+int OfLookup(int lookupError, int systemError) {
+    switch (lookupError) {
+        case EAI_NONAME:
+            return kHostNotFound;
+        case EAI_AGAIN:
+            return kTryAgain;
+        case EAI_FAIL:
+            return kNoRecovery;
+#ifdef EAI_NODATA
+        case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+        case EAI_ADDRFAMILY:
+#endif
+            return kNoData;
+        case EAI_MEMORY:
+            return kNoBufferSpace;
+        case EAI_FAMILY:
+            return kAddressFamilyNotSupported;
+        case EAI_SYSTEM:
+            return OfErrno(systemError);
+        default:
+            // EAI_SERVICE, EAI_SOCKTYPE, EAI_BADFLAGS and the like mean our own
+            // request was malformed; for the user the name still did not resolve.
+            return kNoRecovery;
+    }
+}
+
+}  // namespace socket_error

@@ -1,0 +1,485 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Failure.h"
+#include "UdpChannel.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Where the exact length of the wait does not matter, a short one keeps the
+// suite quick; the real 700 ms is kept where the wait itself is under test.
+constexpr std::chrono::milliseconds kShortWait{150};
+
+void Require(bool ok, const char* what) {
+    if (!ok) {
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+    }
+}
+
+sockaddr_in Loopback(const char* address, std::uint16_t port) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    Require(inet_pton(AF_INET, address, &result.sin_addr) == 1, "inet_pton");
+    return result;
+}
+
+// A UDP socket on the loopback interface that stands in for the game server
+// (or for a stranger) in these tests.
+class Peer {
+public:
+    explicit Peer(const char* address = "127.0.0.1", std::uint16_t port = 0)
+        : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        Require(m_socket >= 0, "socket");
+        const sockaddr_in local = Loopback(address, port);
+        Require(::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0,
+                "bind");
+    }
+    ~Peer() { ::close(m_socket); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    std::uint16_t port() const {
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        Require(::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) == 0,
+                "getsockname");
+        return ntohs(local.sin_port);
+    }
+
+    // Sends to 127.0.0.1 at `port` (the channel's local port).
+    void sendTo(std::uint16_t port, const std::string& bytes) const {
+        const sockaddr_in to = Loopback("127.0.0.1", port);
+        const ssize_t sent = ::sendto(m_socket, bytes.data(), bytes.size(), 0,
+                                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        Require(sent == static_cast<ssize_t>(bytes.size()), "sendto");
+    }
+
+    struct Datagram {
+        std::string bytes;
+        std::uint16_t sourcePort = 0;
+    };
+
+    std::optional<Datagram> receive(std::chrono::milliseconds wait = 1000ms) const {
+        pollfd watched{m_socket, POLLIN, 0};
+        if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0) {
+            return std::nullopt;
+        }
+        std::string buffer(70000, '\0');
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t got = ::recvfrom(m_socket, buffer.data(), buffer.size(), 0,
+                                       reinterpret_cast<sockaddr*>(&from), &length);
+        Require(got >= 0, "recvfrom");
+        buffer.resize(static_cast<std::size_t>(got));
+        return Datagram{buffer, ntohs(from.sin_port)};
+    }
+
+private:
+    int m_socket;
+};
+
+// A loopback port with nobody behind it: the system answers datagrams to it
+// with ICMP port unreachable.
+std::uint16_t ClosedPort() {
+    const Peer gone;
+    return gone.port();
+}
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The channel aimed at `peer`, after one request so that it has a destination
+// and a local port.
+void Aim(UdpChannel& channel, const Peer& peer, const std::string& request = "\\status\\") {
+    channel.setHost("127.0.0.1");
+    channel.setPort(peer.port());
+    channel.send(request);
+    ASSERT_TRUE(peer.receive().has_value());
+}
+
+void ExpectSocketFailure(const std::function<void()>& action, const std::string& message) {
+    try {
+        action();
+        ADD_FAILURE() << "no failure, expected: " << message;
+    } catch (const SocketFailure& failure) {
+        EXPECT_EQ(failure.message(), message);
+    }
+}
+
+const std::string kConnectionReset = "Socket Error # 10054\r\nConnection reset by peer.";
+
+// --- The dotted address parser ----------------------------------------------
+
+struct DottedCase {
+    const char* text;
+    std::optional<std::uint32_t> address;
+};
+
+void PrintTo(const DottedCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class DottedDecimalTest : public testing::TestWithParam<DottedCase> {};
+
+TEST_P(DottedDecimalTest, ParsesFourDecimalNumbersOnly) {
+    EXPECT_EQ(ParseDottedDecimal(GetParam().text), GetParam().address) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DottedDecimalTest,
+    testing::Values(DottedCase{"127.0.0.1", 0x7F000001u}, DottedCase{"0.0.0.0", 0u},
+                    DottedCase{"255.255.255.255", 0xFFFFFFFFu},
+                    // Leading zeros are decimal, never octal.
+                    DottedCase{"010.000.000.001", 0x0A000001u},
+                    DottedCase{"0127.0.0.1", 0x7F000001u},
+                    DottedCase{"192.168.008.009", 0xC0A80809u},
+                    DottedCase{"256.0.0.1", std::nullopt}, DottedCase{"1.2.3.1000", std::nullopt},
+                    DottedCase{"1.2.3", std::nullopt}, DottedCase{"1.2.3.4.5", std::nullopt},
+                    DottedCase{"1..2.3", std::nullopt}, DottedCase{"1.2.3.4.", std::nullopt},
+                    DottedCase{".1.2.3", std::nullopt}, DottedCase{" 1.2.3.4", std::nullopt},
+                    DottedCase{"1.2.3.4 ", std::nullopt}, DottedCase{"+1.2.3.4", std::nullopt},
+                    DottedCase{"0x7f.0.0.1", std::nullopt}, DottedCase{"1.2.3.-4", std::nullopt},
+                    DottedCase{"", std::nullopt}, DottedCase{"localhost", std::nullopt}));
+
+// --- Sending ------------------------------------------------------------------
+
+TEST(UdpChannelSend, OneUnconnectedEndpointForTheWholeRun) {
+    UdpChannel channel(kShortWait);
+    EXPECT_EQ(channel.localPort(), 0) << "the endpoint is made by the first send";
+    Peer first;
+    Peer second;
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) {
+        everyByte += static_cast<char>(byte);
+    }
+
+    channel.setHost("127.0.0.1");
+    channel.setPort(first.port());
+    channel.send(everyByte);
+    const std::uint16_t localPort = channel.localPort();
+    EXPECT_NE(localPort, 0);
+    const auto atFirst = first.receive();
+    ASSERT_TRUE(atFirst.has_value());
+    EXPECT_EQ(atFirst->bytes, everyByte) << "the bytes go out one to one, nothing added";
+    EXPECT_EQ(atFirst->sourcePort, localPort);
+
+    channel.setPort(second.port());
+    channel.send("\\status\\");
+    const auto atSecond = second.receive();
+    ASSERT_TRUE(atSecond.has_value());
+    EXPECT_EQ(atSecond->bytes, "\\status\\");
+    EXPECT_EQ(atSecond->sourcePort, localPort);
+}
+
+class HostSpellingTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(HostSpellingTest, ReachesTheLoopbackPeer) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    channel.setHost(GetParam());
+    channel.setPort(server.port());
+    channel.send("ping");
+    const auto request = server.receive();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->bytes, "ping");
+    server.sendTo(request->sourcePort, "pong");
+    EXPECT_EQ(channel.receive(), "pong") << "the reply's source must match the destination";
+}
+
+// "127.1" is no dotted address of ours: it goes through the system's look-up.
+INSTANTIATE_TEST_SUITE_P(Table, HostSpellingTest,
+                         testing::Values("127.0.0.1", "127.000.000.001", "LOCALHOST", "localhost",
+                                         "LocalHost", "127.1"));
+
+TEST(UdpChannelSend, EmptyHostIsNotFound) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    channel.setHost("");
+    channel.setPort(server.port());
+    ExpectSocketFailure([&] { channel.send("x"); }, "Socket Error # 11001\r\nHost not found.");
+    EXPECT_FALSE(server.receive(50ms).has_value());
+}
+
+TEST(UdpChannelSend, PortOutsideOneTo65535IsAnUnusableDestination) {
+    UdpChannel channel(kShortWait);
+    channel.setHost("127.0.0.1");
+    for (const std::int32_t port : {0, -1, 65536, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max()}) {
+        channel.setPort(port);
+        ExpectSocketFailure([&] { channel.send("x"); },
+                            "Socket Error # 10049\r\nCannot assign requested address.");
+    }
+    for (const std::int32_t port : {1, 65535}) {
+        channel.setPort(port);
+        EXPECT_NO_THROW(channel.send("x")) << port;
+    }
+    channel.setHost("0.0.0.0");
+    channel.setPort(1);
+    ExpectSocketFailure([&] { channel.send("x"); },
+                        "Socket Error # 10049\r\nCannot assign requested address.");
+}
+
+TEST(UdpChannelSend, DatagramBeyondWhatIpv4CarriesIsTooBig) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    channel.setHost("127.0.0.1");
+    channel.setPort(server.port());
+    const std::string largest(65507, 'a');
+    channel.send(largest);
+    const auto got = server.receive();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->bytes.size(), largest.size());
+    try {
+        channel.send(std::string(65508, 'a'));
+        ADD_FAILURE() << "no failure";
+    } catch (const SocketFailure& failure) {
+        EXPECT_EQ(failure.message(), "Package Size Too Big.");
+    }
+}
+
+TEST(UdpChannelSend, FailedSendKeepsTheLastDestination) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Aim(channel, server);
+    channel.setHost("");
+    EXPECT_THROW(channel.send("x"), SocketFailure);
+    server.sendTo(channel.localPort(), "reply");
+    EXPECT_EQ(channel.receive(), "reply");
+}
+
+// --- Receiving ----------------------------------------------------------------
+
+TEST(UdpChannelReceive, BeforeAnySendWaitsAndGivesNothing) {
+    UdpChannel channel(kShortWait);
+    const auto start = Clock::now();
+    EXPECT_EQ(channel.receive(), "");
+    EXPECT_GE(Since(start), kShortWait);
+    EXPECT_EQ(channel.localPort(), 0);
+}
+
+TEST(UdpChannelReceive, TakesWaitingDatagramsOldestFirst) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Aim(channel, server);
+    server.sendTo(channel.localPort(), "first");
+    server.sendTo(channel.localPort(), "second");
+    EXPECT_EQ(channel.receive(), "first");
+    EXPECT_EQ(channel.receive(), "second");
+    EXPECT_EQ(channel.receive(), "");
+}
+
+TEST(UdpChannelReceive, ReplyArrivingDuringTheWaitIsTaken) {
+    UdpChannel channel;
+    Peer server;
+    Aim(channel, server);
+    std::thread answer([&] {
+        std::this_thread::sleep_for(200ms);
+        server.sendTo(channel.localPort(), "late but in time");
+    });
+    const std::string reply = channel.receive();
+    answer.join();
+    EXPECT_EQ(reply, "late but in time");
+}
+
+struct StrangerCase {
+    const char* name;
+    const char* address;
+    bool sameAddressAsServer;
+};
+
+void PrintTo(const StrangerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StrangerTest : public testing::TestWithParam<StrangerCase> {};
+
+TEST_P(StrangerTest, DatagramFromAnotherSourceIsDropped) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    // Same address on another port, or the server's port on another address.
+    const Peer stranger(GetParam().address,
+                        GetParam().sameAddressAsServer ? std::uint16_t{0} : server.port());
+    Aim(channel, server);
+
+    stranger.sendTo(channel.localPort(), "not for us");
+    server.sendTo(channel.localPort(), "reply");
+    EXPECT_EQ(channel.receive(), "reply");
+
+    stranger.sendTo(channel.localPort(), "not for us either");
+    const auto start = Clock::now();
+    EXPECT_EQ(channel.receive(), "");
+    EXPECT_GE(Since(start), kShortWait) << "the wait goes on after a dropped datagram";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrangerTest,
+                         testing::Values(StrangerCase{"OtherPort", "127.0.0.1", true},
+                                         StrangerCase{"OtherAddress", "127.0.0.2", false}));
+
+TEST(UdpChannelReceive, WaitsSevenHundredMillisecondsInAll) {
+    UdpChannel channel;
+    ASSERT_EQ(channel.receiveTimeout(), 700ms);
+    Peer server;
+    Peer stranger;
+    Aim(channel, server);
+    // Datagrams from a stranger all through the wait must not prolong it.
+    std::atomic<bool> done{false};
+    std::thread noise([&] {
+        while (!done) {
+            stranger.sendTo(channel.localPort(), "noise");
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    const auto start = Clock::now();
+    const std::string reply = channel.receive();
+    const auto waited = Since(start);
+    done = true;
+    noise.join();
+    EXPECT_EQ(reply, "");
+    EXPECT_GE(waited, 650ms);
+    EXPECT_LT(waited, 1500ms);
+}
+
+TEST(UdpChannelReceive, UpTo8192BytesComeWholeLongerFails) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Aim(channel, server);
+    std::string largest;
+    for (std::size_t i = 0; i < 8192; ++i) {
+        largest += static_cast<char>(i * 7 % 256);
+    }
+    server.sendTo(channel.localPort(), largest);
+    EXPECT_EQ(channel.receive(), largest);
+
+    server.sendTo(channel.localPort(), largest + "!");
+    server.sendTo(channel.localPort(), "after");
+    ExpectSocketFailure([&] { channel.receive(); }, "Socket Error # 10040\r\nMessage too long.");
+    EXPECT_EQ(channel.receive(), "after") << "the overlong datagram is dropped, not kept";
+}
+
+TEST(UdpChannelReceive, ZeroLengthDatagramGivesTheEmptyText) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Aim(channel, server);
+    server.sendTo(channel.localPort(), "");
+    server.sendTo(channel.localPort(), "after");
+    EXPECT_EQ(channel.receive(), "");
+    EXPECT_EQ(channel.receive(), "after") << "the empty datagram was taken as one";
+}
+
+TEST(UdpChannelReceive, ChangingTheDestinationAffectsOnlyLaterSends) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Peer next;
+    Aim(channel, server);
+    channel.setPort(next.port());
+    next.sendTo(channel.localPort(), "from the next one");
+    server.sendTo(channel.localPort(), "from the one we sent to");
+    EXPECT_EQ(channel.receive(), "from the one we sent to");
+}
+
+// --- Port unreachable -----------------------------------------------------------
+
+TEST(UdpChannelUnreachable, NextReceiveFailsAtOnceThenWorksAgain) {
+    UdpChannel channel;
+    Peer server;
+    channel.setHost("127.0.0.1");
+    channel.setPort(ClosedPort());
+    channel.send("\\status\\");
+
+    const auto start = Clock::now();
+    ExpectSocketFailure([&] { channel.receive(); }, kConnectionReset);
+    EXPECT_LT(Since(start), 500ms) << "must not wait out the 700 ms";
+
+    // Reported once: the next receive just waits.
+    const auto again = Clock::now();
+    EXPECT_EQ(channel.receive(), "");
+    EXPECT_GE(Since(again), 650ms);
+
+    channel.setPort(server.port());
+    channel.send("\\status\\");
+    ASSERT_TRUE(server.receive().has_value());
+    server.sendTo(channel.localPort(), "status reply");
+    EXPECT_EQ(channel.receive(), "status reply");
+}
+
+TEST(UdpChannelUnreachable, ReportSurvivesTheDiscardBeforeTheNextSend) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    channel.setHost("127.0.0.1");
+    channel.setPort(ClosedPort());
+    channel.send("\\status\\");
+    std::this_thread::sleep_for(50ms);  // let the report arrive
+
+    // The pending report must neither fail this send nor get lost with the
+    // discarded datagrams.
+    channel.setPort(server.port());
+    EXPECT_NO_THROW(channel.send("\\status\\"));
+    ASSERT_TRUE(server.receive().has_value());
+    server.sendTo(channel.localPort(), "status reply");
+    ExpectSocketFailure([&] { channel.receive(); }, kConnectionReset);
+    EXPECT_EQ(channel.receive(), "status reply");
+}
+
+TEST(UdpChannelUnreachable, RepeatedSendsToADeadServerKeepFailingTheReceives) {
+    UdpChannel channel(kShortWait);
+    channel.setHost("127.0.0.1");
+    channel.setPort(ClosedPort());
+    for (int poll = 0; poll < 3; ++poll) {
+        EXPECT_NO_THROW(channel.send("\\status\\")) << poll;
+        ExpectSocketFailure([&] { channel.receive(); }, kConnectionReset);
+    }
+}
+
+// --- Discarding before a send -------------------------------------------------
+
+TEST(UdpChannelDiscard, WaitingDatagramsAreNeverTakenForTheNextAnswer) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Peer stranger;
+    Aim(channel, server);
+    server.sendTo(channel.localPort(), "left over 1");
+    server.sendTo(channel.localPort(), "left over 2");
+    stranger.sendTo(channel.localPort(), "noise");
+    std::this_thread::sleep_for(20ms);
+
+    channel.send("\\status\\");
+    ASSERT_TRUE(server.receive().has_value());
+    server.sendTo(channel.localPort(), "the answer");
+    EXPECT_EQ(channel.receive(), "the answer");
+}
+
+// The price of the discard: a server slower than the time-out is never shown
+// one exchange late; its late reply is thrown away by the next send.
+TEST(UdpChannelDiscard, ReplyLaterThanTheTimeOutIsLost) {
+    UdpChannel channel(kShortWait);
+    Peer server;
+    Aim(channel, server);
+    EXPECT_EQ(channel.receive(), "");
+    server.sendTo(channel.localPort(), "too late");
+    std::this_thread::sleep_for(20ms);
+
+    channel.send("\\status\\");
+    EXPECT_EQ(channel.receive(), "");
+}
+
+}  // namespace
