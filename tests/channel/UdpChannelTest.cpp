@@ -301,24 +301,11 @@ TEST(UdpChannelReceive, ReplyArrivingDuringTheWaitIsTaken) {
     EXPECT_EQ(reply, "late but in time");
 }
 
-struct StrangerCase {
-    const char* name;
-    const char* address;
-    bool sameAddressAsServer;
-};
-
-void PrintTo(const StrangerCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class StrangerTest : public testing::TestWithParam<StrangerCase> {};
-
-TEST_P(StrangerTest, DatagramFromAnotherSourceIsDropped) {
+// Real-socket tests stay on 127.0.0.1, so the stranger differs by port only.
+TEST(UdpChannelReceive, DatagramFromAnotherSourceIsDropped) {
     UdpChannel channel(kShortWait);
     Peer server;
-    // Same address on another port, or the server's port on another address.
-    const Peer stranger(GetParam().address,
-                        GetParam().sameAddressAsServer ? std::uint16_t{0} : server.port());
+    const Peer stranger;
     Aim(channel, server);
 
     stranger.sendTo(channel.localPort(), "not for us");
@@ -330,10 +317,6 @@ TEST_P(StrangerTest, DatagramFromAnotherSourceIsDropped) {
     EXPECT_EQ(channel.receive(), "");
     EXPECT_GE(Since(start), kShortWait) << "the wait goes on after a dropped datagram";
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, StrangerTest,
-                         testing::Values(StrangerCase{"OtherPort", "127.0.0.1", true},
-                                         StrangerCase{"OtherAddress", "127.0.0.2", false}));
 
 TEST(UdpChannelReceive, WaitsSevenHundredMillisecondsInAll) {
     UdpChannel channel;

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QWidget>
+
+#include "Controls.h"
+#include "Failure.h"
+#include "PopupMenu.h"
+#include "QtText.h"
+#include "ScriptedDialogs.h"
+
+namespace {
+// Bytes the code page has no letter for, and Polish letters.
+const Text kOddBytes = "\x81\x83\x88\x90\x98";
+const Text kPolish = "\xb9\xe6\xea\xb3\xf1\xf3\x9c\x9f\xbf";  // ąćęłńóśźż
+}  // namespace
+
+TEST(QtText, EveryByteSurvivesTheRoundTripAndOtherCharactersBecomeQuestionMarks) {
+    Text all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(FromQt(ToQt(all)), all);
+    EXPECT_EQ(ToQt(kPolish), QString::fromUtf8("ąćęłńóśźż"));
+    EXPECT_EQ(FromQt(QString::fromUtf8("Ω€ж😀")), "?\x80??");
+}
+
+TEST(LineEditControl, KeepsTheBytesTheProgramSetUntilTheUserEdits) {
+    QWidget window;
+    LineEdit edit(&window, "Edit1", {0, 0, 100, 22}, kOddBytes + kPolish);
+    EXPECT_EQ(edit.text(), kOddBytes + kPolish);
+    edit.setText("\t \r\n");
+    EXPECT_EQ(edit.text(), "\t \r\n");
+    edit.lineEdit()->setText(QString::fromUtf8("żółw ж"));
+    EXPECT_EQ(edit.text(), PL("żółw ") + "?");
+}
+
+TEST(LineEditControl, PasswordShowsAStarForEveryCharacter) {
+    QWidget window;
+    LineEdit edit(&window, "Edit6", {0, 0, 100, 22}, "");
+    edit.setPasswordChar('*');
+    QLineEdit* qt = edit.lineEdit();
+    EXPECT_EQ(qt->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(qt->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, qt), '*');
+    QTest::keyClicks(qt, QStringLiteral("tajne"));
+    EXPECT_EQ(edit.text(), "tajne");
+}
+
+TEST(LabelControl, ShowsNetworkTextAsPlainTextAndSizesItself) {
+    QWidget window;
+    Label label(&window, "Label1", {0, 0, 16, 14}, "IGI");
+    label.setCaption("<b>IGI</b> - liczba wygranych rund: 3");
+    auto* qt = qobject_cast<QLabel*>(label.widget());
+    EXPECT_EQ(qt->textFormat(), Qt::PlainText);
+    EXPECT_EQ(qt->text(), QStringLiteral("<b>IGI</b> - liczba wygranych rund: 3"));
+    EXPECT_GT(qt->width(), 100);
+    EXPECT_EQ(label.caption(), "<b>IGI</b> - liczba wygranych rund: 3");
+}
+
+TEST(MemoControl, AppendedLinesCountAndReadBack) {
+    QWidget window;
+    Memo memo(&window, "Memo2", {0, 0, 200, 100}, Memo::ScrollBars::Vertical);
+    EXPECT_EQ(memo.lineCount(), 0);
+    memo.appendLine("");
+    memo.appendLine("Zalogowany");
+    memo.appendLine(kOddBytes);
+    EXPECT_EQ(memo.lineCount(), 3);
+    EXPECT_EQ(memo.lines(), (std::vector<Text>{"", "Zalogowany", kOddBytes}));
+    EXPECT_EQ(memo.line(1), "Zalogowany");
+    memo.clear();
+    EXPECT_EQ(memo.lineCount(), 0);
+    // Text typed without a final line break: the next line starts anew.
+    memo.setText("kick 1");
+    memo.appendLine("x");
+    EXPECT_EQ(memo.lines(), (std::vector<Text>{"kick 1", "x"}));
+}
+
+TEST(MemoControl, LinesAreHardLinesWhateverTheWrapping) {
+    QWidget window;
+    Memo memo(&window, "Memo3", {0, 0, 60, 100}, Memo::ScrollBars::None);
+    window.show();
+    const Text longCommand(300, 'k');
+    memo.setText(longCommand + "\n\nsv listmaps\n");
+    EXPECT_EQ(memo.lines(), (std::vector<Text>{longCommand, "", "sv listmaps"}));
+}
+
+TEST(ButtonAndCheckBox, ClickEventsComeFromClicksNotFromStateChanges) {
+    ScriptedDialogs dialogs;
+    QWidget window;
+    Button button(&window, "Button1", {0, 0, 80, 25}, "Help");
+    CheckBox box(&window, "CheckBox1", {0, 30, 200, 17}, "Powtarzaj", true);
+    int clicks = 0;
+    int boxClicks = 0;
+    button.setOnClick([&] {
+        ++clicks;
+        throw Failure("boom");
+    });
+    box.setOnClick([&] { ++boxClicks; });
+    window.show();
+
+    QTest::mouseClick(button.button(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"boom."});
+
+    box.setChecked(false);
+    box.setChecked(true);
+    EXPECT_EQ(boxClicks, 0);
+    QTest::mouseClick(box.checkBox(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(boxClicks, 1);
+    EXPECT_FALSE(box.checked());
+}
+
+TEST(MenuItemControl, CaptionIsShownAsItIsAndKeptByteForByte) {
+    QWidget window;
+    PopupMenu menu(&window, "p");
+    MenuItem item(menu, "Kopiujdoschowka1", "");
+    const Text caption = "Tom & Jerry\t-" + kPolish;
+    item.setCaption(caption);
+    EXPECT_EQ(item.caption(), caption);
+    EXPECT_EQ(item.action()->text(), ToQt("Tom && Jerry -" + kPolish));
+    EXPECT_FALSE(item.action()->isSeparator());
+    item.setCaption("-");
+    EXPECT_FALSE(item.action()->isSeparator());
+    EXPECT_EQ(item.action()->text(), QStringLiteral("-"));
+}
