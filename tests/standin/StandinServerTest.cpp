@@ -21,9 +21,13 @@ constexpr auto kArrives = 2000ms;
 // the server was going to send is already on its way.
 constexpr auto kQuiet = 100ms;
 
+void ExpectFramed(const Text& reply) {
+    EXPECT_TRUE(reply.starts_with(kReplyHeader)) << reply;
+    EXPECT_TRUE(reply.ends_with(kReplyTrailer)) << reply;
+}
+
 Text Content(const Text& reply) {
-    EXPECT_TRUE(reply.starts_with(kReplyHeader));
-    EXPECT_TRUE(reply.ends_with(kReplyTrailer));
+    ExpectFramed(reply);
     return reply.substr(kReplyHeader.size(),
                         reply.size() - kReplyHeader.size() - kReplyTrailer.size());
 }
@@ -209,7 +213,7 @@ TEST_F(StandinServerTest, SomeCommandsAnswerWithSeveralDatagrams) {
         EXPECT_GE(replies.size(), c.fewest) << c.command;
         EXPECT_LE(replies.size(), c.most) << c.command;
         for (const Text& reply : replies) {
-            Content(reply);
+            ExpectFramed(reply);
         }
     }
 }

@@ -68,7 +68,7 @@ constexpr const char* kCommands =
     "  list                      players\n"
     "  status                    the status reply as it is now\n"
     "  send <text>               send a datagram to the last sender, unasked\n"
-    "  quit                      end the program\n";
+    "  quit                      end the program";
 
 struct Arguments {
     standin::StandinOptions options{kDefaultPort};
