@@ -1,0 +1,313 @@
+// The stand-in server over loopback, as the program and the end-to-end tests
+// meet it.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "LoopbackClient.h"
+#include "StandinServer.h"
+#include "StatusElements.h"
+
+namespace standin {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bound for something that must arrive; only a failing test waits it out.
+constexpr auto kArrives = 2000ms;
+// How long we listen to conclude that nothing was sent. Replies leave before
+// the datagram is recorded, so once a wait on the record returns, anything
+// the server was going to send is already on its way.
+constexpr auto kQuiet = 100ms;
+
+void ExpectFramed(const Text& reply) {
+    EXPECT_TRUE(reply.starts_with(kReplyHeader)) << reply;
+    EXPECT_TRUE(reply.ends_with(kReplyTrailer)) << reply;
+}
+
+Text Content(const Text& reply) {
+    ExpectFramed(reply);
+    return reply.substr(kReplyHeader.size(),
+                        reply.size() - kReplyHeader.size() - kReplyTrailer.size());
+}
+
+class StandinServerTest : public ::testing::Test {
+protected:
+    StandinServerTest() : m_server({.port = 0, .password = "secret", .seed = 3}) {
+        m_server.start();
+        m_client.emplace(m_server.port());
+    }
+
+    // Sends a datagram and collects exactly `count` answers.
+    std::vector<Text> exchange(const Text& datagram, std::size_t count) {
+        m_client->send(datagram);
+        return m_client->receive(count, kArrives);
+    }
+    // Everything the server answers to a datagram.
+    std::vector<Text> answersTo(const Text& datagram) {
+        const std::size_t before = m_server.receivedCount();
+        m_client->send(datagram);
+        EXPECT_TRUE(m_server.waitForReceived(before + 1, kArrives));
+        return m_client->receive(SIZE_MAX, kQuiet);
+    }
+    Text status() {
+        const auto replies = exchange("\\status\\", 1);
+        return replies.empty() ? Text() : replies[0];
+    }
+
+    StandinServer m_server;
+    std::optional<LoopbackClient> m_client;  // made once the port is known
+};
+
+TEST_F(StandinServerTest, StatusKeysComeInTheGameOrder) {
+    const std::vector<std::string> keys = {
+        "gamename", "gamever",    "location",   "hostname",  "hostport",    "mapname",
+        "gametype", "numplayers", "maxplayers", "gamemode",  "bwidth",      "maxout",
+        "uptime",   "timeleft",   "mapstat",    "timelimit", "autobalance", "teamdamage",
+        "sniper",   "bombrepos",  "specmode",   "pingmax",   "plossmax",    "bwidth",
+        "maxout",   "dedicated",  "password",   "team_t0",   "team_t1",     "score_t0",
+        "score_t1"};
+    const auto elements = StatusElements(status());
+    ASSERT_GE(elements.size(), 2 * keys.size() + 1);
+    EXPECT_EQ(elements[0], "");
+    for (std::size_t k = 1; k <= keys.size(); ++k) {
+        EXPECT_EQ(elements[2 * k - 1], keys[k - 1]) << "key " << k;
+    }
+    const std::size_t n = elements.size();
+    EXPECT_EQ(elements[n - 4], "final");
+    EXPECT_EQ(elements[n - 3], "");
+    EXPECT_EQ(elements[n - 2], "queryid");
+    EXPECT_TRUE(std::regex_match(elements[n - 1], std::regex(R"(\d+\.1)"))) << elements[n - 1];
+}
+
+// The program reads the status reply by element position only; each value
+// must sit exactly where it looks.
+TEST_F(StandinServerTest, StatusValuesSitAtTheElementsTheProgramReads) {
+    m_server.withGame([](GameState& game) {
+        game.setMap("Redstone");
+        game.settings().hostName = PL("Serwer Łódź");
+        game.settings().maxPlayers = 32;
+        game.settings().autoBalance = false;
+        game.settings().passwordProtected = true;
+        game.settings().roundsWonIgi = 7;
+        game.settings().roundsWonConsp = 4;
+    });
+    const auto elements = StatusElements(status());
+    const std::size_t players = m_server.withGame([](GameState& g) { return g.players().size(); });
+    const struct {
+        std::size_t element;
+        Text value;
+    } expected[] = {
+        {8, PL("Serwer Łódź")},
+        {10, std::to_string(m_server.port())},
+        {12, "Redstone"},
+        {14, "Objective"},
+        {16, std::to_string(players)},
+        {18, "32"},
+        {28, "20:00"},  // a fresh map, no time has passed
+        {34, "0"},
+        {52, "1"},
+        {54, "1"},
+        {60, "7"},
+        {62, "4"},
+    };
+    ASSERT_GE(elements.size(), 63u);
+    for (const auto& e : expected) {
+        EXPECT_EQ(elements[e.element], e.value) << "element " << e.element;
+    }
+}
+
+TEST_F(StandinServerTest, PlayerBlocksFollowInListingOrderKeyedBySlotNumber) {
+    const auto players = m_server.withGame([](GameState& g) { return g.players(); });
+    const auto elements = StatusElements(status());
+    ASSERT_EQ(elements.size(), PlayerBlock(players.size()) + 4);
+    for (std::size_t g = 0; g < players.size(); ++g) {
+        const std::size_t b = PlayerBlock(g);
+        const SimulatedPlayer& p = players[g];
+        const std::string n = std::to_string(p.id);
+        const std::vector<std::string> block = {"player_" + n, p.nick,
+                                                "frags_" + n,  std::to_string(p.frags),
+                                                "deaths_" + n, std::to_string(p.deaths),
+                                                "ping_" + n,   std::to_string(p.ping),
+                                                "team_" + n,   std::to_string(p.team)};
+        for (std::size_t k = 0; k < block.size(); ++k) {
+            EXPECT_EQ(elements[b + k], block[k]) << "player " << g << " element " << b + k;
+        }
+    }
+}
+
+// Leaving frees a slot, the next newcomer takes it and is listed last; the
+// program must read ids from the keys, including two-digit ones.
+TEST_F(StandinServerTest, IdsStayOutOfOrderAfterALeaveAndARejoin) {
+    m_server.withGame([](GameState& game) {
+        game.clearPlayers();
+        for (int k = 0; k < 12; ++k) {
+            game.addPlayer("p" + std::to_string(k));
+        }
+        game.removePlayer(3);
+        game.removePlayer(10);
+        game.addPlayer("back");
+    });
+    const auto elements = StatusElements(status());
+    ASSERT_GE(elements.size(), PlayerBlock(11));
+    std::vector<std::string> keys;
+    for (std::size_t g = 0; g < 11; ++g) {
+        keys.push_back(elements[PlayerBlock(g)]);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"player_0", "player_1", "player_2", "player_4",
+                                              "player_5", "player_6", "player_7", "player_8",
+                                              "player_9", "player_11", "player_3"}));
+    EXPECT_EQ(elements[PlayerBlock(10) + 1], "back");
+}
+
+TEST_F(StandinServerTest, LoginIsAcceptedOnlyWithTheExactPassword) {
+    const struct {
+        Text datagram;
+        bool accepted;
+    } cases[] = {
+        {"/secret", true},  {"/wrong", false},   {"/", false},
+        {"/SECRET", false}, {"/secret ", false}, {"/ secret", false},
+    };
+    for (const auto& c : cases) {
+        const auto replies = exchange(c.datagram, 1);
+        ASSERT_EQ(replies.size(), 1u) << c.datagram;
+        EXPECT_EQ(replies[0].size() == kAcceptedLoginLength, c.accepted) << c.datagram;
+    }
+    EXPECT_FALSE(m_client->receive(kQuiet)) << "one reply per login attempt";
+}
+
+// Per player a name content, then " <id> <address>" and a line feed; then
+// one more content that the program never examines.
+TEST_F(StandinServerTest, FingerAnswersTwoContentsPerPlayerAndOneMore) {
+    const auto players = m_server.withGame([](GameState& g) { return g.players(); });
+    const auto replies = exchange("/sv finger", 2 * players.size() + 1);
+    ASSERT_EQ(replies.size(), 2 * players.size() + 1);
+    EXPECT_FALSE(m_client->receive(kQuiet));
+
+    const std::regex addressLine(R"( (\d{1,2}) (\d{1,3}(\.\d{1,3}){3}:\d{1,5})\n)");
+    for (std::size_t g = 0; g < players.size(); ++g) {
+        EXPECT_EQ(Content(replies[2 * g]), players[g].nick);
+        const Text line = Content(replies[2 * g + 1]);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, addressLine)) << line;
+        EXPECT_EQ(match[1], std::to_string(players[g].id));
+        EXPECT_EQ(match[2], players[g].address);
+    }
+    EXPECT_FALSE(Content(replies.back()).empty());
+}
+
+TEST_F(StandinServerTest, SomeCommandsAnswerWithSeveralDatagrams) {
+    const struct {
+        Text command;
+        std::size_t fewest;
+        std::size_t most;
+    } cases[] = {
+        {"/help", 2, 50},
+        {"/sv listmaps", GameState::mapRotation().size() + 2, GameState::mapRotation().size() + 2},
+        {"/lo announce (\"Witaj Kowal ;)\")", 1, 1},
+        {"/nonsense", 1, 1},
+    };
+    for (const auto& c : cases) {
+        const auto replies = answersTo(c.command);
+        EXPECT_GE(replies.size(), c.fewest) << c.command;
+        EXPECT_LE(replies.size(), c.most) << c.command;
+        for (const Text& reply : replies) {
+            ExpectFramed(reply);
+        }
+    }
+}
+
+TEST_F(StandinServerTest, SilentServerRecordsButNeverAnswers) {
+    m_server.setSilent(true);
+    for (const Text datagram : {"\\status\\", "/secret", "/sv finger"}) {
+        m_client->send(datagram);
+    }
+    ASSERT_TRUE(m_server.waitForReceived(3, kArrives));
+    EXPECT_FALSE(m_client->receive(kQuiet));
+    for (const ReceivedDatagram& d : m_server.received()) {
+        EXPECT_TRUE(d.silenced);
+        EXPECT_TRUE(d.replies.empty());
+    }
+
+    m_server.setSilent(false);
+    EXPECT_FALSE(status().empty());
+}
+
+TEST_F(StandinServerTest, StoppedServerLeavesThePortClosedUntilStartedAgain) {
+    ASSERT_FALSE(status().empty());
+    const std::uint16_t port = m_server.port();
+    m_server.stop();
+    EXPECT_FALSE(m_server.running());
+
+    m_client->send("\\status\\");
+    int error = 0;
+    EXPECT_FALSE(m_client->receive(kArrives, &error));
+    EXPECT_EQ(error, ECONNREFUSED);
+
+    m_server.start();
+    EXPECT_EQ(m_server.port(), port);
+    EXPECT_FALSE(status().empty());
+}
+
+TEST_F(StandinServerTest, RecordKeepsEveryDatagramWithSenderTimeAndReplies) {
+    const std::vector<Text> sent = {"\\status\\", Text("\x00\xFF\\x", 4), "hello", "/sv restart"};
+    for (const Text& datagram : sent) {
+        m_client->send(datagram);
+    }
+    ASSERT_TRUE(m_server.waitForReceived(sent.size(), kArrives));
+    EXPECT_FALSE(m_server.waitForReceived(sent.size() + 1, 20ms));
+
+    const auto record = m_server.received();
+    ASSERT_EQ(record.size(), sent.size());
+    const std::vector<std::size_t> replies = {1, 0, 0, 1};
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+        EXPECT_EQ(record[k].bytes, sent[k]);
+        EXPECT_EQ(record[k].sender, "127.0.0.1:" + std::to_string(m_client->localPort()));
+        EXPECT_EQ(record[k].replies.size(), replies[k]) << k;
+        if (k > 0) {
+            EXPECT_LE(record[k - 1].at, record[k].at);
+        }
+    }
+
+    m_server.clearReceived();
+    EXPECT_EQ(m_server.receivedCount(), 0u);
+    EXPECT_TRUE(m_server.received().empty());
+}
+
+TEST_F(StandinServerTest, RecordLimitKeepsTheNewestButCountsAll) {
+    m_server.setRecordLimit(2);
+    for (const Text datagram : {"a", "b", "c"}) {
+        m_client->send(datagram);
+    }
+    ASSERT_TRUE(m_server.waitForReceived(3, kArrives));
+    const auto record = m_server.received();
+    ASSERT_EQ(record.size(), 2u);
+    EXPECT_EQ(record[0].bytes, "b");
+    EXPECT_EQ(record[1].bytes, "c");
+}
+
+TEST_F(StandinServerTest, OverrideAndUnaskedDatagramsReachTheClient) {
+    m_server.setStatusOverride("\\short");
+    EXPECT_EQ(status(), "\\short");
+    m_server.setStatusOverride(std::nullopt);
+    EXPECT_TRUE(status().starts_with("\\gamename\\"));
+
+    ASSERT_TRUE(m_server.sendToLastSender("late"));
+    EXPECT_EQ(m_client->receive(kArrives), "late");
+}
+
+TEST_F(StandinServerTest, StepAdvancesTheClockTheStatusReports) {
+    const auto before = StatusElements(status());
+    m_server.step(10, 6s);
+    const auto after = StatusElements(status());
+    ASSERT_GT(before.size(), 28u);
+    ASSERT_GT(after.size(), 28u);
+    EXPECT_EQ(before[26], "2:13:05");
+    EXPECT_EQ(after[26], "2:14:05");
+    EXPECT_EQ(before[28], "12:46");
+    EXPECT_EQ(after[28], "11:46");
+}
+
+}  // namespace
+}  // namespace standin

@@ -1,0 +1,364 @@
+#include "GameState.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+namespace standin {
+namespace {
+
+// The roster every stand-in starts with. Some nicks carry Polish letters
+// (Windows-1250 bytes once converted), one starts with "<" and one with "&",
+// so a display that treats nicks as markup or as UTF-8 shows it at once.
+constexpr std::array<std::string_view, 12> kStartingNicks = {
+    "Zbyszek-ąę", "Łukasz", "<Snajper>", "&Kasia",     "GROM_Wilk", "Jędrek",
+    "Kowal",      "Żbik",   "Ślązak",    "Mateusz_PL", "Ćma",       "Heniek",
+};
+// Slots of the starting roster that leave again, and who then takes the
+// lowest of them: the start already has a gap (6) and lists id 4 last.
+constexpr std::array<int, 2> kStartingLeavers = {4, 6};
+constexpr std::string_view kStartingLateJoiner = "Gżegżółka";
+
+// Who may join while the simulation runs. One nick holds double quotes,
+// which a greeting must not put inside its quoted text.
+constexpr std::array<std::string_view, 18> kJoiningNicks = {
+    "Bartek",   "Dziadek", "Pszczółka", "Rambo_PL", "Szeregowy", "Kapral_Ździch",
+    "Mr \"Q\"", "Anka",    "Wąż",       "Tygrys",   "Snajper<3", "Mały&Gruby",
+    "Gość",     "Kuba",    "Borsuk",    "Zenek",    "GROM_Wilk", "Kowal",
+};
+
+constexpr std::array<std::string_view, 6> kMaps = {
+    "Sandstorm", "Timberland", "Chinese Temple", "Redstone", "Forest Raid", "Mountain Outpost",
+};
+
+// Address blocks of Polish access providers, for addresses that look real.
+constexpr std::array<std::string_view, 6> kAddressPrefixes = {
+    "83.23.", "89.64.", "188.146.", "31.0.", "213.134.", "79.184.",
+};
+
+constexpr int kFewestPlayers = 4;
+constexpr int kLowestPing = 15;
+constexpr int kHighestPing = 450;
+
+std::uint64_t Mix(std::uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+Text Number(std::int64_t value) {
+    return std::to_string(value);
+}
+
+Text Clock(std::int64_t seconds, bool withHours) {
+    char buffer[32];
+    if (withHours) {
+        std::snprintf(
+            buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    }
+    return buffer;
+}
+
+}  // namespace
+
+GameState::GameState(std::uint32_t seed) : m_random(seed) {
+    m_settings.hostName = PL("Zorbalin stand-in – Łódź");
+    m_settings.mapName = Text(kMaps[0]);
+    m_settings.gameType = "Objective";
+    m_uptime = std::chrono::hours(2) + std::chrono::minutes(13) + std::chrono::seconds(5);
+    m_onMap = std::chrono::minutes(7) + std::chrono::seconds(14);
+
+    for (std::size_t i = 0; i < kStartingNicks.size(); ++i) {
+        const int id = addPlayer(PL(kStartingNicks[i]));
+        const int n = static_cast<int>(i);
+        setScore(id, (n * 7 + 3) % 25, (n * 5 + 2) % 17);
+        setPing(id, 30 + (n * 37) % 150);
+    }
+    for (const int id : kStartingLeavers) {
+        removePlayer(id);
+    }
+    const int late = addPlayer(PL(kStartingLateJoiner));
+    setPing(late, 88);
+    m_settings.roundsWonIgi = 3;
+    m_settings.roundsWonConsp = 2;
+}
+
+const std::vector<Text>& GameState::mapRotation() {
+    static const std::vector<Text> maps(kMaps.begin(), kMaps.end());
+    return maps;
+}
+
+const SimulatedPlayer* GameState::findPlayer(int id) const {
+    const auto it = std::find_if(m_players.begin(), m_players.end(),
+                                 [id](const SimulatedPlayer& p) { return p.id == id; });
+    return it == m_players.end() ? nullptr : &*it;
+}
+
+SimulatedPlayer* GameState::player(int id) {
+    return const_cast<SimulatedPlayer*>(std::as_const(*this).findPlayer(id));
+}
+
+int GameState::findPlayerByNick(const Text& nick) const {
+    for (const SimulatedPlayer& p : m_players) {
+        if (p.nick == nick) {
+            return p.id;
+        }
+    }
+    return -1;
+}
+
+int GameState::lowestFreeSlot() const {
+    for (int id = 0; id < m_settings.maxPlayers; ++id) {
+        if (findPlayer(id) == nullptr) {
+            return id;
+        }
+    }
+    return -1;
+}
+
+int GameState::smallerTeam() const {
+    const auto igi = std::count_if(m_players.begin(), m_players.end(),
+                                   [](const SimulatedPlayer& p) { return p.team == kTeamIgi; });
+    const auto consp = static_cast<std::ptrdiff_t>(m_players.size()) - igi;
+    return consp < igi ? kTeamConsp : kTeamIgi;
+}
+
+Text GameState::addressFor(std::uint64_t joinNumber) const {
+    const std::uint64_t h = Mix(joinNumber);
+    Text address(kAddressPrefixes[h % kAddressPrefixes.size()]);
+    address += Number(static_cast<int>((h >> 8) % 254 + 1)) + ".";
+    address += Number(static_cast<int>((h >> 16) % 254 + 1)) + ":";
+    // Most clients keep the game's default port; some sit behind a router
+    // that rewrites it.
+    address += Number((h >> 24) % 3 == 0 ? 26001 : 49152 + static_cast<int>((h >> 32) % 16000));
+    return address;
+}
+
+int GameState::addPlayer(const Text& nick, int team) {
+    if (nick.find('\\') != Text::npos) {
+        return -1;
+    }
+    const int id = lowestFreeSlot();
+    if (id < 0) {
+        return -1;
+    }
+    SimulatedPlayer p;
+    p.id = id;
+    p.nick = nick;
+    p.ping = 60;
+    p.team = team < 0 ? smallerTeam() : (team == kTeamIgi ? kTeamIgi : kTeamConsp);
+    p.address = addressFor(m_joins++);
+    m_players.push_back(std::move(p));
+    return id;
+}
+
+bool GameState::removePlayer(int id) {
+    const auto it = std::find_if(m_players.begin(), m_players.end(),
+                                 [id](const SimulatedPlayer& p) { return p.id == id; });
+    if (it == m_players.end()) {
+        return false;
+    }
+    m_players.erase(it);
+    return true;
+}
+
+void GameState::clearPlayers() {
+    m_players.clear();
+}
+
+bool GameState::renamePlayer(int id, const Text& nick) {
+    SimulatedPlayer* p = player(id);
+    if (p == nullptr || nick.find('\\') != Text::npos) {
+        return false;
+    }
+    p->nick = nick;
+    return true;
+}
+
+bool GameState::setScore(int id, int frags, int deaths) {
+    SimulatedPlayer* p = player(id);
+    if (p == nullptr) {
+        return false;
+    }
+    p->frags = frags;
+    p->deaths = deaths;
+    return true;
+}
+
+bool GameState::setPing(int id, int ping) {
+    SimulatedPlayer* p = player(id);
+    if (p == nullptr) {
+        return false;
+    }
+    p->ping = ping;
+    return true;
+}
+
+bool GameState::setTeam(int id, int team) {
+    SimulatedPlayer* p = player(id);
+    if (p == nullptr) {
+        return false;
+    }
+    p->team = team == kTeamIgi ? kTeamIgi : kTeamConsp;
+    return true;
+}
+
+void GameState::setMaxPlayers(int maxPlayers) {
+    m_settings.maxPlayers = std::clamp(maxPlayers, 1, kMostPlayers);
+    std::erase_if(m_players,
+                  [this](const SimulatedPlayer& p) { return p.id >= m_settings.maxPlayers; });
+}
+
+void GameState::setMap(const Text& mapName) {
+    m_settings.mapName = mapName;
+    m_settings.roundsWonIgi = 0;
+    m_settings.roundsWonConsp = 0;
+    restartMap();
+}
+
+void GameState::restartMap() {
+    m_onMap = std::chrono::milliseconds(0);
+    for (SimulatedPlayer& p : m_players) {
+        p.frags = 0;
+        p.deaths = 0;
+    }
+}
+
+std::uint32_t GameState::roll(std::uint32_t bound) {
+    // mt19937's output is fixed by the standard, unlike the distributions, so
+    // a seed gives the same game with every standard library.
+    return static_cast<std::uint32_t>(m_random() % bound);
+}
+
+Text GameState::unusedNick() {
+    const std::uint32_t start = roll(static_cast<std::uint32_t>(kJoiningNicks.size()));
+    for (std::size_t k = 0; k < kJoiningNicks.size(); ++k) {
+        const Text nick = PL(kJoiningNicks[(start + k) % kJoiningNicks.size()]);
+        if (findPlayerByNick(nick) < 0) {
+            return nick;
+        }
+    }
+    return "Gracz" + Number(static_cast<std::int64_t>(m_joins));
+}
+
+void GameState::simulateFrag() {
+    if (m_players.size() < 2) {
+        return;
+    }
+    SimulatedPlayer& killer = m_players[roll(static_cast<std::uint32_t>(m_players.size()))];
+    std::vector<SimulatedPlayer*> victims;
+    for (SimulatedPlayer& p : m_players) {
+        if (p.team != killer.team) {
+            victims.push_back(&p);
+        }
+    }
+    if (victims.empty()) {
+        return;
+    }
+    SimulatedPlayer& victim = *victims[roll(static_cast<std::uint32_t>(victims.size()))];
+    ++killer.frags;
+    ++victim.deaths;
+}
+
+void GameState::endRound() {
+    if (roll(2) == 0) {
+        ++m_settings.roundsWonIgi;
+    } else {
+        ++m_settings.roundsWonConsp;
+    }
+}
+
+void GameState::step(std::chrono::milliseconds elapsed) {
+    m_uptime += elapsed;
+    m_onMap += elapsed;
+    if (m_onMap >= std::chrono::minutes(m_settings.timeLimitMinutes)) {
+        const auto& maps = mapRotation();
+        const auto current = std::find(maps.begin(), maps.end(), m_settings.mapName);
+        const auto next =
+            current == maps.end() || current + 1 == maps.end() ? maps.begin() : current + 1;
+        setMap(*next);
+    }
+
+    for (std::uint32_t n = roll(3); n > 0; --n) {
+        simulateFrag();
+    }
+    for (SimulatedPlayer& p : m_players) {
+        p.ping = std::clamp(p.ping + static_cast<int>(roll(21)) - 10, kLowestPing, kHighestPing);
+    }
+    if (roll(40) == 0) {
+        endRound();
+    }
+    const auto count = static_cast<int>(m_players.size());
+    if (count > kFewestPlayers && roll(12) == 0) {
+        m_players.erase(m_players.begin() + roll(static_cast<std::uint32_t>(count)));
+    }
+    if (static_cast<int>(m_players.size()) < m_settings.maxPlayers &&
+        roll(m_players.size() < 6 ? 3 : 10) == 0) {
+        addPlayer(unusedNick());
+    }
+}
+
+Text GameState::statusReply(int hostPort, int queryId) const {
+    Text reply;
+    const auto add = [&reply](std::string_view key, const Text& value) {
+        reply += '\\';
+        reply += key;
+        reply += '\\';
+        reply += value;
+    };
+    const auto flag = [](bool on) { return Text(on ? "1" : "0"); };
+    const std::int64_t limit = std::int64_t{m_settings.timeLimitMinutes} * 60;
+    const std::int64_t left = std::max<std::int64_t>(0, limit - secondsOnMap());
+
+    add("gamename", "projectigi2r");
+    add("gamever", "1.3");
+    add("location", "0");
+    add("hostname", m_settings.hostName);
+    add("hostport", Number(hostPort));
+    add("mapname", m_settings.mapName);
+    add("gametype", m_settings.gameType);
+    add("numplayers", Number(static_cast<std::int64_t>(m_players.size())));
+    add("maxplayers", Number(m_settings.maxPlayers));
+    add("gamemode", "openplaying");
+    add("bwidth", "20");
+    add("maxout", "3");
+    add("uptime", Clock(uptimeSeconds(), true));
+    add("timeleft", Clock(left, false));
+    add("mapstat", "1");
+    add("timelimit", Number(m_settings.timeLimitMinutes));
+    add("autobalance", flag(m_settings.autoBalance));
+    add("teamdamage", flag(m_settings.teamDamage));
+    add("sniper", "1");
+    add("bombrepos", "1");
+    add("specmode", "0");
+    add("pingmax", "0");
+    add("plossmax", "0");
+    add("bwidth", "20");
+    add("maxout", "3");
+    add("dedicated", "1");
+    add("password", flag(m_settings.passwordProtected));
+    add("team_t0", "IGI");
+    add("team_t1", "Consp");
+    add("score_t0", Number(m_settings.roundsWonIgi));
+    add("score_t1", Number(m_settings.roundsWonConsp));
+    for (const SimulatedPlayer& p : m_players) {
+        const Text n = Number(p.id);
+        add("player_" + n, p.nick);
+        add("frags_" + n, Number(p.frags));
+        add("deaths_" + n, Number(p.deaths));
+        add("ping_" + n, Number(p.ping));
+        add("team_" + n, Number(p.team));
+    }
+    add("final", "");
+    add("queryid", Number(queryId) + ".1");
+    return reply;
+}
+
+}  // namespace standin

@@ -1,0 +1,57 @@
+#include "LogLine.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace standin {
+
+std::string Escaped(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else if (const char32_t shown = cp1250::ToUnicode(byte);
+                   byte >= 0x80 && shown > 0xA0 && shown != 0xAD) {
+            out += cp1250::ToUtf8(std::string_view(&c, 1));
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string LogLine(const ReceivedDatagram& datagram) {
+    using namespace std::chrono;
+    const std::time_t seconds = system_clock::to_time_t(datagram.wallClock);
+    const auto millis =
+        duration_cast<milliseconds>(datagram.wallClock.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
+                  local.tm_sec, static_cast<int>(millis));
+
+    std::string line = std::string(clock) + " " + datagram.sender + " |" + Escaped(datagram.bytes) +
+                       "| " + std::to_string(datagram.bytes.size()) +
+                       (datagram.bytes.size() == 1 ? " byte, " : " bytes, ");
+    if (datagram.silenced) {
+        line += "silent: not answered";
+    } else {
+        const std::size_t n = datagram.replies.size();
+        line += n == 0 ? "not answered" : std::to_string(n) + (n == 1 ? " reply" : " replies");
+    }
+    return line;
+}
+
+}  // namespace standin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "StandinServer.h"
+
+namespace standin {
+
+// The bytes as one printable UTF-8 line. Visible ASCII and the blank stay as
+// they are (the backslash too: status queries are full of them), and so do
+// the letters of Windows-1250, shown as the characters they stand for, so
+// that Polish nicks read as such. Line feed, carriage return and tab become
+// \n, \r and \t; every other byte, including the code page's invisible ones
+// and the bytes it leaves undefined, becomes \xHH.
+std::string Escaped(std::string_view bytes);
+
+// One line (no line end) about a received datagram:
+//   "14:03:07.215 127.0.0.1:51234 |\status\| 8 bytes, 1 reply"
+// The time is local wall-clock time.
+std::string LogLine(const ReceivedDatagram& datagram);
+
+}  // namespace standin
