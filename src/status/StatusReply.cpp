@@ -23,9 +23,23 @@ void SplitText(const Text& text, const Text& delimiter, std::vector<Text>& eleme
     const std::string_view all(text);
     const std::size_t length = all.size();
     const std::size_t step = delimiter.size();
+    // The status reply is split at one character, hundreds of times per reply:
+    // look for that character directly rather than for a one-character text.
+    const auto findFrom = [&all, &delimiter, step](std::size_t from) {
+        if (step == 1) {
+            return all.find(delimiter.front(), from);
+        }
+        return step == 0 ? std::string_view::npos : all.find(delimiter, from);
+    };
+    if (step == 1) {
+        // Never more elements than delimiters plus one: one allocation for the
+        // list instead of a series of regrowths.
+        elements.reserve(
+            static_cast<std::size_t>(std::count(all.begin(), all.end(), delimiter.front())) + 1);
+    }
     std::size_t start = 0;
     while (start < length) {
-        const std::size_t found = step == 0 ? std::string_view::npos : all.find(delimiter, start);
+        const std::size_t found = findFrom(start);
         if (found == std::string_view::npos) {
             append(all.substr(start));
             break;
