@@ -1,0 +1,53 @@
+#include "WelcomeAnnouncements.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+std::size_t BoundedListed(int listed) {
+    return static_cast<std::size_t>(std::clamp(listed, 0, kPlayerSlots));
+}
+
+bool IsRecorded(const WelcomeList& recorded, const Text& id) {
+    return std::find(recorded.begin(), recorded.end(), id) != recorded.end();
+}
+
+}  // namespace
+
+Text AnnouncementFor(const Text& nick) {
+    return "/lo announce (\"Witaj " + nick + " ;)\")";
+}
+
+bool IsGreetable(const Text& nick) {
+    if (nick.empty() || nick == " ") {
+        return false;
+    }
+    return std::none_of(nick.begin(), nick.end(),
+                        [](char c) { return c == '"' || static_cast<unsigned char>(c) < 32; });
+}
+
+void TakeSnapshot(const PlayerTable& players, int listed, WelcomeList& recorded) {
+    const std::size_t count = BoundedListed(listed);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Text& id = players[i].Id;
+        if (!id.empty() && !IsRecorded(recorded, id)) {
+            recorded.push_back(id);
+        }
+    }
+}
+
+std::vector<Text> NicksToGreet(const PlayerTable& players, int listed,
+                               const WelcomeList& recorded) {
+    std::vector<Text> nicks;
+    const std::size_t count = BoundedListed(listed);
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlayerSlot& slot = players[i];
+        // An empty id counts as never recorded, whatever the list holds.
+        const bool known = !slot.Id.empty() && IsRecorded(recorded, slot.Id);
+        if (!known && IsGreetable(slot.Nick)) {
+            nicks.push_back(slot.Nick);
+        }
+    }
+    return nicks;
+}
