@@ -82,7 +82,8 @@ void ApplyRepeatInterval(const LineEdit& Edit9, Timer& Timer2) {
 std::vector<Text> RepeatedCommandLines(const Memo& Memo3) {
     std::vector<Text> lines = Memo3.lines();
     for (Text& line : lines) {
-        if (line.size() > kLongestCommand) line.resize(kLongestCommand);
+        if (line.size() > kLongestCommand)
+            line.resize(kLongestCommand);
     }
     return lines;
 }
@@ -90,7 +91,8 @@ std::vector<Text> RepeatedCommandLines(const Memo& Memo3) {
 void SendRepeatedCommands(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2,
                           const CheckBox& CheckBox1, const Memo& Memo3, Memo& Memo2,
                           bool LoggedIn) {
-    if (!CheckBox1.checked()) return;
+    if (!CheckBox1.checked())
+        return;
     int counter = 0;
     bool aimed = false;
     for (const Text& line : RepeatedCommandLines(Memo3)) {
@@ -112,12 +114,14 @@ void SendRepeatedCommands(ServerChannel& u, const LineEdit& Edit1, const LineEdi
 }
 
 void RunWelcomeCycle(WelcomeContext& w) {
-    if (!w.CheckBox2.checked() || !w.LoggedIn) return;
+    if (!w.CheckBox2.checked() || !w.LoggedIn)
+        return;
     if (w.SnapshotPhase) {
         TakeSnapshot(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
     } else {
         const std::vector<Text> nicks = NicksToGreet(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
-        if (!nicks.empty()) AimAtTarget(w.u, w.Edit1, w.Edit2);
+        if (!nicks.empty())
+            AimAtTarget(w.u, w.Edit1, w.Edit2);
         // Nothing is read back: the replies are discarded before the next
         // exchange sends.
         for (const Text& nick : nicks) {
@@ -126,21 +130,23 @@ void RunWelcomeCycle(WelcomeContext& w) {
     }
     w.SnapshotPhase = !w.SnapshotPhase;
     w.Timer3.setInterval(w.SnapshotPhase ? kSnapshotInterval : kAnnounceInterval);
-    if (w.SnapshotPhase) w.WelcomeList.clear();
+    if (w.SnapshotPhase)
+        w.WelcomeList.clear();
 }
 
 void LookupPlayerAddresses(ServerChannel& u, std::vector<Text>& FingerReplies,
-                           ::AddressTable& AddressTable, StringGrid& t, StringGrid& t2) {
+                           ::AddressTable& addresses, StringGrid& t, StringGrid& t2) {
     u.send(kFingerDatagram);
     ReadReplies(u, [&FingerReplies](const Text& content) { FingerReplies.push_back(content); });
-    const bool anyTaken = WalkFingerReplies(FingerReplies, AddressTable);
+    const bool anyTaken = WalkFingerReplies(FingerReplies, addresses);
     for (StringGrid* grid : {&t, &t2}) {
         StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
-            if (anyTaken) grid->setCell(kAddressColumn, row, Text());
+            if (anyTaken)
+                grid->setCell(kAddressColumn, row, Text());
         }
         for (int row = 1; row < grid->rowCount(); ++row) {
-            if (const auto address = AddressForIdCell(AddressTable, grid->cell(0, row))) {
+            if (const auto address = AddressForIdCell(addresses, grid->cell(0, row))) {
                 grid->setCell(kAddressColumn, row, *address);
             }
         }

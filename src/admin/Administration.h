@@ -51,8 +51,7 @@ std::vector<Text> RepeatedCommandLines(const Memo& Memo3);
 
 // One round of the repeat list.
 void SendRepeatedCommands(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2,
-                          const CheckBox& CheckBox1, const Memo& Memo3, Memo& Memo2,
-                          bool LoggedIn);
+                          const CheckBox& CheckBox1, const Memo& Memo3, Memo& Memo2, bool LoggedIn);
 
 // One tick of the welcome cycle: a snapshot of the listed players' ids, or
 // an announcement for every listed player not in the last snapshot.
@@ -73,4 +72,4 @@ void RunWelcomeCycle(WelcomeContext& welcome);
 // Asks the server for the players' addresses and shows them in the address
 // column of both grids, by the id in column 0.
 void LookupPlayerAddresses(ServerChannel& u, std::vector<Text>& FingerReplies,
-                           ::AddressTable& AddressTable, StringGrid& t, StringGrid& t2);
+                           ::AddressTable& addresses, StringGrid& t, StringGrid& t2);

@@ -54,7 +54,8 @@ int CountServerEntries(const std::string& path) {
     TextFile file(path, TextFile::Mode::Read);
     int count = 0;
     while (!file.atEnd()) {
-        for (int field = 0; field < 3; ++field) file.readLine();
+        for (int field = 0; field < 3; ++field)
+            file.readLine();
         ++count;
     }
     file.close();
@@ -69,14 +70,16 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
     struct stat original {};
     {
         const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0) ThrowFileError(errno);
+        if (probe < 0)
+            ThrowFileError(errno);
         ::fstat(probe, &original);
         ::close(probe);
     }
 
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) ThrowFileError(errno);
+    if (fd < 0)
+        ThrowFileError(errno);
     ::close(fd);
     try {
         TextFile file(temporary, TextFile::Mode::Rewrite);
@@ -94,7 +97,8 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
         if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
             // Only the owner can be kept; the content matters more.
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) ThrowFileError(errno);
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            ThrowFileError(errno);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -109,8 +113,9 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
     }
     // Entries past the 31st are never loaded: do not report one as added.
     if (CountServerEntries(path) >= kServerSlots) {
-        ShowMessage(PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
-                       "aby dodać nowy."));
+        ShowMessage(
+            PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
+               "aby dodać nowy."));
         return;
     }
 
@@ -124,14 +129,16 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
     file.writeLine(WithoutLineBreaks(address.text()));
     file.writeLine(WithoutLineBreaks(port.text()));
     file.close();
-    ShowMessage(PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
-                   "zmiany."));
+    ShowMessage(
+        PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
+           "zmiany."));
 }
 
 void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTable& table,
                         const std::function<void()>& pauseResume) {
     const Text question = PL("Czy na pewno chcesz usunąć serwer ") + combo.text() + " ?";
-    if (!AskWarningYesNo(PL("Ostrzeżenie"), question)) return;
+    if (!AskWarningYesNo(PL("Ostrzeżenie"), question))
+        return;
 
     std::vector<Text> lines = ReadAllLines(path);
 
@@ -145,9 +152,11 @@ void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTa
     // The chosen item stands for lines 3k+1 to 3k+3 only while the file is as
     // it was loaded; otherwise another server would be removed.
     if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
-        lines[at + 1] != table.ServerAddresses[entry] || lines[at + 2] != table.ServerPorts[entry]) {
-        ShowMessage(PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
-                       "program ponownie i spróbuj jeszcze raz."));
+        lines[at + 1] != table.ServerAddresses[entry] ||
+        lines[at + 2] != table.ServerPorts[entry]) {
+        ShowMessage(
+            PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
+               "program ponownie i spróbuj jeszcze raz."));
         return;
     }
 

@@ -23,7 +23,8 @@ const Text kStatusQuery = "\\status\\";
 
 void Pause(StatusPollContext& poll) {
     // The toggle would resume a poll that the send failure already paused.
-    if (poll.Timer1.enabled()) poll.pauseResume();
+    if (poll.Timer1.enabled())
+        poll.pauseResume();
 }
 
 void WriteSlot(StringGrid& grid, int row, const PlayerSlot& slot) {
@@ -88,8 +89,9 @@ void RunStatusPoll(StatusPollContext& poll) {
         poll.u.send(kStatusQuery);
     } catch (...) {
         Pause(poll);
-        ShowMessage(PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj "
-                       "ponownie."));
+        ShowMessage(
+            PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj "
+               "ponownie."));
     }
 
     // The receive follows even when the send failed.
@@ -97,7 +99,8 @@ void RunStatusPoll(StatusPollContext& poll) {
     std::vector<Text> FingerReplies;
     try {
         const Text reply = poll.u.receive();
-        if (reply.size() <= kShortestAnswer) return;
+        if (reply.size() <= kShortestAnswer)
+            return;
 
         poll.FailureCount = 0;
         ServerStatus status;
@@ -112,11 +115,13 @@ void RunStatusPoll(StatusPollContext& poll) {
             ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.Memo1, poll.t,
                              poll.t2, poll.Label1, poll.Label2);
         }
-        if (poll.LoggedIn) poll.lookupAddresses(FingerReplies);
+        if (poll.LoggedIn)
+            poll.lookupAddresses(FingerReplies);
     } catch (...) {
         poll.Memo1.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
                               IntToText(poll.FailureCount) + ")");
-        if (poll.FailureCount < std::numeric_limits<std::int32_t>::max()) ++poll.FailureCount;
+        if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
+            ++poll.FailureCount;
         if (poll.FailureCount > kFailuresBeforeCrashNotice) {
             Pause(poll);
             poll.Memo1.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));

@@ -1,0 +1,238 @@
+// Start-up: writing the default list, loading config.cfg, the empty-list and
+// read-error rules, and what runs nested inside their boxes.
+#include <sys/stat.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <cerrno>
+
+#include "Dispatch.h"
+#include "FormFixture.h"
+#include "QtText.h"
+#include "ServerListFile.h"
+#include "TextFile.h"
+
+namespace {
+
+const Text kEmptyListMessage =
+    PL("Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
+const Text kReadErrorMessage =
+    PL("Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj go "
+       "aby nie zawierał błędów");
+const Text kConnectionError =
+    PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
+
+// Runs the event loop as the program does after FormCreate; true when a quit
+// request ended it (rather than the safety limit).
+bool LoopEndsByItself(int limitMs = 3000) {
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, &safety, [] { QApplication::exit(7); });
+    safety.start(limitMs);
+    return QApplication::exec() == 0;
+}
+
+class StartUp : public FormFixture {
+protected:
+    StartUp() : FormFixture(nullptr, false) {}
+    void create(const std::string& config) {
+        WorkingFolder::Write("config.cfg", config);
+        form->FormCreate();
+    }
+    std::vector<Text> names() const {
+        std::vector<Text> result;
+        for (int i = 0; i < form->combo.count(); ++i)
+            result.push_back(form->combo.item(i));
+        return result;
+    }
+};
+
+struct LoadCase {
+    const char* name;
+    std::string config;
+    std::vector<Text> names;
+    Text firstAddress;
+    Text firstPort;
+};
+
+}  // namespace
+
+TEST_F(StartUp, WithoutAListTheDefaultIsWrittenAndLoaded) {
+    form->FormCreate();
+    Text expected;
+    for (const ServerEntry& s : DefaultServers()) {
+        expected += s.name + "\r\n" + s.address + "\r\n" + s.port + "\r\n";
+    }
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), expected);
+    ASSERT_EQ(form->combo.count(), 3);
+    EXPECT_EQ(form->combo.text(), DefaultServers()[0].name);
+    EXPECT_EQ(form->Edit1.text(), DefaultServers()[0].address);
+    EXPECT_EQ(form->Edit2.text(), "26001");
+    EXPECT_EQ(DefaultServers()[1].port, "30000");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(StartUp, LoadingRules) {
+    const LoadCase cases[] = {
+        {"crlf", "A\r\na\r\n1\r\nB\r\nb\r\n2\r\n", {"A", "B"}, "a", "1"},
+        {"lf and no final break", "A\na\n1\nB\nb\n2", {"A", "B"}, "a", "1"},
+        {"lone cr dropped", "A\rx\r\na\r\n1\r\n", {"Ax"}, "a", "1"},
+        {"one empty line after the last port", "A\r\na\r\n1\r\n\r\n", {"A", ""}, "a", "1"},
+        {"four lines", "A\r\na\r\n1\r\nB\r\n", {"A", "B"}, "a", "1"},
+        {"empty line shifts fields", "A\r\n\r\na\r\n1\r\n", {"A", "1"}, "", "a"},
+        {"ctrl-z mid-field",
+         std::string("A\r\na\r\n1\r\nB\x1a"
+                     "b\r\n2\r\n"),
+         {"A", "B"},
+         "a",
+         "1"},
+        {"blanks and odd bytes kept",
+         " A \x81\r\n 1.2.3.4 \r\n 26001\r\n",
+         {" A \x81"},
+         " 1.2.3.4 ",
+         " 26001"},
+    };
+    for (const LoadCase& c : cases) {
+        ProgramState fresh;
+        TForm1 window(fresh, std::make_unique<ScriptedChannel>());
+        WorkingFolder::Write("config.cfg", c.config);
+        window.FormCreate();
+        std::vector<Text> listed;
+        for (int i = 0; i < window.combo.count(); ++i)
+            listed.push_back(window.combo.item(i));
+        EXPECT_EQ(listed, c.names) << c.name;
+        EXPECT_EQ(window.Edit1.text(), c.firstAddress) << c.name;
+        EXPECT_EQ(window.Edit2.text(), c.firstPort) << c.name;
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.name << ": file untouched";
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(StartUp, LongerListsStopAtThirtyOneEntriesAndStayUntouched) {
+    std::string config;
+    for (int i = 0; i < 40; ++i) {
+        config += "S" + std::to_string(i) + "\r\nh" + std::to_string(i) + "\r\n" +
+                  std::to_string(26000 + i) + "\r\n";
+    }
+    create(config);
+    ASSERT_EQ(form->combo.count(), 31);
+    EXPECT_EQ(form->combo.item(30), "S30");
+    EXPECT_EQ(state.ServerTable.ServerPorts[30], "26030");
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), config);
+    EXPECT_FALSE(LoopEndsByItself(300)) << "a long list is no reason to quit";
+}
+
+TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
+    for (const std::string& config :
+         {std::string(), std::string("\r\n\r\n"), std::string("\x1a")}) {
+        dialogs.shown.clear();
+        ProgramState fresh;
+        TForm1 window(fresh, std::make_unique<ScriptedChannel>());
+        window.Timer1.setEnabled(false);
+        WorkingFolder::Write("config.cfg", config);
+        window.FormCreate();
+        EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
+        EXPECT_FALSE(FileExists("config.cfg"));
+        EXPECT_EQ(FileExists("config.cfg.bak"), config == "\x1a") << "Ctrl-Z is more than breaks";
+        EXPECT_TRUE(LoopEndsByItself());
+        ::unlink("config.cfg.bak");
+    }
+}
+
+TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
+    const std::string config = "\r\nkept\r\n26001\r\nB\r\nb\r\n2\r\n";
+    WorkingFolder::Write("config.cfg.bak", "older backup");
+    form->Timer1.setEnabled(false);
+    create(config);
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
+    EXPECT_FALSE(FileExists("config.cfg"));
+    EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), config);
+    // Start-up goes on with the entries it read, then ends.
+    EXPECT_EQ(names(), (std::vector<Text>{"", "B"}));
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
+TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
+    WorkingFolder::Write("config.cfg", kThreeServers);
+    form->Timer1.setEnabled(false);
+    FailNextFileOperationForTesting(FileOperation::Read, EIO);
+    form->FormCreate();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(form->combo.count(), 0);
+    EXPECT_EQ(form->Edit1.text(), "Edit1");
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
+TEST_F(StartUp, ListThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
+    FailNextFileOperationForTesting(FileOperation::Open, EACCES);
+    DispatchEvent([this] { form->FormCreate(); });
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
+    EXPECT_EQ(form->combo.count(), 0);
+    EXPECT_EQ(form->combo.text(), "Wybierz serwer");
+    EXPECT_EQ(form->Edit1.text(), "Edit1");
+    EXPECT_EQ(form->Edit2.text(), "Edit2");
+    EXPECT_EQ(row(form->t, 0)[0], "ID") << "the header rows come before the list";
+    EXPECT_FALSE(LoopEndsByItself(300));
+}
+
+// With the real boxes and the real timer: the first poll tick runs inside the
+// start-up box, fails on the layout's target and shows its own box on top.
+class StartUpBoxes : public testing::Test {
+protected:
+    StartUpBoxes() {
+        Dialogs::install(nullptr);
+        SetApplicationTitle("Zorbalin");
+        m_closer.setInterval(150);
+        QObject::connect(&m_closer, &QTimer::timeout, &m_closer, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen.push_back(FromQt(box->text()));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_closer.start();
+    }
+
+    WorkingFolder folder;
+    std::vector<Text> seen;
+
+private:
+    QTimer m_closer;
+};
+
+TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
+    WorkingFolder::Write("config.cfg", "");
+    ProgramState state;
+    TForm1 form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.FormCreate(); });
+    // The tick's box opened on top of the start-up box and was closed first.
+    EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kEmptyListMessage}));
+    EXPECT_EQ(form.Button2.caption(), "Start");
+    EXPECT_FALSE(form.Timer1.enabled());
+    form.show();
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
+TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
+    WorkingFolder::Write("config.cfg", kThreeServers);
+    FailNextFileOperationForTesting(FileOperation::Read, EIO);
+    ProgramState state;
+    TForm1 form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.FormCreate(); });
+    EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kReadErrorMessage}));
+    form.show();
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
+TEST_F(StartUpBoxes, FirstTickRunsInsideTheDefaultListErrorBoxAndTheProgramGoesOn) {
+    ::mkdir("config.cfg", 0755);  // a folder of that name counts as no file
+    ProgramState state;
+    TForm1 form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.FormCreate(); });
+    EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, "File access denied."}));
+    EXPECT_EQ(form.Button2.caption(), "Start");
+    form.show();
+    EXPECT_FALSE(LoopEndsByItself(500)) << "a failed default list does not end the program";
+}
