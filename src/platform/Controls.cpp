@@ -135,6 +135,13 @@ CheckBox::CheckBox(QWidget* parent, const char* name, const QRect& bounds, const
     : Control(new QCheckBox(parent), name, bounds), m_box(static_cast<QCheckBox*>(widget())) {
     m_box->setText(ToQt(caption));
     m_box->setChecked(checked);
+    // A box laid out lower than the font's line would cut the descenders:
+    // grow it around its centre just enough for the line.
+    const int line = m_box->fontMetrics().height();
+    if (line > bounds.height()) {
+        const int grow = line - bounds.height();
+        m_box->setGeometry(bounds.x(), bounds.y() - grow / 2, bounds.width(), line);
+    }
     // clicked comes from the user (or click()), never from setChecked.
     QObject::connect(m_box, &QCheckBox::clicked, m_box, [this] {
         if (m_onClick)

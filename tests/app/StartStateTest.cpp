@@ -1,6 +1,7 @@
 // The window as start-up leaves it: every control's text, place, state and
 // tab order, the grids' headers and the server list.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -95,10 +96,16 @@ TEST_F(StartState, EveryControlHasItsTextPlaceAndState) {
         if (c.text != nullptr) {
             EXPECT_EQ(ShownText(w), QString::fromUtf8(c.text)) << c.name;
         }
-        // Labels size themselves to their text; the rest keep the design size.
+        // Labels size themselves to their text, and a check box lower than
+        // the font's line grows around its centre; the rest keep the design.
         if (qobject_cast<QLabel*>(w) != nullptr) {
             EXPECT_EQ(w->pos(), c.bounds.topLeft()) << c.name;
             EXPECT_GE(w->width(), 1) << c.name;
+        } else if (qobject_cast<QCheckBox*>(w) != nullptr) {
+            EXPECT_EQ(w->x(), c.bounds.x()) << c.name;
+            EXPECT_EQ(w->width(), c.bounds.width()) << c.name;
+            EXPECT_LE(std::abs(w->geometry().center().y() - c.bounds.center().y()), 1) << c.name;
+            EXPECT_GE(w->height(), std::max(c.bounds.height(), w->fontMetrics().height()));
         } else {
             EXPECT_EQ(w->geometry(), c.bounds) << c.name;
         }
