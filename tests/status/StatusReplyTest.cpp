@@ -53,6 +53,25 @@ TEST(SplitText, KeepsOnlyOneTrailingEmptyElementAndNoneAfterAnEmptyOne) {
     }
 }
 
+TEST(SplitText, FindsEveryDelimiterInLongTexts) {
+    // Pieces of every length from 0 to 19, so that delimiters fall on every
+    // position of an eight-byte word; 0xDC differs from "\" in its high bit only.
+    Elements pieces;
+    for (int length = 0; length < 20; ++length) {
+        pieces.push_back(Text(static_cast<std::size_t>(length), length % 2 == 0 ? '\xdc' : 'a'));
+    }
+    pieces.push_back("end");
+    const Text text = StatusReplyBuilder::Join(pieces);
+
+    Elements elements;
+    SplitText(text, "\\", elements);
+    EXPECT_EQ(elements, pieces);
+
+    SplitText(text + "\\", "\\", elements);
+    pieces.push_back("");
+    EXPECT_EQ(elements, pieces);
+}
+
 TEST(SplitText, ReplacesWhatTheListHeld) {
     Elements elements{"old", "longer old element", "x", "y", "z"};
     SplitText("a\\b", "\\", elements);
