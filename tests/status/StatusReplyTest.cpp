@@ -143,6 +143,24 @@ TEST(DecodeStatusReply, ReadsTheServerPartByPosition) {
     ExpectUntouched(players, 0, kPlayerSlots);
 }
 
+TEST(DecodeStatusReply, NeverLooksAtTheServerKeys) {
+    StatusReplyBuilder builder;
+    builder.set("hostname", "Pozycja 8").set("numplayers", "1").addPlayers(1);
+    Elements renamed = builder.elements();
+    for (std::size_t key = 1; key < 63; key += 2) {
+        renamed[key] = "?";
+    }
+    Elements elements;
+    PlayerTable players;
+
+    const ServerStatus status =
+        DecodeStatusReply(StatusReplyBuilder::Join(renamed), elements, players);
+
+    EXPECT_EQ(status.ReportedName, "Pozycja 8");
+    EXPECT_EQ(status.PlayerCount, 1);
+    EXPECT_EQ(players[0].Nick, "Gracz0");
+}
+
 TEST(DecodeStatusReply, FlagsAndTeamsAreOffOnlyForExactlyZero) {
     const std::vector<std::pair<Text, bool>> cases = {{"0", false}, {"1", true},  {"00", true},
                                                       {"", true},   {" 0", true}, {"2", true}};
