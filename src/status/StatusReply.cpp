@@ -1,63 +1,151 @@
 #include "StatusReply.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "Failure.h"
 #include "IntegerText.h"
 
-void SplitText(const Text& text, const Text& delimiter, std::vector<Text>& elements) {
-    // Reuses the strings the list already holds, so a list that is split into
-    // again and again stops allocating.
-    std::size_t count = 0;
-    const auto append = [&elements, &count](std::string_view piece) {
-        if (count < elements.size()) {
-            elements[count].assign(piece);
-        } else {
-            elements.emplace_back(piece);
-        }
-        ++count;
-    };
+namespace {
 
-    const std::string_view all(text);
-    const std::size_t length = all.size();
-    const std::size_t step = delimiter.size();
-    // The status reply is split at one character, hundreds of times per reply:
-    // look for that character directly rather than for a one-character text.
-    const auto findFrom = [&all, &delimiter, step](std::size_t from) {
-        if (step == 1) {
-            return all.find(delimiter.front(), from);
-        }
-        return step == 0 ? std::string_view::npos : all.find(delimiter, from);
-    };
-    if (step == 1) {
-        // Never more elements than delimiters plus one: one allocation for the
-        // list instead of a series of regrowths.
-        elements.reserve(
-            static_cast<std::size_t>(std::count(all.begin(), all.end(), delimiter.front())) + 1);
-    }
-    std::size_t start = 0;
-    while (start < length) {
-        const std::size_t found = findFrom(start);
-        if (found == std::string_view::npos) {
-            append(all.substr(start));
-            break;
-        }
-        if (found == start) {
-            // A delimiter at the front of the rest: one empty element, and no
-            // trailing one even when this delimiter ends the text.
-            append({});
-            start += step;
+// Writes the elements of one split into the caller's list, reusing the
+// strings it already holds so that a list split into again and again stops
+// allocating.
+class ElementWriter {
+public:
+    explicit ElementWriter(std::vector<Text>& elements) : m_elements(elements) {}
+
+    void append(std::string_view piece) {
+        if (m_count < m_elements.size()) {
+            m_elements[m_count].assign(piece);
         } else {
-            append(all.substr(start, found - start));
-            start = found + step;
-            if (start == length) {
-                append({});
+            m_elements.emplace_back(piece);
+        }
+        ++m_count;
+    }
+
+    void reserve(std::size_t count) { m_elements.reserve(count); }
+
+    // Drops what the list held beyond this split's elements.
+    void finish() { m_elements.resize(m_count); }
+
+private:
+    std::vector<Text>& m_elements;
+    std::size_t m_count = 0;
+};
+
+// A 64-bit word of eight bytes from the text, in text order from the lowest
+// byte up.
+std::uint64_t LoadWord(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The high bit of each byte of `word` that equals the byte repeated in
+// `pattern`, and no other bit. Equal bytes become zero under the exclusive or.
+// Adding 0x7F to a byte's low seven bits sets its high bit unless they are all
+// zero, and never carries into the next byte; or-ing in the byte itself covers
+// its own high bit. The high bits left clear mark the zero bytes.
+std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern) {
+    constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = word ^ pattern;
+    return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+}
+
+// Calls visit(position) for every occurrence of `wanted`, in text order.
+// A reply of a full server has some 700 delimiters a few bytes apart; eight
+// bytes at a time finds them several times faster than one search per piece.
+template <typename Visit>
+void ForEachOccurrence(std::string_view text, char wanted, Visit&& visit) {
+    const char* const data = text.data();
+    const std::size_t length = text.size();
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(wanted);
+        for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
+            for (std::uint64_t found = EqualBytes(LoadWord(data + i), pattern); found != 0;
+                 found &= found - 1) {
+                visit(i + static_cast<std::size_t>(std::countr_zero(found)) / 8);
             }
         }
     }
-    elements.resize(count);
+    for (; i < length; ++i) {
+        if (data[i] == wanted) {
+            visit(i);
+        }
+    }
+}
+
+// The split at a one-character delimiter, which cannot overlap itself: every
+// occurrence is a split point.
+void SplitAtCharacter(std::string_view text, char delimiter, ElementWriter& out) {
+    // Never more elements than delimiters plus one: one allocation for the
+    // list instead of a series of regrowths.
+    std::size_t delimiters = 0;
+    ForEachOccurrence(text, delimiter, [&delimiters](std::size_t) { ++delimiters; });
+    out.reserve(delimiters + 1);
+
+    std::size_t start = 0;
+    ForEachOccurrence(text, delimiter, [&](std::size_t found) {
+        if (found == start) {
+            // A delimiter at the front of the rest: one empty element, and no
+            // trailing one even when this delimiter ends the text.
+            out.append({});
+        } else {
+            out.append(text.substr(start, found - start));
+            if (found + 1 == text.size()) {
+                out.append({});
+            }
+        }
+        start = found + 1;
+    });
+    if (start < text.size()) {
+        out.append(text.substr(start));
+    }
+}
+
+// The split at a delimiter of any length, searched for anew from the end of
+// the last one, so that a delimiter is never split inside. An empty delimiter
+// occurs nowhere.
+void SplitAtText(std::string_view text, std::string_view delimiter, ElementWriter& out) {
+    const std::size_t length = text.size();
+    std::size_t start = 0;
+    while (start < length) {
+        const std::size_t found =
+            delimiter.empty() ? std::string_view::npos : text.find(delimiter, start);
+        if (found == std::string_view::npos) {
+            out.append(text.substr(start));
+            break;
+        }
+        if (found == start) {
+            // As above: no trailing empty element after this one.
+            out.append({});
+            start += delimiter.size();
+        } else {
+            out.append(text.substr(start, found - start));
+            start = found + delimiter.size();
+            if (start == length) {
+                out.append({});
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void SplitText(const Text& text, const Text& delimiter, std::vector<Text>& elements) {
+    ElementWriter out(elements);
+    if (delimiter.size() == 1) {
+        SplitAtCharacter(text, delimiter.front(), out);
+    } else {
+        SplitAtText(text, delimiter, out);
+    }
+    out.finish();
 }
 
 namespace {

@@ -53,6 +53,25 @@ TEST(SplitText, KeepsOnlyOneTrailingEmptyElementAndNoneAfterAnEmptyOne) {
     }
 }
 
+TEST(SplitText, FindsEveryDelimiterInLongTexts) {
+    // Pieces of every length from 0 to 19, so that delimiters fall on every
+    // position of an eight-byte word; 0xDC differs from "\" in its high bit only.
+    Elements pieces;
+    for (int length = 0; length < 20; ++length) {
+        pieces.push_back(Text(static_cast<std::size_t>(length), length % 2 == 0 ? '\xdc' : 'a'));
+    }
+    pieces.push_back("end");
+    const Text text = StatusReplyBuilder::Join(pieces);
+
+    Elements elements;
+    SplitText(text, "\\", elements);
+    EXPECT_EQ(elements, pieces);
+
+    SplitText(text + "\\", "\\", elements);
+    pieces.push_back("");
+    EXPECT_EQ(elements, pieces);
+}
+
 TEST(SplitText, ReplacesWhatTheListHeld) {
     Elements elements{"old", "longer old element", "x", "y", "z"};
     SplitText("a\\b", "\\", elements);
@@ -122,6 +141,24 @@ TEST(DecodeStatusReply, ReadsTheServerPartByPosition) {
     // The caller's list holds the whole split reply, trailer included.
     EXPECT_EQ(elements, builder.elements());
     ExpectUntouched(players, 0, kPlayerSlots);
+}
+
+TEST(DecodeStatusReply, NeverLooksAtTheServerKeys) {
+    StatusReplyBuilder builder;
+    builder.set("hostname", "Pozycja 8").set("numplayers", "1").addPlayers(1);
+    Elements renamed = builder.elements();
+    for (std::size_t key = 1; key < 63; key += 2) {
+        renamed[key] = "?";
+    }
+    Elements elements;
+    PlayerTable players;
+
+    const ServerStatus status =
+        DecodeStatusReply(StatusReplyBuilder::Join(renamed), elements, players);
+
+    EXPECT_EQ(status.ReportedName, "Pozycja 8");
+    EXPECT_EQ(status.PlayerCount, 1);
+    EXPECT_EQ(players[0].Nick, "Gracz0");
 }
 
 TEST(DecodeStatusReply, FlagsAndTeamsAreOffOnlyForExactlyZero) {
