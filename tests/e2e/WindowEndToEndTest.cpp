@@ -48,7 +48,7 @@ QString ShownCell(const StringGrid& grid, int col, int row) {
 }
 
 Text TwoDigits(std::int64_t value) {
-    char buffer[8];
+    char buffer[24];
     std::snprintf(buffer, sizeof buffer, "%02lld", static_cast<long long>(value));
     return buffer;
 }
