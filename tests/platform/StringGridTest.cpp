@@ -151,5 +151,5 @@ TEST_F(GridFixture, HintShowsTheWholeTextAsPlainTextOnlyWhenSwitchedOn) {
 
     grid.setHint("");
     QApplication::sendEvent(viewport(), &help);
-    QTRY_VERIFY(!QToolTip::isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }

@@ -94,7 +94,7 @@ TEST(TimerRules, FailingHandlerIsReportedAndTheTimerKeepsRunning) {
         ++calls;
         throw Failure("Disk full");
     });
-    QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls >= 2; }, 3000));
     ASSERT_GE(dialogs.errors().size(), 2u);
     EXPECT_EQ(dialogs.errors()[0], "Disk full.");
     EXPECT_EQ(dialogs.shown[0].caption, "Zorbalin");
@@ -121,7 +121,7 @@ TEST(TimerNesting, TicksRunInsideAModalBoxButNeverReenterTheHandlerThatOpenedIt)
             ShowMessage("box");
         --depth;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(entries >= 1 && depth == 0, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries >= 1 && depth == 0; }, 3000));
     EXPECT_GT(otherTicksInsideBox, 3);
     EXPECT_EQ(deepest, 1);
 }
