@@ -29,6 +29,3 @@ std::vector<Text> ReadAllLines(const std::string& path);
 // when written in place, and a symbolic link keeps pointing at its target,
 // which receives the content.
 void RewriteFile(const std::string& path, const std::vector<Text>& lines);
-
-// How many entries the list file holds, counted as loading counts them.
-int CountServerEntries(const std::string& path);
