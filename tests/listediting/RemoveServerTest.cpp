@@ -277,6 +277,14 @@ TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << c.shown;
         EXPECT_FALSE(LoopEndsByItself(100)) << c.shown;
     }
+
+    dialogs.shown.clear();
+    ::unlink("config.cfg");
+    form->Button4.button()->click();
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File not found."});
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(ViewOf(*form), start);
+    EXPECT_TRUE(FolderNames().empty()) << "no file made";
 }
 
 TEST_F(Removing, ALinkedListStaysALinkAndItsTargetTakesTheContent) {
