@@ -1,6 +1,10 @@
 // Adding a server: the three fields appended to config.cfg, the refusals, and
 // what the window keeps.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cerrno>
 
 #include "ListFixture.h"
@@ -211,4 +215,21 @@ TEST_F(Adding, TheNextStartListsTheAddedServerLast) {
     EXPECT_EQ(next.ServerTable.ServerAddresses[3], "zz.example");
     EXPECT_EQ(next.ServerTable.ServerPorts[3], "27000");
     EXPECT_EQ(form->combo.count(), 3) << "the running window keeps its list";
+}
+
+TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
+    const std::pair<LineEdit*, const char*> pastes[] = {
+        {&form->Edit3, "Del\r\nta\r\n"},
+        {&form->Edit4, "10.0.0.4\n"},
+        {&form->Edit5, "\r\n26004"},
+    };
+    for (const auto& [edit, text] : pastes) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        edit->lineEdit()->setFocus();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), text) << "the edit keeps what was pasted";
+    }
+    form->Button3.button()->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
 }
