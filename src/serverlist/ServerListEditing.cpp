@@ -50,18 +50,6 @@ std::vector<Text> ReadAllLines(const std::string& path) {
     return lines;
 }
 
-int CountServerEntries(const std::string& path) {
-    TextFile file(path, TextFile::Mode::Read);
-    int count = 0;
-    while (!file.atEnd()) {
-        for (int field = 0; field < 3; ++field)
-            file.readLine();
-        ++count;
-    }
-    file.close();
-    return count;
-}
-
 void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
     const std::string target = ResolveLinks(path);
 
@@ -107,12 +95,19 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
 
 void AddServer(const std::string& path, const LineEdit& name, const LineEdit& address,
                const LineEdit& port) {
-    if (name.text().empty() || address.text().empty() || port.text().empty()) {
+    // A field holding nothing but a pasted line break is as empty as one
+    // holding nothing.
+    const Text fields[] = {WithoutLineBreaks(name.text()), WithoutLineBreaks(address.text()),
+                           WithoutLineBreaks(port.text())};
+    if (fields[0].empty() || fields[1].empty() || fields[2].empty()) {
         ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
         return;
     }
+    // Loading makes one entry of every three lines, the last one possibly
+    // short.
+    const std::size_t lineCount = ReadAllLines(path).size();
     // Entries past the 31st are never loaded: do not report one as added.
-    if (CountServerEntries(path) >= kServerSlots) {
+    if ((lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots)) {
         ShowMessage(
             PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
                "aby dodać nowy."));
@@ -125,9 +120,15 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
     if (lastByte >= 0 && lastByte != '\n') {
         file.write("\r\n");
     }
-    file.writeLine(WithoutLineBreaks(name.text()));
-    file.writeLine(WithoutLineBreaks(address.text()));
-    file.writeLine(WithoutLineBreaks(port.text()));
+    // The new entry starts where loading starts one: after a short last entry
+    // (a hand-edited file, an empty line after the last port) its missing
+    // lines are written empty first, as loading already shows them.
+    for (std::size_t line = lineCount; line % 3 != 0; ++line) {
+        file.writeLine(Text());
+    }
+    for (const Text& field : fields) {
+        file.writeLine(field);
+    }
     file.close();
     ShowMessage(
         PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "

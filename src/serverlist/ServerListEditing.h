@@ -9,8 +9,11 @@
 class ComboBox;
 class LineEdit;
 
-// Appends the server typed into the three fields to the list file. The
-// change takes effect at the next start, which the user is told.
+// Appends the server typed into the three fields to the list file, as the
+// next entry loading will find: after a line break when the last line has
+// none, and after the empty lines that complete a short last entry. Refused
+// when a field is empty or the list already holds 31 entries. The change
+// takes effect at the next start, which the user is told.
 void AddServer(const std::string& path, const LineEdit& name, const LineEdit& address,
                const LineEdit& port);
 
@@ -29,6 +32,3 @@ std::vector<Text> ReadAllLines(const std::string& path);
 // when written in place, and a symbolic link keeps pointing at its target,
 // which receives the content.
 void RewriteFile(const std::string& path, const std::vector<Text>& lines);
-
-// How many entries the list file holds, counted as loading counts them.
-int CountServerEntries(const std::string& path);

@@ -1,0 +1,235 @@
+// Adding a server: the three fields appended to config.cfg, the refusals, and
+// what the window keeps.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cerrno>
+
+#include "ListFixture.h"
+#include "ServerListFile.h"
+#include "TextFile.h"
+
+namespace {
+
+const Text kAdded =
+    PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić zmiany.");
+const Text kMissingField = PL("Nie wypełniłeś wszystkich pól!");
+
+std::string Numbered(int count) {
+    std::vector<std::vector<std::string>> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(
+            {"S" + std::to_string(i), "h" + std::to_string(i), "2600" + std::to_string(i)});
+    return Entries(entries);
+}
+
+struct AddCase {
+    const char* name;
+    std::string before;
+    Text fields[3];
+    // What follows `before` in the file afterwards; nothing when refused.
+    std::string appended;
+    // The entries loading finds afterwards: the names, and the fields of the
+    // last one.
+    std::vector<Text> names;
+    ServerEntry last;
+};
+
+class Adding : public FormFixture {
+protected:
+    void add(const Text& name, const Text& address, const Text& port) {
+        form->Edit3.setText(name);
+        form->Edit4.setText(address);
+        form->Edit5.setText(port);
+        form->Button3.button()->click();
+    }
+};
+
+}  // namespace
+
+TEST_F(Adding, AppendsThreeLinesAndKeepsEveryEntryInItsPlace) {
+    const std::string noBreak = "Alfa\r\n10.0.0.1\r\n26001";
+    const AddCase cases[] = {
+        {"filled",
+         kThreeServers,
+         {"Delta", "10.0.0.4", "26004"},
+         "Delta\r\n10.0.0.4\r\n26004\r\n",
+         {"Alfa", "Beta", "Gamma", "Delta"},
+         {"Delta", "10.0.0.4", "26004"}},
+        {"blanks count as filled",
+         kThreeServers,
+         {" ", " ", " "},
+         " \r\n \r\n \r\n",
+         {"Alfa", "Beta", "Gamma", " "},
+         {" ", " ", " "}},
+        {"a port that is no number",
+         kThreeServers,
+         {"Epsilon", "eps.example", "port?"},
+         "Epsilon\r\neps.example\r\nport?\r\n",
+         {"Alfa", "Beta", "Gamma", "Epsilon"},
+         {"Epsilon", "eps.example", "port?"}},
+        {"bytes kept",
+         kThreeServers,
+         {PL("Łódź & <b>"), "\x81\xff", "\t26004"},
+         PL("Łódź & <b>") + "\r\n\x81\xff\r\n\t26004\r\n",
+         {"Alfa", "Beta", "Gamma", PL("Łódź & <b>")},
+         {PL("Łódź & <b>"), "\x81\xff", "\t26004"}},
+        {"pasted line breaks",
+         kThreeServers,
+         {"Del\r\nta", "10.0.0.4\n", "\r26004"},
+         "Delta\r\n10.0.0.4\r\n26004\r\n",
+         {"Alfa", "Beta", "Gamma", "Delta"},
+         {"Delta", "10.0.0.4", "26004"}},
+        {"last line without a line break",
+         noBreak,
+         {"Beta", "b", "2"},
+         "\r\nBeta\r\nb\r\n2\r\n",
+         {"Alfa", "Beta"},
+         {"Beta", "b", "2"}},
+        {"lines ending in LF",
+         "Alfa\n10.0.0.1\n26001\n",
+         {"Beta", "b", "2"},
+         "Beta\r\nb\r\n2\r\n",
+         {"Alfa", "Beta"},
+         {"Beta", "b", "2"}},
+        {"one empty line after the last port",
+         kThreeServers + "\r\n",
+         {"Delta", "d", "4"},
+         "\r\n\r\nDelta\r\nd\r\n4\r\n",
+         {"Alfa", "Beta", "Gamma", "", "Delta"},
+         {"Delta", "d", "4"}},
+        {"four lines",
+         "A\r\na\r\n1\r\nB\r\n",
+         {"C", "c", "3"},
+         "\r\n\r\nC\r\nc\r\n3\r\n",
+         {"A", "B", "C"},
+         {"C", "c", "3"}},
+        {"five lines, the last without a line break",
+         "A\r\na\r\n1\r\nB\r\nb",
+         {"C", "c", "3"},
+         "\r\n\r\nC\r\nc\r\n3\r\n",
+         {"A", "B", "C"},
+         {"C", "c", "3"}},
+        {"an empty file", "", {"A", "a", "1"}, "A\r\na\r\n1\r\n", {"A"}, {"A", "a", "1"}},
+        {"thirty entries",
+         Numbered(30),
+         {"Last", "l", "9"},
+         "Last\r\nl\r\n9\r\n",
+         {},
+         {"Last", "l", "9"}},
+    };
+    const ListView start = ViewOf(*form);
+    for (const AddCase& c : cases) {
+        dialogs.shown.clear();
+        WorkingFolder::Write("config.cfg", c.before);
+        add(c.fields[0], c.fields[1], c.fields[2]);
+        EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded}) << c.name;
+        EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.before + c.appended) << c.name;
+
+        ServerTable loaded;
+        const int count = LoadServerList("config.cfg", loaded);
+        ASSERT_GT(count, 0) << c.name;
+        if (!c.names.empty()) {
+            EXPECT_EQ(
+                std::vector<Text>(loaded.ServerNames.begin(), loaded.ServerNames.begin() + count),
+                c.names)
+                << c.name;
+        }
+        const auto last = static_cast<std::size_t>(count - 1);
+        EXPECT_EQ(loaded.ServerNames[last], c.last.name) << c.name;
+        EXPECT_EQ(loaded.ServerAddresses[last], c.last.address) << c.name;
+        EXPECT_EQ(loaded.ServerPorts[last], c.last.port) << c.name;
+
+        EXPECT_EQ(form->Edit3.text(), c.fields[0]) << c.name << ": the fields keep their texts";
+        EXPECT_EQ(form->Edit5.text(), c.fields[2]) << c.name;
+    }
+    EXPECT_EQ(ViewOf(*form), start) << "combo, targets and poll are not touched";
+    EXPECT_EQ(state.ServerTable.ServerNames[3], "") << "the table stays as loaded";
+}
+
+TEST_F(Adding, RefusesEmptyFieldsAndAFullList) {
+    struct Refusal {
+        const char* name;
+        std::string before;
+        Text fields[3];
+        bool full;
+    };
+    const Refusal cases[] = {
+        {"no name", kThreeServers, {"", "a", "1"}, false},
+        {"no address", kThreeServers, {"N", "", "1"}, false},
+        {"no port", kThreeServers, {"N", "a", ""}, false},
+        {"nothing", kThreeServers, {"", "", ""}, false},
+        {"a name of line breaks only", kThreeServers, {"\r\n", "a", "1"}, false},
+        {"thirty-one entries", Numbered(31), {"N", "a", "1"}, true},
+        {"thirty entries and an empty line", Numbered(30) + "\r\n", {"N", "a", "1"}, true},
+        {"forty entries", Numbered(40), {"N", "a", "1"}, true},
+    };
+    const ListView start = ViewOf(*form);
+    for (const Refusal& c : cases) {
+        dialogs.shown.clear();
+        WorkingFolder::Write("config.cfg", c.before);
+        add(c.fields[0], c.fields[1], c.fields[2]);
+        ASSERT_EQ(dialogs.messages().size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
+        const Text message = dialogs.messages()[0];
+        if (c.full) {
+            EXPECT_NE(message, kAdded) << c.name;
+            EXPECT_NE(message.find(PL("pełna")), Text::npos) << c.name << ": " << message;
+        } else {
+            EXPECT_EQ(message, kMissingField) << c.name;
+        }
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.before) << c.name << ": file untouched";
+    }
+    EXPECT_EQ(ViewOf(*form), start);
+}
+
+TEST_F(Adding, FileFailuresReachTheDefaultErrorBox) {
+    const ListView start = ViewOf(*form);
+
+    ::unlink("config.cfg");
+    add("Delta", "d", "4");
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File not found."});
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_FALSE(FileExists("config.cfg")) << "appending never creates the file";
+
+    dialogs.shown.clear();
+    WorkingFolder::Write("config.cfg", kThreeServers);
+    FailNextFileOperationForTesting(FileOperation::Write, ENOSPC);
+    add("Delta", "d", "4");
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"Disk full."});
+    EXPECT_TRUE(dialogs.messages().empty()) << "no restart message after a failure";
+
+    EXPECT_EQ(ViewOf(*form), start);
+}
+
+TEST_F(Adding, TheNextStartListsTheAddedServerLast) {
+    add(PL("Zażółć"), "zz.example", "27000");
+    ProgramState next;
+    TForm1 restarted(next, std::make_unique<ScriptedChannel>());
+    restarted.FormCreate();
+    ASSERT_EQ(restarted.combo.count(), 4);
+    EXPECT_EQ(restarted.combo.item(3), PL("Zażółć"));
+    EXPECT_EQ(next.ServerTable.ServerAddresses[3], "zz.example");
+    EXPECT_EQ(next.ServerTable.ServerPorts[3], "27000");
+    EXPECT_EQ(form->combo.count(), 3) << "the running window keeps its list";
+}
+
+TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
+    const std::pair<LineEdit*, const char*> pastes[] = {
+        {&form->Edit3, "Del\r\nta\r\n"},
+        {&form->Edit4, "10.0.0.4\n"},
+        {&form->Edit5, "\r\n26004"},
+    };
+    for (const auto& [edit, text] : pastes) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        edit->lineEdit()->setFocus();
+        QTest::keyClick(edit->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(edit->text(), text) << "the edit keeps what was pasted";
+    }
+    form->Button3.button()->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
+}
