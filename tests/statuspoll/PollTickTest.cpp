@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <algorithm>
 
 #include "Failure.h"
 #include "PollFixture.h"
@@ -337,9 +338,13 @@ TEST_F(PollTick, PlayerLineShowsTheConvertedNumbers) {
         Text line;
     };
     const Case cases[] = {
-        {"0", "16", 0, "Liczba graczy: 0/16"},    {"-3", "16", 0, "Liczba graczy: -3/16"},
-        {"007", "+32", 7, "Liczba graczy: 7/32"}, {" +2", "$20", 2, "Liczba graczy: 2/32"},
+        {"0", "16", 0, "Liczba graczy: 0/16"},
+        {"-3", "16", 0, "Liczba graczy: -3/16"},
+        {"007", "+32", 7, "Liczba graczy: 7/32"},
+        {" +2", "$20", 2, "Liczba graczy: 2/32"},
         {"-0", "-1", 0, "Liczba graczy: 0/-1"},
+        // More than the player table holds: the first 65 are decoded and shown.
+        {"100", "100", 100, "Liczba graczy: 100/100"},
     };
     for (const Case& c : cases) {
         reopen();
@@ -356,6 +361,7 @@ TEST_F(PollTick, PlayerLineShowsTheConvertedNumbers) {
             EXPECT_TRUE(playerColumnsEmpty(form->t2)) << c.count;
         }
         EXPECT_EQ(form->t.cell(1, 1), c.players > 0 ? "Gracz0" : "") << c.count;
+        EXPECT_EQ(state.ListedPlayers, std::min(c.players, 65)) << c.count;
         EXPECT_EQ(state.FailureCount, 0);
     }
 }
@@ -426,12 +432,15 @@ TEST_F(PollTick, TextsFromTheReplyShowAsPlainText) {
                  .set("score_t0", markup)
                  .addPlayer({.Nick = markup, .Kills = "<br>", .Team = "0"})
                  .addPlayer({.Nick = "<h1>big</h1>", .Team = "1"})
+                 .addPlayer({.Nick = PL("Łukasz ą"), .Team = "1"})
                  .build());
     EXPECT_EQ(form->t.cell(1, 1), markup);
     const QAbstractItemModel* shown = form->t.view()->model();
     EXPECT_EQ(shown->data(shown->index(0, 1)).toString(), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(shown->data(shown->index(0, 2)).toString(), QStringLiteral("<br>"));
     EXPECT_EQ(form->t2.cell(1, 1), "<h1>big</h1>");
+    const QAbstractItemModel* shownConsp = form->t2.view()->model();
+    EXPECT_EQ(shownConsp->data(shownConsp->index(1, 1)).toString(), QString::fromUtf8("Łukasz ą"));
     EXPECT_EQ(form->Memo1.line(2), "Nazwa: <i>srv</i>&amp;");
     EXPECT_TRUE(
         form->Memo1.edit()->toPlainText().contains(QStringLiteral("Nazwa: <i>srv</i>&amp;")));
