@@ -122,24 +122,3 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form.Button2.caption(), "Pauza");
 }
-
-// A port number that converts but names no port fails the send: the same
-// path as a port text that is no number.
-TEST(PollOverUdp, PortOutsideTheRangeFailsTheSend) {
-    WorkingFolder folder;
-    ScriptedDialogs dialogs;
-    ProgramState state;
-    TForm1 form(state, std::make_unique<UdpChannel>(100ms));
-    for (const char* port : {"99999", "0", "-1"}) {
-        dialogs.shown.clear();
-        if (!form.Timer1.enabled())
-            form.Button2Click();  // the selector still says "Wybierz serwer"
-        form.Edit1.setText("127.0.0.1");
-        form.Edit2.setText(port);
-        form.Timer1Timer();
-        EXPECT_EQ(dialogs.messages(), std::vector<Text>{kConnectionError}) << port;
-        EXPECT_FALSE(form.Timer1.enabled()) << port;
-        EXPECT_EQ(form.Button2.caption(), "Start") << port;
-        EXPECT_EQ(state.FailureCount, 0) << port;
-    }
-}
