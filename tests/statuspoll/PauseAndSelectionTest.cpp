@@ -7,7 +7,6 @@
 #include <QTest>
 #include <functional>
 
-#include "Failure.h"
 #include "PollFixture.h"
 
 namespace {
