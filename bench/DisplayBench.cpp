@@ -1,0 +1,108 @@
+// What one accepted status reply costs on the real window: the poll tick's
+// display step (clear the player columns and Memo1, decode, eleven lines,
+// both grids, the labels) with a full server of 64 players, beside the
+// decoding alone. Timings are reported, never asserted.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <memory>
+#include <vector>
+
+#include "ProgramState.h"
+#include "ServerChannel.h"
+#include "StatusReply.h"
+#include "StatusReplyBuilder.h"
+#include "TForm1.h"
+
+namespace {
+
+Text FullServerReply() {
+    StatusReplyBuilder builder;
+    builder.set("maxplayers", "64").addPlayers(64);
+    return builder.build();
+}
+
+// A server that answers every query at once with the same reply.
+class ReplayChannel : public ServerChannel {
+public:
+    explicit ReplayChannel(Text reply) : m_reply(std::move(reply)) {}
+    void setHost(const Text& host) override { m_host = host; }
+    void setPort(std::int32_t port) override { m_port = port; }
+    const Text& host() const override { return m_host; }
+    std::int32_t port() const override { return m_port; }
+    void send(const Text&) override {}
+    Text receive() override { return m_reply; }
+
+private:
+    Text m_reply;
+    Text m_host;
+    std::int32_t m_port = 0;
+};
+
+// The main window, shown on the (offscreen) screen, aimed at the replaying
+// server; the timer is stopped so that only the benchmark ticks.
+struct Window {
+    explicit Window(bool shown) : form(state, std::make_unique<ReplayChannel>(FullServerReply())) {
+        form.Edit1.setText("127.0.0.1");
+        form.Edit2.setText("26001");
+        form.Timer1.setEnabled(false);
+        if (shown) {
+            form.show();
+            QCoreApplication::processEvents();
+        }
+    }
+    ProgramState state;
+    TForm1 form;
+};
+
+void DecodeOnly(benchmark::State& state) {
+    const Text reply = FullServerReply();
+    PlayerTable players;
+    for (auto _ : state) {
+        std::vector<Text> elements;
+        ServerStatus status = DecodeStatusReply(reply, elements, players);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(players);
+    }
+}
+BENCHMARK(DecodeOnly)->Unit(benchmark::kMicrosecond);
+
+// One tick: its send and receive cost nothing here, so this is the display
+// step of an accepted reply.
+void PollTickDisplay(benchmark::State& state) {
+    Window window(state.range(0) != 0);
+    for (auto _ : state) {
+        window.form.Timer1Timer();
+    }
+    if (window.form.t.cell(1, 1) != "Gracz0" || window.form.Memo1.lineCount() != 11)
+        state.SkipWithError("the reply was not displayed");
+}
+BENCHMARK(PollTickDisplay)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same followed by the repaint that the event loop does after the tick.
+void PollTickDisplayAndRepaint(benchmark::State& state) {
+    Window window(true);
+    for (auto _ : state) {
+        window.form.Timer1Timer();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(PollTickDisplayAndRepaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Widgets need an application object; the offscreen platform unless the
+// caller chose another.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,138 @@
+// The poll with the real timers and the real message boxes: what runs nested
+// inside a box that the tick opens, a tick nested inside another handler's
+// box, and the tick's three-second period.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "PollFixture.h"
+#include "QtText.h"
+
+namespace {
+
+class RealBoxes : public PollFixture {
+protected:
+    RealBoxes() {
+        Dialogs::install(nullptr);
+        SetApplicationTitle("Zorbalin");
+    }
+
+    // Closes whichever box is on top every 300 ms; `probe` runs just before.
+    void closeBoxesEvery300ms(std::function<void(const Text& text)> probe) {
+        m_closer = std::make_unique<QTimer>();
+        m_closer->setInterval(300);
+        QObject::connect(m_closer.get(), &QTimer::timeout, m_closer.get(), [probe] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                probe(FromQt(box->text()));
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        m_closer->start();
+    }
+
+    int linesOf(const Memo& memo, const Text& line) const {
+        int count = 0;
+        for (const Text& l : memo.lines())
+            count += l == line ? 1 : 0;
+        return count;
+    }
+
+private:
+    std::unique_ptr<QTimer> m_closer;
+};
+
+using PollTiming = PollFixture;
+
+}  // namespace
+
+// While the tick waits in its send-failure box, the repeated commands and the
+// welcome cycle go on; the paused poll itself does not tick again.
+TEST_F(RealBoxes, OtherTimersTickInsideTheSendFailureBox) {
+    form->Memo3.setText("sv list\n");
+    form->Timer2.setInterval(40);
+    form->Timer2.setEnabled(true);
+    int welcomeTicks = 0;
+    form->Timer3.setOnTimer([this, &welcomeTicks] {
+        ++welcomeTicks;
+        form->Timer3Timer();
+    });
+    form->Timer3.setInterval(40);
+    form->Timer3.setEnabled(true);
+    form->Edit2.setText("abc");
+
+    std::vector<Text> boxes;
+    int repeatsWhileOpen = 0;
+    int welcomesWhileOpen = 0;
+    closeBoxesEvery300ms([&](const Text& text) {
+        boxes.push_back(text);
+        repeatsWhileOpen = linesOf(form->Memo2, "niezalogowany");
+        welcomesWhileOpen = welcomeTicks;
+    });
+    form->Timer1Timer();
+
+    EXPECT_EQ(boxes, std::vector<Text>{kConnectionError});
+    EXPECT_GE(repeatsWhileOpen, 2);
+    EXPECT_GE(welcomesWhileOpen, 2);
+    EXPECT_FALSE(form->Timer1.enabled());
+    EXPECT_EQ(form->Button2.caption(), "Start");
+    EXPECT_TRUE(u->sent().empty());
+    EXPECT_EQ(u->receiveCount(), 1u) << "one receive, after the box, and no nested poll";
+}
+
+// A tick that falls due while the help box is open runs inside it, to its end
+// (its own box and its receive included), before the help box closes.
+TEST_F(RealBoxes, PollTickRunsToItsEndInsideTheHelpBox) {
+    struct Case {
+        const char* what;
+        Text port;
+        std::size_t boxes;
+    };
+    for (const Case& c : {Case{"answered", "26001", 1}, Case{"send fails", "abc", 2}}) {
+        reopen();
+        form->Edit2.setText(c.port);
+        u->queueReceive(StatusReplyBuilder().addPlayers(2).build());
+        form->Timer1.setInterval(30);
+        std::vector<Text> boxes;
+        std::size_t receivesAtHelpClose = 0;
+        int linesAtHelpClose = 0;
+        closeBoxesEvery300ms([&](const Text& text) {
+            boxes.push_back(text);
+            receivesAtHelpClose = u->receiveCount();
+            linesAtHelpClose = form->Memo1.lineCount();
+        });
+        form->Button1Click();
+
+        ASSERT_EQ(boxes.size(), c.boxes) << c.what;
+        if (c.boxes == 2) {
+            EXPECT_EQ(boxes[0], kConnectionError);
+        }
+        EXPECT_EQ(boxes.back().rfind(PL("Program wyświetla"), 0), 0u) << c.what;
+        EXPECT_EQ(receivesAtHelpClose, 1u) << c.what;
+        EXPECT_EQ(linesAtHelpClose, 11) << c.what;
+        EXPECT_EQ(form->t.cell(1, 1), "Gracz0") << c.what;
+        EXPECT_EQ(form->Timer1.interval(), 3000u) << c.what;
+    }
+}
+
+// The tick sets 3000 ms every time: the first tick changes the interval and
+// starts the period anew; later ticks find it set and let it run on.
+TEST_F(PollTiming, SettingTheSameIntervalLetsThePeriodRunOn) {
+    QElapsedTimer clock;
+    clock.start();
+    tick();
+    while (clock.elapsed() < 1200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(u->sent().size(), 1u) << "the 10 ms period was replaced by one of 3000 ms";
+    tick();  // at 1.2 s: same interval
+    ASSERT_EQ(u->sent().size(), 2u);
+    while (u->sent().size() < 3 && clock.elapsed() < 6000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(u->sent().size(), 3u);
+    // Due 3000 ms after the first tick; a restart at 1.2 s would make it 4200.
+    EXPECT_GT(clock.elapsed(), 2800);
+    EXPECT_LT(clock.elapsed(), 3700);
+}

@@ -1,0 +1,263 @@
+// Pausing and resuming the poll with Button2, and choosing the watched server
+// in combo, by the user's own means: the button's click, a pick from the list
+// and typing into the combo's edit.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+
+#include "PollFixture.h"
+
+namespace {
+
+// Entries whose texts must reach the target fields exactly as stored.
+const std::string kOddServers =
+    "Alfa\r\n10.0.0.1\r\n26001\r\n"
+    "Beta\r\n beta.example \r\n 26002\r\n"
+    "Gamma\r\n10.0.0.3\r\n$6593\r\n";
+
+class PauseResume : public PollFixture {
+protected:
+    void click() { form->Button2.button()->click(); }
+    bool polling() const {
+        return form->Timer1.enabled() && form->Timer1.isCounting() &&
+               form->Button2.caption() == "Pauza";
+    }
+    bool paused() const {
+        return !form->Timer1.enabled() && !form->Timer1.isCounting() &&
+               form->Button2.caption() == "Start";
+    }
+};
+
+class ServerChoice : public PollFixture {
+protected:
+    ServerChoice() {
+        WorkingFolder::Write("config.cfg", kOddServers);
+        reopen();
+    }
+
+    QLineEdit* comboEdit() const { return form->combo.comboBox()->lineEdit(); }
+
+    // A pick from the drop-down list.
+    void pick(int index) { Q_EMIT form->combo.comboBox()->activated(index); }
+
+    // Typing over the whole text of the combo.
+    void typeOver(const char* typed) {
+        comboEdit()->selectAll();
+        QTest::keyClicks(comboEdit(), QString::fromLatin1(typed));
+    }
+
+    // What a previous server left behind: a login, failures, players and
+    // their addresses.
+    void fillState() {
+        state.FailureCount = 4;
+        state.LoggedIn = true;
+        state.ListedPlayers = 7;
+        for (PlayerSlot& slot : state.PlayerTable)
+            slot = {"1", "nick", "2", "3", "4", "IGI"};
+        state.AddressTable.fill("1.2.3.4");
+        markPlayerRows();
+        form->Memo1.appendLine("info of the previous server");
+    }
+
+    bool playerTableEmpty() const {
+        for (const PlayerSlot& slot : state.PlayerTable) {
+            for (const Text* field :
+                 {&slot.Id, &slot.Nick, &slot.Kills, &slot.Deaths, &slot.Ping, &slot.Team}) {
+                if (!field->empty())
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The reset that every change event makes, whatever was chosen.
+    void expectFreshStart(const std::string& what) {
+        EXPECT_EQ(state.FailureCount, 0) << what;
+        EXPECT_FALSE(state.LoggedIn) << what;
+        EXPECT_TRUE(playerTableEmpty()) << what;
+        EXPECT_EQ(state.ListedPlayers, 0) << what;
+        for (const Text& address : state.AddressTable)
+            EXPECT_EQ(address, "") << what;
+        for (const StringGrid* grid : {&form->t, &form->t2}) {
+            EXPECT_EQ(grid->cell(6, 0), "IP") << what;
+            for (int r = 1; r < 30; ++r) {
+                EXPECT_EQ(grid->cell(6, r), "") << what << " row " << r;
+                for (int c = 0; c < 6; ++c)
+                    EXPECT_EQ(grid->cell(c, r), Mark(c, r)) << what << " kept";
+            }
+        }
+        EXPECT_EQ(memo(), std::vector<Text>{"info of the previous server"}) << what;
+        EXPECT_TRUE(u->sent().empty()) << what;
+        EXPECT_TRUE(dialogs.shown.empty()) << what;
+    }
+
+    void expectTarget(const Text& address, const Text& port, const std::string& what) {
+        EXPECT_EQ(form->Edit1.text(), address) << what;
+        EXPECT_EQ(form->Edit2.text(), port) << what;
+    }
+};
+
+}  // namespace
+
+TEST_F(PauseResume, ClickWhilePollingPausesAndChangesNothingElse) {
+    tickWith(StatusReplyBuilder().build());
+    state.FailureCount = 3;
+    const std::vector<Text> lines = memo();
+    u->clearSent();
+    click();
+    EXPECT_TRUE(paused());
+    EXPECT_EQ(form->Timer1.interval(), 3000u);
+    EXPECT_EQ(state.FailureCount, 3);
+    EXPECT_EQ(memo(), lines);
+    EXPECT_TRUE(u->sent().empty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(PauseResume, ResumeNeedsSomeTextInTheServerChoice) {
+    struct Case {
+        Text comboText;
+        bool resumes;
+    };
+    const Case cases[] = {{"", false}, {" ", true}, {"names no server", true}, {"Beta", true}};
+    for (const Case& c : cases) {
+        reopen();
+        tick();
+        click();
+        ASSERT_TRUE(paused());
+        form->combo.setText(c.comboText);
+        state.FailureCount = 2;
+        click();
+        EXPECT_EQ(dialogs.messages(),
+                  c.resumes ? std::vector<Text>{} : std::vector<Text>{kChooseServer})
+            << c.comboText;
+        EXPECT_EQ(c.resumes ? polling() : paused(), true) << c.comboText;
+        EXPECT_EQ(form->Timer1.interval(), 3000u);
+        EXPECT_EQ(state.FailureCount, 2);
+        EXPECT_TRUE(memo().empty());
+        if (c.resumes) {
+            // The target is what the target fields hold, not the typed text.
+            tick();
+            EXPECT_EQ(u->sent().back().host, "10.0.0.1") << c.comboText;
+        }
+    }
+}
+
+TEST_F(ServerChoice, PickRetargetsAndStartsAfreshWithoutSendingOrTouchingTheTimers) {
+    struct Case {
+        int index;
+        Text address;
+        Text port;
+    };
+    const Case cases[] = {
+        {2, "10.0.0.3", "$6593"}, {1, " beta.example ", " 26002"}, {0, "10.0.0.1", "26001"}};
+    tick();
+    form->Timer2.setEnabled(true);
+    for (Control* admin : std::initializer_list<Control*>{&form->Button6, &form->Edit7,
+                                                          &form->Button8, &form->CheckBox1})
+        admin->setEnabled(true);
+    u->clearSent();
+    for (const Case& c : cases) {
+        fillState();
+        pick(c.index);
+        const std::string what = "entry " + std::to_string(c.index);
+        EXPECT_EQ(form->combo.itemIndex(), c.index);
+        expectTarget(c.address, c.port, what);
+        expectFreshStart(what);
+        EXPECT_TRUE(form->Timer1.enabled() && form->Timer1.isCounting()) << what;
+        EXPECT_EQ(form->Timer1.interval(), 3000u);
+        EXPECT_EQ(form->Button2.caption(), "Pauza");
+        EXPECT_TRUE(form->Timer2.enabled());
+        EXPECT_FALSE(form->Timer3.enabled());
+        EXPECT_TRUE(form->Button6.enabled() && form->Edit7.enabled() && form->Button8.enabled() &&
+                    form->CheckBox1.enabled())
+            << "the administration controls stay as the login left them";
+        form->Memo1.clear();
+    }
+}
+
+TEST_F(ServerChoice, NextTickQueriesTheChosenServer) {
+    pick(2);
+    tick();
+    EXPECT_EQ(u->sent(),
+              (std::vector<ScriptedChannel::SentDatagram>{{"10.0.0.3", 0x6593, "\\status\\"}}));
+}
+
+TEST_F(ServerChoice, PickWhilePausedWaitsForTheResume) {
+    tick();
+    form->Button2Click();
+    u->clearSent();
+    pick(2);
+    EXPECT_FALSE(form->Timer1.enabled());
+    EXPECT_EQ(form->Button2.caption(), "Start");
+    EXPECT_TRUE(u->sent().empty());
+    EXPECT_EQ(u->host(), "10.0.0.1") << "the channel keeps the last polled target";
+    EXPECT_EQ(u->port(), 26001);
+    form->Button2Click();
+    tick();
+    EXPECT_EQ(u->sent(),
+              (std::vector<ScriptedChannel::SentDatagram>{{"10.0.0.3", 0x6593, "\\status\\"}}));
+}
+
+TEST_F(ServerChoice, TypingTheStartOfANameChoosesIt) {
+    struct Case {
+        const char* typed;
+        int index;
+        Text address;
+        Text port;
+    };
+    const Case cases[] = {{"be", 1, " beta.example ", " 26002"},
+                          {"GAM", 2, "10.0.0.3", "$6593"},
+                          {"a", 0, "10.0.0.1", "26001"}};
+    for (const Case& c : cases) {
+        fillState();
+        typeOver(c.typed);
+        EXPECT_EQ(form->combo.itemIndex(), c.index) << c.typed;
+        EXPECT_EQ(form->combo.text(), form->combo.item(c.index)) << c.typed;
+        expectTarget(c.address, c.port, c.typed);
+        expectFreshStart(c.typed);
+        form->Memo1.clear();
+    }
+}
+
+TEST_F(ServerChoice, WithNoItemChosenTheTargetStaysTheLastChosenServer) {
+    pick(1);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        Text textAfter;
+        Text address;  // of the last server chosen
+        Text port;
+    };
+    const Case cases[] = {
+        {"text that begins no name", [this] { typeOver("zeta"); }, "zeta", " beta.example ",
+         " 26002"},
+        {"backspace after a completion",
+         [this] {
+             typeOver("ga");
+             QTest::keyClick(comboEdit(), Qt::Key_Backspace);
+         },
+         "Ga", "10.0.0.3", "$6593"},  // the completion wrote the name's letters
+        {"everything deleted",
+         [this] {
+             comboEdit()->selectAll();
+             QTest::keyClick(comboEdit(), Qt::Key_Backspace);
+         },
+         "", "10.0.0.3", "$6593"},
+    };
+    for (const Case& c : cases) {
+        fillState();
+        c.edit();
+        EXPECT_EQ(form->combo.itemIndex(), -1) << c.what;
+        EXPECT_EQ(form->combo.text(), c.textAfter) << c.what;
+        expectTarget(c.address, c.port, c.what);
+        expectFreshStart(c.what);
+        form->Memo1.clear();
+    }
+    // With the text gone polling cannot be resumed; the target stays for later.
+    form->Button2Click();
+    form->Button2Click();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kChooseServer});
+    EXPECT_FALSE(form->Timer1.enabled());
+}

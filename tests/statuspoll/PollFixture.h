@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FormFixture.h"
+#include "StatusReplyBuilder.h"
+
+// The fixed texts the poll and the pause/resume operation show.
+inline const Text kConnectionError =
+    PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
+inline const Text kCrashNotice = PL("Prawdopodobnie nastąpił crash serwera");
+inline const Text kChooseServer = "Wybierz serwer!";
+
+inline Text FailureLine(int count) {
+    return PL("Wystąpił błąd połączenia! Ponawiam(") + std::to_string(count) + ")";
+}
+
+// The real window after start-up, with helpers for driving the poll by hand:
+// every tick is a direct call of Timer1Timer, never a wait for the timer.
+class PollFixture : public FormFixture {
+protected:
+    void tick() { form->Timer1Timer(); }
+
+    // One tick that receives `reply`.
+    void tickWith(const Text& reply) {
+        u->queueReceive(reply);
+        tick();
+    }
+
+    // A fresh window and state, as after another start of the program.
+    void reopen() {
+        form.reset();
+        state = ProgramState();
+        auto channel = std::make_unique<ScriptedChannel>();
+        u = channel.get();
+        form = std::make_unique<TForm1>(state, std::move(channel));
+        form->FormCreate();
+        dialogs.shown.clear();
+    }
+
+    // Writes "c/r" into every player cell (rows 1 to 29, columns 0 to 6) of
+    // both grids, so that what a step leaves in place can be told apart.
+    void markPlayerRows() {
+        for (StringGrid* grid : {&form->t, &form->t2}) {
+            for (int r = 1; r < 30; ++r) {
+                for (int c = 0; c < 7; ++c)
+                    grid->setCell(c, r, Mark(c, r));
+            }
+        }
+    }
+    static Text Mark(int col, int row) { return std::to_string(col) + "/" + std::to_string(row); }
+
+    // A grid row as the poll writes it: the six fields of a player, then the
+    // address column as given.
+    static std::vector<Text> PlayerRow(const Text& id, const StatusReplyBuilder::Player& p,
+                                       const Text& team, const Text& address = Text()) {
+        return {id, p.Nick, p.Kills, p.Deaths, p.Ping, team, address};
+    }
+
+    std::vector<Text> memo() const { return form->Memo1.lines(); }
+};
