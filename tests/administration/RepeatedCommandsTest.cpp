@@ -252,3 +252,28 @@ TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
     form->Timer2Timer();
     EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2", "/sv c3"));
 }
+
+TEST_F(RepeatedCommands, PersistentFailureIsReportedAgainAtEachTickWhileTheBoxIsOpen) {
+    form->Timer1.setEnabled(false);
+    LogIn();
+    form->Memo3.setText("sv info");
+    for (int i = 0; i < 3; ++i)
+        u->queueReceiveFailure(SocketFailure(10054));
+    int depth = 0;
+    int deepest = 0;
+    dialogs.whileOpen = [&] {
+        deepest = std::max(deepest, ++depth);
+        // The box's own event loop, open long enough for several ticks.
+        if (dialogs.errors().size() < 3)
+            QTest::qWait(300);
+        --depth;
+    };
+    // A short period stands in for the seconds of "OK".
+    form->Timer2.setInterval(50);
+    form->Timer2.setEnabled(true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.errors().size() >= 3 && depth == 0, 5000);
+
+    EXPECT_EQ(deepest, 3) << "each tick while a box is open reports the failure again";
+    EXPECT_TRUE(form->Timer2.isCounting());
+}
