@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,12 @@ protected:
             reply.addPlayer(player);
         }
         return reply;
+    }
+
+    // Types `text` into `widget` key by key, letters outside ASCII included.
+    static void Type(QWidget* widget, const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_A, QString(ch), Qt::NoModifier);
     }
 
     // The user picks server `index` from the drop-down list.

@@ -60,12 +60,13 @@ TEST_F(Administration, AcceptedLoginUnlocksTheAreaInOrderAndStartsTheWelcomeTime
     for (Control* c : unlocked())
         widgets.push_back(c->widget());
     EnableRecorder recorder(widgets);
-    form->Edit6.setText(" tajne haslo ");
+    // Typed: Polish letters go out in Windows-1250, others as "?".
+    Type(form->Edit6.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));
     u->queueReceive(Text(65, '\xff'));
 
     form->Button5Click();
 
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/ tajne haslo "));
+    EXPECT_THAT(u->sentTexts(), ElementsAre(PL("/ tajne hasło ? ")));
     EXPECT_EQ(u->receiveCount(), 1u);
     EXPECT_TRUE(state.LoggedIn);
     EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));

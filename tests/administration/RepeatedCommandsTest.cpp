@@ -2,6 +2,8 @@
 // round of the list with its pauses.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -172,6 +174,17 @@ TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
         form->Timer2Timer();
         EXPECT_EQ(u->sentTexts(), commands) << "list '" << text << "'";
     }
+    // Typed by the user: each Enter ends a line.
+    QPlainTextEdit* memo = form->Memo3.edit();
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral("sv a"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_Return);
+    Type(memo, QString::fromUtf8("sv zażółć Ω"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    u->clearSent();
+    form->Timer2Timer();
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv a", "/", PL("/sv zażółć ?")));
 }
 
 TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {

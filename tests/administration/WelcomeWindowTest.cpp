@@ -99,9 +99,10 @@ TEST_F(Welcome, DepartedPlayersAreNeitherGreetedNorInTheWay) {
 
 TEST_F(Welcome, NothingHappensUncheckedOrLoggedOut) {
     Poll(Listing({"Anna"}));
-    LogIn();
-    state.WelcomeList = {"7"};
     form->CheckBox2.setChecked(false);
+    LogIn();
+    EXPECT_TRUE(form->Timer3.isCounting()) << "the login enables the timer all the same";
+    state.WelcomeList = {"7"};
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 4000);
 
