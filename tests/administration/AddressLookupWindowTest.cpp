@@ -1,0 +1,133 @@
+// The player address lookup at the end of a poll while logged in, on the real
+// window: what it sends, which replies it reads, and the address column.
+#include <gmock/gmock.h>
+
+#include "AdminWindow.h"
+#include "Failure.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+const Text kOld = "stare";
+
+class AddressLookup : public AdminWindow {
+protected:
+    AddressLookup() { LogIn(); }
+
+    void fillAddressColumn(const Text& text) {
+        for (StringGrid* grid : {&form->t, &form->t2}) {
+            for (int r = 1; r < grid->rowCount(); ++r)
+                grid->setCell(6, r, text);
+        }
+    }
+    // Column 6 of rows 1 .. rows of a grid.
+    static std::vector<Text> addresses(const StringGrid& grid, int rows) {
+        std::vector<Text> column;
+        for (int r = 1; r <= rows; ++r)
+            column.push_back(grid.cell(6, r));
+        return column;
+    }
+};
+
+// Content i of a lookup: " <i> 10.0.0.<i>:26001" and a line end, the line of
+// the player with id i.
+Text FingerLine(int i) {
+    const auto n = std::to_string(i);
+    return " " + n + " 10.0.0." + n + ":26001\n";
+}
+
+}  // namespace
+
+TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) {
+    // Players 0 and 2 in t, 1 and 3 in t2; row 3 of each grid has no player.
+    struct Case {
+        int contents;
+        std::vector<Text> t;   // column 6 of t, rows 1 to 3
+        std::vector<Text> t2;  // column 6 of t2, rows 1 to 3
+    };
+    const Text one = " 1 10.0.0.1:26001";
+    const Text three = " 3 10.0.0.3:26001";
+    // With nothing taken the column is not cleared: rows without a player
+    // keep their text, rows with one get the empty entry of the cleared table.
+    const Case cases[] = {
+        {0, {"", "", kOld}, {"", "", kOld}}, {1, {"", "", kOld}, {"", "", kOld}},
+        {2, {"", "", kOld}, {"", "", kOld}}, {3, {"", "", ""}, {one, "", ""}},
+        {4, {"", "", ""}, {one, "", ""}},    {5, {"", "", ""}, {one, three, ""}},
+        {6, {"", "", ""}, {one, three, ""}},
+    };
+    for (const Case& c : cases) {
+        fillAddressColumn(kOld);
+        u->clearSent();
+        const std::size_t receives = u->receiveCount();
+        std::vector<Text> replies;
+        for (int i = 0; i < c.contents; ++i)
+            replies.push_back(Framed(FingerLine(i)));
+
+        Poll(Listing({"Anna", "Bolek", "Celina", "Dawid"}), replies);
+
+        EXPECT_THAT(u->sentTexts(), ElementsAre("\\status\\", "/sv finger")) << c.contents;
+        EXPECT_EQ(u->receiveCount() - receives, 1u + c.contents + 1u) << c.contents;
+        EXPECT_EQ(form->t.cell(0, 1), "0");
+        EXPECT_EQ(form->t2.cell(0, 2), "3");
+        EXPECT_EQ(addresses(form->t, 3), c.t) << c.contents << " contents";
+        EXPECT_EQ(addresses(form->t2, 3), c.t2) << c.contents << " contents";
+        EXPECT_EQ(form->t.cell(6, 29), c.contents < 3 ? kOld : "") << c.contents;
+        EXPECT_EQ(state.FailureCount, 0);
+    }
+}
+
+TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
+    // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in t).
+    StatusReplyBuilder reply;
+    for (const char* id : {"12", "-5", "7", "0", "3"})
+        reply.addPlayer({.Nick = std::string("N") + id, .Key = std::string("player_") + id});
+    const std::vector<Text> taken = {
+        "x12 12.0.0.1\n",   // the 2nd and 3rd characters
+        "x-5 5.0.0.1\n",    // negative: no entry
+        "x3a 3.0.0.1\n",    // the 2nd character alone
+        "x",                // one character: id 0, an empty address
+        " 7 pierwszy\n",    // a leading blank is allowed
+        " 7 drugi\n",       // the later one with the same id wins
+        Framed("x99 99\n")  // a whole framed reply as content: id 0 again
+    };
+    std::vector<Text> replies;
+    for (const Text& content : taken) {
+        replies.push_back(Framed("pominiety"));
+        replies.push_back(Framed(content));
+    }
+    replies.push_back(Framed(" 7 ostatni nigdy\n"));
+    fillAddressColumn(kOld);
+    state.AddressTable[50] = "z poprzedniego";
+
+    Poll(reply, replies);
+
+    EXPECT_THAT(std::vector<Text>({form->t.cell(0, 1), form->t.cell(0, 2), form->t.cell(0, 5)}),
+                ElementsAre("12", "-5", "3"));
+    EXPECT_THAT(addresses(form->t, 6),
+                ElementsAre("x12 12.0.0.1", "", " 7 drugi", Framed("x99 99\n").substr(0, 34),
+                            "x3a 3.0.0.1", ""));
+    EXPECT_EQ(state.AddressTable[0], Framed("x99 99\n").substr(0, 34));
+    EXPECT_EQ(state.AddressTable[50], "");
+    EXPECT_EQ(form->t2.cell(6, 1), "");
+}
+
+TEST_F(AddressLookup, ReceiveFailureInTheLookupIsAFailedPoll) {
+    fillAddressColumn(kOld);
+    state.AddressTable[1] = "z poprzedniego";
+    u->queueReceive(Listing({"Anna", "Bolek"}).build())
+        .queueReceives({Framed(FingerLine(0)), Framed(FingerLine(1))})
+        .queueReceiveFailure(SocketFailure(10054));
+
+    form->Timer1Timer();
+
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/haslo", "\\status\\", "/sv finger"));
+    EXPECT_EQ(form->Memo1.lineCount(), 12);
+    EXPECT_EQ(form->Memo1.line(11), PL("Wystąpił błąd połączenia! Ponawiam(0)"));
+    EXPECT_EQ(state.FailureCount, 1);
+    // The players are shown; the lookup had not yet touched the addresses.
+    EXPECT_EQ(form->t2.cell(1, 1), "Bolek");
+    EXPECT_EQ(form->t2.cell(6, 1), kOld);
+    EXPECT_EQ(state.AddressTable[1], "z poprzedniego");
+    EXPECT_TRUE(dialogs.shown.empty());
+}

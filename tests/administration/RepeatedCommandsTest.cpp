@@ -1,0 +1,292 @@
+// Repeated commands on the real window: the interval, the switch, and one
+// round of the list with its pauses.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include "AdminWindow.h"
+#include "Dispatch.h"
+#include "Failure.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+const Text kNotANumber = PL("Podaj liczbę");
+
+class RepeatedCommands : public AdminWindow {
+protected:
+    // Lines "sv c1" .. "sv c<count>", one per hard line.
+    static Text CommandLines(int count) {
+        Text text;
+        for (int i = 1; i <= count; ++i)
+            text += "sv c" + std::to_string(i) + "\n";
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(RepeatedCommands, IntervalInSecondsStartsTheTimer) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        unsigned interval;
+    };
+    const Case cases[] = {
+        {"30", true, 30000},     {" 5", true, 5000},
+        {"+2", true, 2000},      {"$A", true, 10000},
+        {"0", true, 0},          {"2147483", true, 2147483000},
+        {"abc", false, 0},       {"", false, 0},
+        {"5 ", false, 0},        {"1.5", false, 0},
+        {"-1", false, 0},        {"2147484", false, 0},
+        {"$7FFFFFFF", false, 0}, {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        form->Timer2.setEnabled(false);
+        form->Timer2.setInterval(30000);
+        dialogs.shown.clear();
+        form->Edit9.setText(c.text);
+
+        form->Button8Click();
+
+        if (c.accepted) {
+            EXPECT_TRUE(dialogs.shown.empty()) << c.text;
+            EXPECT_EQ(form->Timer2.interval(), c.interval) << c.text;
+            EXPECT_TRUE(form->Timer2.enabled()) << c.text;
+            EXPECT_EQ(form->Timer2.isCounting(), c.interval > 0) << c.text;
+        } else {
+            EXPECT_THAT(dialogs.messages(), ElementsAre(kNotANumber)) << c.text;
+            EXPECT_EQ(form->Timer2.interval(), 30000u) << c.text;
+            EXPECT_FALSE(form->Timer2.enabled()) << c.text;
+        }
+    }
+    // A refusal leaves a running repetition running at its interval.
+    form->Edit9.setText("7");
+    form->Button8Click();
+    form->Edit9.setText("siedem");
+    form->Button8Click();
+    EXPECT_EQ(form->Timer2.interval(), 7000u);
+    EXPECT_TRUE(form->Timer2.isCounting());
+    EXPECT_TRUE(form->CheckBox1.checked());
+}
+
+TEST_F(RepeatedCommands, SameIntervalAgainDoesNotRestartThePeriod) {
+    form->Timer1.setEnabled(false);
+    form->Memo3.setText("sv info");
+    const auto ticked = [this] { return form->Memo2.lineCount() > 0; };
+    form->Edit9.setText("1");
+    QElapsedTimer clock;
+    form->Button8Click();
+    clock.start();
+    QTest::qWait(500);
+    ASSERT_FALSE(ticked()) << "ticked too early";
+
+    form->Button8Click();
+    const qint64 tickedAt = RunUntil(ticked, clock);
+
+    EXPECT_GE(tickedAt, 950);
+    EXPECT_LT(tickedAt, 1250) << "a restarted period would tick at about 1500 ms";
+    EXPECT_THAT(form->Memo2.lines(), ElementsAre("niezalogowany"));
+}
+
+TEST_F(RepeatedCommands, SwitchEnablesTheTimerAsTicked) {
+    LogIn();
+    ASSERT_FALSE(form->Timer2.enabled());
+    QCheckBox* box = form->CheckBox1.checkBox();
+
+    box->click();
+    EXPECT_FALSE(form->CheckBox1.checked());
+    EXPECT_FALSE(form->Timer2.enabled());
+
+    box->click();
+    EXPECT_TRUE(form->Timer2.enabled());
+    EXPECT_TRUE(form->Timer2.isCounting());
+    EXPECT_EQ(form->Timer2.interval(), 30000u);
+
+    // "OK" starts the timer whatever the box says; the ticks then do nothing.
+    box->click();
+    form->Edit9.setText("2");
+    form->Button8Click();
+    EXPECT_TRUE(form->Timer2.enabled());
+    form->Memo3.setText("sv info");
+    u->clearSent();
+    form->Timer2Timer();
+    EXPECT_THAT(u->sent(), IsEmpty());
+    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
+}
+
+TEST_F(RepeatedCommands, NothingWithoutTheSwitchOrWithoutLines) {
+    LogIn();
+    const std::size_t receives = u->receiveCount();
+    u->clearSent();
+
+    form->Memo3.setText("sv a\nsv b");
+    form->CheckBox1.setChecked(false);
+    form->Timer2Timer();
+    state.LoggedIn = false;
+    form->Timer2Timer();
+
+    form->CheckBox1.setChecked(true);
+    form->Memo3.setText("");
+    form->Timer2Timer();
+    state.LoggedIn = true;
+    form->Timer2Timer();
+
+    EXPECT_THAT(u->sent(), IsEmpty());
+    EXPECT_EQ(u->receiveCount(), receives);
+    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
+    EXPECT_THAT(sleeps, IsEmpty());
+}
+
+TEST_F(RepeatedCommands, LoggedOutEachLineNotesItAndNothingIsSent) {
+    form->Memo3.setText(CommandLines(11));
+
+    form->Timer2Timer();
+    form->Timer2Timer();
+
+    EXPECT_THAT(form->Memo2.lines(), ElementsAreArray(std::vector<Text>(22, "niezalogowany")));
+    EXPECT_THAT(u->sent(), IsEmpty());
+    EXPECT_EQ(u->receiveCount(), 0u);
+    EXPECT_THAT(sleeps, IsEmpty());
+}
+
+TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
+    const std::vector<std::pair<Text, std::vector<Text>>> cases = {
+        {"sv a", {"/sv a"}},
+        {"sv a\n", {"/sv a"}},
+        {"sv a\n\n", {"/sv a", "/"}},
+        {"\n", {"/"}},
+        {"sv a\n\n  \nsv b ", {"/sv a", "/", "/  ", "/sv b "}},
+        {PL("lo announce (\"Cześć\")\n"), {PL("/lo announce (\"Cześć\")")}},
+    };
+    LogIn();
+    for (const auto& [text, commands] : cases) {
+        form->Memo3.setText(text);
+        u->clearSent();
+        form->Timer2Timer();
+        EXPECT_EQ(u->sentTexts(), commands) << "list '" << text << "'";
+    }
+    // Typed by the user: each Enter ends a line.
+    QPlainTextEdit* memo = form->Memo3.edit();
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral("sv a"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClick(memo, Qt::Key_Return);
+    Type(memo, QString::fromUtf8("sv zażółć Ω"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    u->clearSent();
+    form->Timer2Timer();
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv a", "/", PL("/sv zażółć ?")));
+}
+
+TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {
+    Text wrapped;
+    while (wrapped.size() < 300)
+        wrapped += "sv say dluga linia ";
+    wrapped.resize(300);
+    const Text longest(5000, 'k');
+    form->Memo3.setText(wrapped + "\n" + longest + "\nsv c");
+    form->show();
+    QCoreApplication::processEvents();
+    // The narrow box shows the 300 characters on several lines.
+    QPlainTextEdit* memo = form->Memo3.edit();
+    QTextCursor lineStart(memo->document()->firstBlock());
+    QTextCursor lineEnd = lineStart;
+    lineEnd.movePosition(QTextCursor::EndOfBlock);
+    ASSERT_GT(memo->cursorRect(lineEnd).top(), memo->cursorRect(lineStart).top());
+    LogIn();
+    u->clearSent();
+
+    form->Timer2Timer();
+
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/" + wrapped, "/" + longest.substr(0, 4096), "/sv c"));
+}
+
+TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
+    struct Case {
+        int lines;
+        // Sends and receives made when each pause began.
+        std::vector<std::pair<std::size_t, std::size_t>> pauses;
+    };
+    const Case cases[] = {{4, {}}, {5, {{5, 8}}}, {11, {{5, 8}, {10, 18}}}};
+    LogIn();
+    std::size_t receivesBefore = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> pauses;
+    SetSleeperForTesting([&](unsigned ms) {
+        sleeps.push_back(ms);
+        pauses.emplace_back(u->sent().size(), u->receiveCount() - receivesBefore);
+    });
+    for (const Case& c : cases) {
+        form->Memo2.clear();
+        form->Memo3.setText(CommandLines(c.lines));
+        u->clearSent();
+        sleeps.clear();
+        pauses.clear();
+        receivesBefore = u->receiveCount();
+        std::vector<Text> expectedSent;
+        std::vector<Text> expectedShown;
+        for (int i = 1; i <= c.lines; ++i) {
+            u->queueReceive(Framed("odp" + std::to_string(i))).queueTimeout();
+            expectedSent.push_back("/sv c" + std::to_string(i));
+            expectedShown.push_back("odp" + std::to_string(i));
+        }
+
+        form->Timer2Timer();
+
+        EXPECT_EQ(u->sentTexts(), expectedSent) << c.lines << " lines";
+        EXPECT_EQ(form->Memo2.lines(), expectedShown) << c.lines << " lines";
+        EXPECT_EQ(pauses, c.pauses) << c.lines << " lines";
+        EXPECT_EQ(sleeps, std::vector<unsigned>(c.pauses.size(), 4000u)) << c.lines << " lines";
+        EXPECT_EQ(u->pendingReceives(), 0u);
+    }
+}
+
+TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
+    LogIn();
+    form->Memo3.setText(CommandLines(3));
+    u->clearSent();
+    u->queueReceives({Framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
+
+    DispatchEvent([this] { form->Timer2Timer(); });
+
+    EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10054).message()));
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2"));
+    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany", "odp1"));
+
+    u->clearSent();
+    form->Timer2Timer();
+    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2", "/sv c3"));
+}
+
+TEST_F(RepeatedCommands, PersistentFailureIsReportedAgainAtEachTickWhileTheBoxIsOpen) {
+    form->Timer1.setEnabled(false);
+    LogIn();
+    form->Memo3.setText("sv info");
+    for (int i = 0; i < 3; ++i)
+        u->queueReceiveFailure(SocketFailure(10054));
+    int depth = 0;
+    int deepest = 0;
+    dialogs.whileOpen = [&] {
+        deepest = std::max(deepest, ++depth);
+        // The box's own event loop, open long enough for several ticks.
+        if (dialogs.errors().size() < 3)
+            QTest::qWait(300);
+        --depth;
+    };
+    // A short period stands in for the seconds of "OK".
+    form->Timer2.setInterval(50);
+    form->Timer2.setEnabled(true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.errors().size() >= 3 && depth == 0, 5000);
+
+    EXPECT_EQ(deepest, 3) << "each tick while a box is open reports the failure again";
+    EXPECT_TRUE(form->Timer2.isCounting());
+}

@@ -1,0 +1,147 @@
+// Welcome announcements on the real window: the cycle of announce and
+// snapshot ticks over the players the polls list, and its switch.
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+
+#include "AdminWindow.h"
+#include "Dispatch.h"
+#include "Failure.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class Welcome : public AdminWindow {
+protected:
+    // One tick; what it sent.
+    std::vector<Text> tick() {
+        u->clearSent();
+        const std::size_t receives = u->receiveCount();
+        form->Timer3Timer();
+        EXPECT_EQ(u->receiveCount(), receives) << "an announcement reads nothing";
+        return u->sentTexts();
+    }
+    void expectPhase(bool snapshot, unsigned interval) {
+        EXPECT_EQ(state.SnapshotPhase, snapshot);
+        EXPECT_EQ(form->Timer3.interval(), interval);
+    }
+};
+
+}  // namespace
+
+TEST_F(Welcome, TimelineGreetsListedPlayersThenOnlyNewcomersOnce) {
+    LogIn();
+    Poll(Listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), ""}));
+    ASSERT_EQ(state.ListedPlayers, 6);
+
+    // First tick after the login: everybody greetable, then the snapshot at once.
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")",
+                                    "/lo announce (\"Witaj Bolek ;)\")"));
+    expectPhase(true, 1);
+    EXPECT_THAT(state.WelcomeList, IsEmpty());
+    for (const auto& s : u->sent()) {
+        EXPECT_EQ(s.host, "10.0.0.1");
+        EXPECT_EQ(s.port, 26001);
+    }
+
+    // The snapshot records every listed id, the ungreetable ones too.
+    EXPECT_THAT(tick(), IsEmpty());
+    expectPhase(false, 3000);
+    EXPECT_THAT(state.WelcomeList, ElementsAre("0", "1", "2", "3", "4", "5"));
+
+    // A poll lists a newcomer: greeted once.
+    Poll(Listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), "", PL("Żaneta")}));
+    EXPECT_THAT(tick(), ElementsAre(PL("/lo announce (\"Witaj Żaneta ;)\")")));
+    expectPhase(true, 1);
+    EXPECT_THAT(state.WelcomeList, IsEmpty());
+    EXPECT_THAT(tick(), IsEmpty());
+    EXPECT_THAT(tick(), IsEmpty());
+    EXPECT_THAT(tick(), IsEmpty());
+    expectPhase(false, 3000);
+}
+
+TEST_F(Welcome, PlayerListedBetweenAnnounceAndSnapshotIsNeverGreeted) {
+    LogIn();
+    Poll(Listing({"Anna"}));
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")"));
+
+    Poll(Listing({"Anna", "Bolek"}));
+    EXPECT_THAT(tick(), IsEmpty());
+    EXPECT_THAT(state.WelcomeList, ElementsAre("0", "1"));
+    EXPECT_THAT(tick(), IsEmpty());
+}
+
+TEST_F(Welcome, DepartedPlayersAreNeitherGreetedNorInTheWay) {
+    // Three players, then only the first: slots 1 and 2 keep those who left.
+    Poll(Listing({"Anna", "Bolek", "Celina"}));
+    Poll(Listing({"Anna"}));
+    LogIn();
+
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")"));
+    EXPECT_THAT(tick(), IsEmpty());
+    EXPECT_THAT(state.WelcomeList, ElementsAre("0"));
+
+    // A newcomer takes the id a departed player had.
+    Poll(Listing({"Anna", "Edek"}));
+    EXPECT_EQ(state.PlayerTable[2].Nick, "Celina");
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Edek ;)\")"));
+    EXPECT_THAT(tick(), IsEmpty());
+
+    // Once he has gone too, the next one with his id is greeted as well.
+    Poll(Listing({"Anna"}));
+    EXPECT_THAT(tick(), IsEmpty());
+    EXPECT_THAT(tick(), IsEmpty());
+    Poll(Listing({"Anna", "Franek"}));
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Franek ;)\")"));
+}
+
+TEST_F(Welcome, NothingHappensUncheckedOrLoggedOut) {
+    Poll(Listing({"Anna"}));
+    form->CheckBox2.setChecked(false);
+    LogIn();
+    EXPECT_TRUE(form->Timer3.isCounting()) << "the login enables the timer all the same";
+    state.WelcomeList = {"7"};
+    EXPECT_THAT(tick(), IsEmpty());
+    expectPhase(false, 4000);
+
+    form->CheckBox2.setChecked(true);
+    state.LoggedIn = false;
+    EXPECT_THAT(tick(), IsEmpty());
+    expectPhase(false, 4000);
+    EXPECT_THAT(state.WelcomeList, ElementsAre("7"));
+}
+
+TEST_F(Welcome, SwitchStopsTheTimerAndRestartsItInTheSamePhase) {
+    LogIn();
+    Poll(Listing({"Anna"}));
+    tick();
+    tick();
+    expectPhase(false, 3000);
+    QCheckBox* box = form->CheckBox2.checkBox();
+
+    box->click();
+    EXPECT_FALSE(form->Timer3.enabled());
+    EXPECT_FALSE(form->Timer3.isCounting());
+
+    box->click();
+    EXPECT_TRUE(form->Timer3.isCounting());
+    expectPhase(false, 3000);
+    EXPECT_THAT(state.WelcomeList, ElementsAre("0"));
+    EXPECT_THAT(tick(), IsEmpty());
+}
+
+TEST_F(Welcome, SendFailureEndsTheTickBeforeTheFlip) {
+    LogIn();
+    Poll(Listing({"Anna", "Bolek"}));
+    u->failNextSend(SocketFailure(10051));
+
+    DispatchEvent([this] { form->Timer3Timer(); });
+
+    EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10051).message()));
+    expectPhase(false, 4000);
+    // The next tick is an announce tick again.
+    EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")",
+                                    "/lo announce (\"Witaj Bolek ;)\")"));
+}
