@@ -1,7 +1,6 @@
 #include "Timer.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "Dispatch.h"
 
@@ -41,20 +40,7 @@ void Timer::tick() {
     // here as well: a handler waiting in a modal box must not be entered again.
     if (m_inHandler || !m_onTimer)
         return;
-    std::exception_ptr failure;
     m_inHandler = true;
-    try {
-        m_onTimer();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    DispatchEvent(m_onTimer);
     m_inHandler = false;
-    if (!failure)
-        return;
-    // The handler has ended; the default error box reports its failure while
-    // this timer goes on ticking, so a failure that persists is reported again
-    // at every tick. Qt holds a timer back until its slot returns, so a fresh
-    // period (of a new Qt timer) starts from the failure before the box opens.
-    restart();
-    DispatchEvent([&failure] { std::rethrow_exception(failure); });
 }

@@ -14,10 +14,8 @@
 // - ticks that fall due while the thread is busy arrive once when it is free;
 // - a tick never re-enters the timer's own handler: while the handler waits
 //   in a modal box, further ticks of this timer are not delivered.
-// A failure that escapes the handler reaches the default error box (as
-// DispatchEvent shows it) once the handler has ended, and the timer keeps
-// running: its ticks go on behind the box, each reporting its own failure, with
-// a fresh period from the failure.
+// Each tick runs its handler through DispatchEvent, so a failure reaches the
+// default error box and the timer keeps running.
 class Timer : public QObject {
     Q_OBJECT
 

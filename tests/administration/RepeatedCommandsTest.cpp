@@ -266,7 +266,7 @@ TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
     EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2", "/sv c3"));
 }
 
-TEST_F(RepeatedCommands, PersistentFailureIsReportedAgainAtEachTickWhileTheBoxIsOpen) {
+TEST_F(RepeatedCommands, PersistentFailureOpensOneBoxAtATimeAndIsReportedAgainAfterwards) {
     form->Timer1.setEnabled(false);
     LogIn();
     form->Memo3.setText("sv info");
@@ -276,17 +276,18 @@ TEST_F(RepeatedCommands, PersistentFailureIsReportedAgainAtEachTickWhileTheBoxIs
     int deepest = 0;
     dialogs.whileOpen = [&] {
         deepest = std::max(deepest, ++depth);
-        // The box's own event loop, open long enough for several ticks.
-        if (dialogs.errors().size() < 3)
-            QTest::qWait(300);
+        // The box's own event loop, open long enough for several periods.
+        QTest::qWait(300);
         --depth;
     };
     // A short period stands in for the seconds of "OK".
     form->Timer2.setInterval(50);
     form->Timer2.setEnabled(true);
 
-    QTRY_VERIFY_WITH_TIMEOUT(dialogs.errors().size() >= 3 && depth == 0, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.errors().size() >= 3 && depth == 0; }, 5000));
 
-    EXPECT_EQ(deepest, 3) << "each tick while a box is open reports the failure again";
+    // A tick whose error box is still open is not entered again: boxes would
+    // otherwise pile up, one per period, for as long as the failure lasts.
+    EXPECT_EQ(deepest, 1);
     EXPECT_TRUE(form->Timer2.isCounting());
 }
