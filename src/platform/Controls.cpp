@@ -33,8 +33,29 @@ private:
     char m_shown;
 };
 
-// VCL-like edits hold far more than Qt's default of 32767 characters.
+// Edits hold far more than Qt's default of 32767 characters: a command or
+// a password is never cut short.
 constexpr int kEditMaxLength = 1 << 24;
+
+// Only CR LF breaks a line of a text box. Replies often end their text with
+// a bare line feed, which must not add an empty line after each of them: a
+// bare CR or LF shows as a blank.
+QString MemoLineText(const Text& line) {
+    Text shown;
+    shown.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\r' && i + 1 < line.size() && line[i + 1] == '\n') {
+            shown += '\n';
+            ++i;
+        } else if (c == '\r' || c == '\n') {
+            shown += ' ';
+        } else {
+            shown += c;
+        }
+    }
+    return ToQt(shown);
+}
 
 }  // namespace
 
@@ -178,7 +199,7 @@ void Memo::appendLine(const Text& line) {
     if (!doc->lastBlock().text().isEmpty()) {
         piece += QLatin1Char('\n');
     }
-    piece += ToQt(line);
+    piece += MemoLineText(line);
     piece += QLatin1Char('\n');
     cursor.insertText(piece);
     // Keep the newest line in view, as an output box should.

@@ -76,6 +76,13 @@ TEST(MemoControl, AppendedLinesCountAndReadBack) {
     EXPECT_EQ(memo.line(1), "Zalogowany");
     memo.clear();
     EXPECT_EQ(memo.lineCount(), 0);
+    // Only CR LF breaks a line; a bare LF or CR (replies often end with one)
+    // shows as a blank instead of an empty line.
+    memo.appendLine("a\r\nb");
+    memo.appendLine("listed\n");
+    memo.appendLine("x\ry");
+    EXPECT_EQ(memo.lines(), (std::vector<Text>{"a", "b", "listed ", "x y"}));
+    memo.clear();
     // Text typed without a final line break: the next line starts anew.
     memo.setText("kick 1");
     memo.appendLine("x");
