@@ -56,18 +56,7 @@ struct Window {
     TForm1 form;
 };
 
-void DecodeOnly(benchmark::State& state) {
-    const Text reply = FullServerReply();
-    PlayerTable players;
-    for (auto _ : state) {
-        std::vector<Text> elements;
-        ServerStatus status = DecodeStatusReply(reply, elements, players);
-        benchmark::DoNotOptimize(status);
-        benchmark::DoNotOptimize(players);
-    }
-}
-BENCHMARK(DecodeOnly)->Unit(benchmark::kMicrosecond);
-
+// Decoding alone is measured by bench_status.
 // One tick: its send and receive cost nothing here, so this is the display
 // step of an accepted reply.
 void PollTickDisplay(benchmark::State& state) {
