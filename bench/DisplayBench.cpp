@@ -1,5 +1,5 @@
 // What one accepted status reply costs on the real window: the poll tick's
-// display step (clear the player columns and Memo1, decode, eleven lines,
+// display step (clear the player columns and serverInfo, decode, eleven lines,
 // both grids, the labels) with a full server of 64 players, beside the
 // decoding alone. Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "MainWindow.h"
 #include "ProgramState.h"
 #include "ServerChannel.h"
 #include "StatusReply.h"
 #include "StatusReplyBuilder.h"
-#include "TForm1.h"
 
 namespace {
 
@@ -44,16 +44,16 @@ private:
 // server; the timer is stopped so that only the benchmark ticks.
 struct Window {
     explicit Window(bool shown) : form(state, std::make_unique<ReplayChannel>(FullServerReply())) {
-        form.Edit1.setText("127.0.0.1");
-        form.Edit2.setText("26001");
-        form.Timer1.setEnabled(false);
+        form.targetAddress.setText("127.0.0.1");
+        form.targetPort.setText("26001");
+        form.pollTimer.setEnabled(false);
         if (shown) {
             form.show();
             QCoreApplication::processEvents();
         }
     }
     ProgramState state;
-    TForm1 form;
+    MainWindow form;
 };
 
 // Decoding alone is measured by bench_status.
@@ -62,9 +62,9 @@ struct Window {
 void PollTickDisplay(benchmark::State& state) {
     Window window(state.range(0) != 0);
     for (auto _ : state) {
-        window.form.Timer1Timer();
+        window.form.pollTick();
     }
-    if (window.form.t.cell(1, 1) != "Gracz0" || window.form.Memo1.lineCount() != 11)
+    if (window.form.igiGrid.cell(1, 1) != "Gracz0" || window.form.serverInfo.lineCount() != 11)
         state.SkipWithError("the reply was not displayed");
 }
 BENCHMARK(PollTickDisplay)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -73,7 +73,7 @@ BENCHMARK(PollTickDisplay)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kM
 void PollTickDisplayAndRepaint(benchmark::State& state) {
     Window window(true);
     for (auto _ : state) {
-        window.form.Timer1Timer();
+        window.form.pollTick();
         QCoreApplication::processEvents();
     }
 }

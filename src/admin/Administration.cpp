@@ -21,66 +21,68 @@ constexpr std::size_t kLongestCommand = 4096;
 constexpr unsigned kAnnounceInterval = 3000;
 constexpr unsigned kSnapshotInterval = 1;
 
-void AppendContent(Memo& memo, ServerChannel& u) {
-    ReadReplies(u, [&memo](const Text& content) { memo.appendLine(content); });
+void AppendContent(Memo& memo, ServerChannel& channel) {
+    ReadReplies(channel, [&memo](const Text& content) { memo.appendLine(content); });
 }
 
 }  // namespace
 
-void AimAtTarget(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2) {
-    u.setHost(Edit1.text());
-    u.setPort(TextToInt(Edit2.text()));
+void AimAtTarget(ServerChannel& channel, const LineEdit& targetAddress,
+                 const LineEdit& targetPort) {
+    channel.setHost(targetAddress.text());
+    channel.setPort(TextToInt(targetPort.text()));
 }
 
-void LogIn(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2, const LineEdit& Edit6,
-           Memo& Memo2, AdminControls c, Timer& Timer3, bool& LoggedIn) {
-    AimAtTarget(u, Edit1, Edit2);
-    u.send(CommandDatagram(Edit6.text()));
-    if (!IsAcceptedLogin(u.receive())) {
-        Memo2.appendLine(PL("Brak dostępu - Złe hasło."));
+void LogIn(ServerChannel& channel, const LineEdit& targetAddress, const LineEdit& targetPort,
+           const LineEdit& password, Memo& adminOutput, AdminControls c, Timer& welcomeTimer,
+           bool& LoggedIn) {
+    AimAtTarget(channel, targetAddress, targetPort);
+    channel.send(CommandDatagram(password.text()));
+    if (!IsAcceptedLogin(channel.receive())) {
+        adminOutput.appendLine(PL("Brak dostępu - Złe hasło."));
         return;
     }
     LoggedIn = true;
-    Memo2.appendLine("Zalogowany");
-    c.Edit7.setEnabled(true);
-    c.Memo3.setEnabled(true);
-    c.Edit9.setEnabled(true);
-    c.CheckBox1.setEnabled(true);
-    c.CheckBox2.setEnabled(true);
-    c.Button8.setEnabled(true);
-    c.Label7.setEnabled(true);
-    c.Label8.setEnabled(true);
-    c.Button6.setEnabled(true);
-    Timer3.setEnabled(true);
+    adminOutput.appendLine("Zalogowany");
+    c.command.setEnabled(true);
+    c.repeatList.setEnabled(true);
+    c.repeatSeconds.setEnabled(true);
+    c.repeatEnabled.setEnabled(true);
+    c.greetNewPlayers.setEnabled(true);
+    c.applyIntervalButton.setEnabled(true);
+    c.repeatEveryLabel.setEnabled(true);
+    c.repeatSecondsLabel.setEnabled(true);
+    c.sendCommandButton.setEnabled(true);
+    welcomeTimer.setEnabled(true);
 }
 
-void SendTypedCommand(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2,
-                      const LineEdit& Edit7, Memo& Memo2) {
-    const Text command = Edit7.text();
-    if (command.empty()) {
+void SendTypedCommand(ServerChannel& channel, const LineEdit& targetAddress,
+                      const LineEdit& targetPort, const LineEdit& command, Memo& adminOutput) {
+    const Text typed = command.text();
+    if (typed.empty()) {
         ShowMessage("Podaj komende!");
         return;
     }
-    AimAtTarget(u, Edit1, Edit2);
-    u.send(CommandDatagram(command));
-    AppendContent(Memo2, u);
+    AimAtTarget(channel, targetAddress, targetPort);
+    channel.send(CommandDatagram(typed));
+    AppendContent(adminOutput, channel);
 }
 
-void ApplyRepeatInterval(const LineEdit& Edit9, Timer& Timer2) {
+void ApplyRepeatInterval(const LineEdit& repeatSeconds, Timer& repeatTimer) {
     std::int32_t seconds = 0;
     // Negative intervals, and intervals beyond what the timer can count, are
     // no more a number of seconds to wait than a word is.
-    if (!TryTextToInt(Edit9.text(), seconds) || seconds < 0 ||
+    if (!TryTextToInt(repeatSeconds.text(), seconds) || seconds < 0 ||
         static_cast<std::int64_t>(seconds) * 1000 > Timer::kMaxInterval) {
         ShowMessage(PL("Podaj liczbę"));
         return;
     }
-    Timer2.setInterval(static_cast<unsigned>(seconds) * 1000u);
-    Timer2.setEnabled(true);
+    repeatTimer.setInterval(static_cast<unsigned>(seconds) * 1000u);
+    repeatTimer.setEnabled(true);
 }
 
-std::vector<Text> RepeatedCommandLines(const Memo& Memo3) {
-    std::vector<Text> lines = Memo3.lines();
+std::vector<Text> RepeatedCommandLines(const Memo& repeatList) {
+    std::vector<Text> lines = repeatList.lines();
     for (Text& line : lines) {
         if (line.size() > kLongestCommand)
             line.resize(kLongestCommand);
@@ -88,58 +90,59 @@ std::vector<Text> RepeatedCommandLines(const Memo& Memo3) {
     return lines;
 }
 
-void SendRepeatedCommands(ServerChannel& u, const LineEdit& Edit1, const LineEdit& Edit2,
-                          const CheckBox& CheckBox1, const Memo& Memo3, Memo& Memo2,
-                          bool LoggedIn) {
-    if (!CheckBox1.checked())
+void SendRepeatedCommands(ServerChannel& channel, const LineEdit& targetAddress,
+                          const LineEdit& targetPort, const CheckBox& repeatEnabled,
+                          const Memo& repeatList, Memo& adminOutput, bool LoggedIn) {
+    if (!repeatEnabled.checked())
         return;
     int counter = 0;
     bool aimed = false;
-    for (const Text& line : RepeatedCommandLines(Memo3)) {
+    for (const Text& line : RepeatedCommandLines(repeatList)) {
         if (!LoggedIn) {
-            Memo2.appendLine("niezalogowany");
+            adminOutput.appendLine("niezalogowany");
             continue;
         }
         if (!aimed) {
-            AimAtTarget(u, Edit1, Edit2);
+            AimAtTarget(channel, targetAddress, targetPort);
             aimed = true;
         }
-        u.send(CommandDatagram(line));
+        channel.send(CommandDatagram(line));
         if (++counter == kCommandsBeforePause) {
             BlockingSleep(kPauseMilliseconds);
             counter = 0;
         }
-        AppendContent(Memo2, u);
+        AppendContent(adminOutput, channel);
     }
 }
 
 void RunWelcomeCycle(WelcomeContext& w) {
-    if (!w.CheckBox2.checked() || !w.LoggedIn)
+    if (!w.greetNewPlayers.checked() || !w.LoggedIn)
         return;
     if (w.SnapshotPhase) {
         TakeSnapshot(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
     } else {
         const std::vector<Text> nicks = NicksToGreet(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
         if (!nicks.empty())
-            AimAtTarget(w.u, w.Edit1, w.Edit2);
+            AimAtTarget(w.channel, w.targetAddress, w.targetPort);
         // Nothing is read back: the replies are discarded before the next
         // exchange sends.
         for (const Text& nick : nicks) {
-            w.u.send(AnnouncementFor(nick));
+            w.channel.send(AnnouncementFor(nick));
         }
     }
     w.SnapshotPhase = !w.SnapshotPhase;
-    w.Timer3.setInterval(w.SnapshotPhase ? kSnapshotInterval : kAnnounceInterval);
+    w.welcomeTimer.setInterval(w.SnapshotPhase ? kSnapshotInterval : kAnnounceInterval);
     if (w.SnapshotPhase)
         w.WelcomeList.clear();
 }
 
-void LookupPlayerAddresses(ServerChannel& u, std::vector<Text>& FingerReplies,
-                           ::AddressTable& addresses, StringGrid& t, StringGrid& t2) {
-    u.send(kFingerDatagram);
-    ReadReplies(u, [&FingerReplies](const Text& content) { FingerReplies.push_back(content); });
+void LookupPlayerAddresses(ServerChannel& channel, std::vector<Text>& FingerReplies,
+                           ::AddressTable& addresses, StringGrid& igiGrid, StringGrid& conspGrid) {
+    channel.send(kFingerDatagram);
+    ReadReplies(channel,
+                [&FingerReplies](const Text& content) { FingerReplies.push_back(content); });
     const bool anyTaken = WalkFingerReplies(FingerReplies, addresses);
-    for (StringGrid* grid : {&t, &t2}) {
+    for (StringGrid* grid : {&igiGrid, &conspGrid}) {
         StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
             if (anyTaken)

@@ -1,6 +1,6 @@
 #include "Clipboard.h"
 #include "Dialogs.h"
-#include "TForm1.h"
+#include "MainWindow.h"
 
 namespace {
 
@@ -14,23 +14,23 @@ void OfferCellText(StringGrid& grid, int col, int row, MenuItem& copyItem) {
 
 }  // namespace
 
-void TForm1::tSelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
-    OfferCellText(t, ACol, ARow, Kopiujdoschowka1);
+void MainWindow::igiCellSelected(int col, int row, bool& /*canSelect*/) {
+    OfferCellText(igiGrid, col, row, cellTextItem);
 }
 
-void TForm1::t2SelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
-    OfferCellText(t2, ACol, ARow, Kopiujdoschowka1);
+void MainWindow::conspCellSelected(int col, int row, bool& /*canSelect*/) {
+    OfferCellText(conspGrid, col, row, cellTextItem);
 }
 
-void TForm1::Kopiujdoschowka1Click() {
-    Clipboard::current().setText(Kopiujdoschowka1.caption());
+void MainWindow::cellTextItemClicked() {
+    Clipboard::current().setText(cellTextItem.caption());
 }
 
-void TForm1::Kopiujdoschowka2Click() {
-    Clipboard::current().setText(Kopiujdoschowka1.caption());
+void MainWindow::copyItemClicked() {
+    Clipboard::current().setText(cellTextItem.caption());
 }
 
-void TForm1::Button1Click() {
+void MainWindow::helpClicked() {
     // One line break only, a lone CR, after "IGI 2. ".
     static const Text help =
         PL("Program wyświetla liste graczy na wybranym serwerze IGI 2. ") + "\r" +

@@ -1,17 +1,17 @@
 // The handlers' wiring: each passes the controls and state its work touches
 // to the part of the program that does it.
 #include "Administration.h"
+#include "MainWindow.h"
 #include "ServerListEditing.h"
 #include "ServerSelection.h"
 #include "StatusPoll.h"
-#include "TForm1.h"
 
-void TForm1::comboChange() {
-    ServerSelectionContext selection{combo,
-                                     Edit1,
-                                     Edit2,
-                                     t,
-                                     t2,
+void MainWindow::serverChosen() {
+    ServerSelectionContext selection{serverChoice,
+                                     targetAddress,
+                                     targetPort,
+                                     igiGrid,
+                                     conspGrid,
                                      m_state.ServerTable,
                                      m_state.PlayerTable,
                                      m_state.AddressTable,
@@ -21,76 +21,79 @@ void TForm1::comboChange() {
     SelectServer(selection);
 }
 
-void TForm1::Button3Click() {
-    AddServer(kServerListFile, Edit3, Edit4, Edit5);
+void MainWindow::addServerClicked() {
+    AddServer(kServerListFile, newServerName, newServerAddress, newServerPort);
 }
 
-void TForm1::Button4Click() {
-    RemoveChosenServer(kServerListFile, combo, m_state.ServerTable, [this] { Button2Click(); });
+void MainWindow::removeServerClicked() {
+    RemoveChosenServer(kServerListFile, serverChoice, m_state.ServerTable,
+                       [this] { pauseClicked(); });
 }
 
-void TForm1::Timer1Timer() {
-    StatusPollContext poll{Timer1,
-                           Edit1,
-                           Edit2,
-                           *u,
-                           Memo1,
-                           t,
-                           t2,
-                           Label1,
-                           Label2,
+void MainWindow::pollTick() {
+    StatusPollContext poll{pollTimer,
+                           targetAddress,
+                           targetPort,
+                           *m_channel,
+                           serverInfo,
+                           igiGrid,
+                           conspGrid,
+                           igiRoundsWon,
+                           conspRoundsWon,
                            m_state.PlayerTable,
                            m_state.FailureCount,
                            m_state.LoggedIn,
                            m_state.ListedPlayers,
-                           [this] { Button2Click(); },
+                           [this] { pauseClicked(); },
                            [this](std::vector<Text>& FingerReplies) {
-                               LookupPlayerAddresses(*u, FingerReplies, m_state.AddressTable, t,
-                                                     t2);
+                               LookupPlayerAddresses(*m_channel, FingerReplies,
+                                                     m_state.AddressTable, igiGrid, conspGrid);
                            }};
     RunStatusPoll(poll);
 }
 
-void TForm1::Button2Click() {
-    PauseOrResumePolling(Timer1, Button2, combo);
+void MainWindow::pauseClicked() {
+    PauseOrResumePolling(pollTimer, pauseButton, serverChoice);
 }
 
-void TForm1::Button5Click() {
-    LogIn(*u, Edit1, Edit2, Edit6, Memo2,
-          {Edit7, Memo3, Edit9, CheckBox1, CheckBox2, Button8, Label7, Label8, Button6}, Timer3,
-          m_state.LoggedIn);
+void MainWindow::loginClicked() {
+    LogIn(*m_channel, targetAddress, targetPort, password, adminOutput,
+          {command, repeatList, repeatSeconds, repeatEnabled, greetNewPlayers, applyIntervalButton,
+           repeatEveryLabel, repeatSecondsLabel, sendCommandButton},
+          welcomeTimer, m_state.LoggedIn);
 }
 
-void TForm1::Button6Click() {
-    SendTypedCommand(*u, Edit1, Edit2, Edit7, Memo2);
+void MainWindow::sendCommandClicked() {
+    SendTypedCommand(*m_channel, targetAddress, targetPort, command, adminOutput);
 }
 
-void TForm1::Button7Click() {
-    Memo2.clear();
+void MainWindow::clearOutputClicked() {
+    adminOutput.clear();
 }
 
-void TForm1::Button8Click() {
-    ApplyRepeatInterval(Edit9, Timer2);
+void MainWindow::applyIntervalClicked() {
+    ApplyRepeatInterval(repeatSeconds, repeatTimer);
 }
 
-void TForm1::CheckBox1Click() {
-    Timer2.setEnabled(CheckBox1.checked());
+void MainWindow::repeatEnabledClicked() {
+    repeatTimer.setEnabled(repeatEnabled.checked());
 }
 
-void TForm1::Timer2Timer() {
-    SendRepeatedCommands(*u, Edit1, Edit2, CheckBox1, Memo3, Memo2, m_state.LoggedIn);
+void MainWindow::repeatTick() {
+    SendRepeatedCommands(*m_channel, targetAddress, targetPort, repeatEnabled, repeatList,
+                         adminOutput, m_state.LoggedIn);
 }
 
-void TForm1::CheckBox2Click() {
-    Timer3.setEnabled(CheckBox2.checked());
+void MainWindow::greetNewPlayersClicked() {
+    welcomeTimer.setEnabled(greetNewPlayers.checked());
 }
 
-void TForm1::Timer3Timer() {
-    WelcomeContext welcome{*u,
-                           Edit1,
-                           Edit2,
-                           CheckBox2,
-                           Timer3,
+void MainWindow::welcomeTick() {
+    WelcomeContext welcome{*m_channel,
+                           targetAddress,
+                           targetPort,
+                           greetNewPlayers,
+                           welcomeTimer,
                            m_state.PlayerTable,
                            m_state.ListedPlayers,
                            m_state.LoggedIn,

@@ -2,8 +2,8 @@
 
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "MainWindow.h"
 #include "ProgramState.h"
-#include "TForm1.h"
 #include "UdpChannel.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
 
     ProgramState state;
     {
-        TForm1 form(state, std::make_unique<UdpChannel>());
-        DispatchEvent([&form] { form.FormCreate(); });
+        MainWindow form(state, std::make_unique<UdpChannel>());
+        DispatchEvent([&form] { form.windowCreated(); });
         form.show();
         QApplication::exec();
     }

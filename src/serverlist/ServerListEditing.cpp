@@ -135,15 +135,15 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
            "zmiany."));
 }
 
-void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTable& table,
+void RemoveChosenServer(const std::string& path, ComboBox& serverChoice, const ServerTable& table,
                         const std::function<void()>& pauseResume) {
-    const Text question = PL("Czy na pewno chcesz usunąć serwer ") + combo.text() + " ?";
+    const Text question = PL("Czy na pewno chcesz usunąć serwer ") + serverChoice.text() + " ?";
     if (!AskWarningYesNo(PL("Ostrzeżenie"), question))
         return;
 
     std::vector<Text> lines = ReadAllLines(path);
 
-    const int k = combo.itemIndex();
+    const int k = serverChoice.itemIndex();
     const long long first = 3LL * k;
     if (k < 0 || static_cast<long long>(lines.size()) < first + 3) {
         ThrowIndexError(first);
@@ -172,7 +172,7 @@ void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTa
     RewriteFile(path, lines);
 
     // Only now that the file holds the change does the list follow it.
-    combo.deleteItem(k);
+    serverChoice.deleteItem(k);
     pauseResume();
     ShowMessage(PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
     RequestQuit();

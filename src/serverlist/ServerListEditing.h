@@ -20,7 +20,7 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
 // Removes the chosen server from the list file after the user confirms, then
 // ends the program so the shorter list is loaded at the next start.
 // `pauseResume` is the poll's pause/resume operation.
-void RemoveChosenServer(const std::string& path, ComboBox& combo, const ServerTable& table,
+void RemoveChosenServer(const std::string& path, ComboBox& serverChoice, const ServerTable& table,
                         const std::function<void()>& pauseResume);
 
 // The lines of a text file, as the reading rules give them.

@@ -12,10 +12,10 @@ void SelectServer(ServerSelectionContext& s) {
     s.FailureCount = 0;
     s.LoggedIn = false;
 
-    const int k = s.combo.itemIndex();
+    const int k = s.serverChoice.itemIndex();
     if (k >= 0 && k < kServerSlots) {
-        s.Edit1.setText(s.ServerTable.ServerAddresses[static_cast<std::size_t>(k)]);
-        s.Edit2.setText(s.ServerTable.ServerPorts[static_cast<std::size_t>(k)]);
+        s.targetAddress.setText(s.ServerTable.ServerAddresses[static_cast<std::size_t>(k)]);
+        s.targetPort.setText(s.ServerTable.ServerPorts[static_cast<std::size_t>(k)]);
     }
 
     s.PlayerTable.fill(PlayerSlot{});
@@ -24,7 +24,7 @@ void SelectServer(ServerSelectionContext& s) {
     // The addresses belong to the previous server's players; left in place
     // they would stand beside the new server's players.
     s.AddressTable.fill(Text());
-    for (StringGrid* grid : {&s.t, &s.t2}) {
+    for (StringGrid* grid : {&s.igiGrid, &s.conspGrid}) {
         StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
             grid->setCell(kAddressColumn, row, Text());

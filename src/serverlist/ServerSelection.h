@@ -11,11 +11,11 @@ class LineEdit;
 class StringGrid;
 
 struct ServerSelectionContext {
-    const ComboBox& combo;
-    LineEdit& Edit1;  // target address
-    LineEdit& Edit2;  // target port
-    StringGrid& t;
-    StringGrid& t2;
+    const ComboBox& serverChoice;
+    LineEdit& targetAddress;  // target address
+    LineEdit& targetPort;     // target port
+    StringGrid& igiGrid;
+    StringGrid& conspGrid;
     const ::ServerTable& ServerTable;
     ::PlayerTable& PlayerTable;
     ::AddressTable& AddressTable;

@@ -23,7 +23,7 @@ const Text kStatusQuery = "\\status\\";
 
 void Pause(StatusPollContext& poll) {
     // The toggle would resume a poll that the send failure already paused.
-    if (poll.Timer1.enabled())
+    if (poll.pollTimer.enabled())
         poll.pauseResume();
 }
 
@@ -47,21 +47,22 @@ void ClearPlayerColumns(StringGrid& grid) {
 }
 
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      Memo& Memo1, StringGrid& t, StringGrid& t2, Label& Label1, Label& Label2) {
+                      Memo& serverInfo, StringGrid& igiGrid, StringGrid& conspGrid,
+                      Label& igiRoundsWon, Label& conspRoundsWon) {
     static const Text autoBalance = PL("Auto równoważenie drużyn: ");
     static const Text password = PL("Chroniony hasłem: ");
-    Memo1.appendLine("Info o serwerze:");
-    Memo1.appendLine(Text());
-    Memo1.appendLine("Nazwa: " + status.ReportedName);
-    Memo1.appendLine("Port: " + status.ReportedPort);
-    Memo1.appendLine("Nazwa mapy: " + status.MapName);
-    Memo1.appendLine("Typ gry: " + status.GameType);
-    Memo1.appendLine("Liczba graczy: " + IntToText(status.PlayerCount) + "/" +
-                     IntToText(status.MaxPlayers));
-    Memo1.appendLine("Czas na mapie: " + status.TimeOnMap);
-    Memo1.appendLine(autoBalance + status.AutoTeamBalance);
-    Memo1.appendLine("Serwer dedykowany: " + status.Dedicated);
-    Memo1.appendLine(password + status.PasswordProtected);
+    serverInfo.appendLine("Info o serwerze:");
+    serverInfo.appendLine(Text());
+    serverInfo.appendLine("Nazwa: " + status.ReportedName);
+    serverInfo.appendLine("Port: " + status.ReportedPort);
+    serverInfo.appendLine("Nazwa mapy: " + status.MapName);
+    serverInfo.appendLine("Typ gry: " + status.GameType);
+    serverInfo.appendLine("Liczba graczy: " + IntToText(status.PlayerCount) + "/" +
+                          IntToText(status.MaxPlayers));
+    serverInfo.appendLine("Czas na mapie: " + status.TimeOnMap);
+    serverInfo.appendLine(autoBalance + status.AutoTeamBalance);
+    serverInfo.appendLine("Serwer dedykowany: " + status.Dedicated);
+    serverInfo.appendLine(password + status.PasswordProtected);
 
     // Each team in the server's order, one row per player from row 1 on. Rows
     // past the grid's last one are kept by the grid but not shown.
@@ -70,23 +71,23 @@ void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, 
     for (int g = 0; g < listed; ++g) {
         const PlayerSlot& slot = players[static_cast<std::size_t>(g)];
         if (slot.Team == "IGI") {
-            WriteSlot(t, igiRow++, slot);
+            WriteSlot(igiGrid, igiRow++, slot);
         } else {
-            WriteSlot(t2, conspRow++, slot);
+            WriteSlot(conspGrid, conspRow++, slot);
         }
     }
 
-    Label1.setCaption("IGI - liczba wygranych rund: " + status.IgiRoundsWon);
-    Label2.setCaption("Consp - liczba wygranych rund: " + status.ConspRoundsWon);
+    igiRoundsWon.setCaption("IGI - liczba wygranych rund: " + status.IgiRoundsWon);
+    conspRoundsWon.setCaption("Consp - liczba wygranych rund: " + status.ConspRoundsWon);
 }
 
 void RunStatusPoll(StatusPollContext& poll) {
-    poll.Timer1.setInterval(kPollInterval);
+    poll.pollTimer.setInterval(kPollInterval);
 
     try {
-        poll.u.setHost(poll.Edit1.text());
-        poll.u.setPort(TextToInt(poll.Edit2.text()));
-        poll.u.send(kStatusQuery);
+        poll.channel.setHost(poll.targetAddress.text());
+        poll.channel.setPort(TextToInt(poll.targetPort.text()));
+        poll.channel.send(kStatusQuery);
     } catch (...) {
         Pause(poll);
         ShowMessage(
@@ -98,45 +99,45 @@ void RunStatusPoll(StatusPollContext& poll) {
     std::vector<Text> elements;
     std::vector<Text> FingerReplies;
     try {
-        const Text reply = poll.u.receive();
+        const Text reply = poll.channel.receive();
         if (reply.size() <= kShortestAnswer)
             return;
 
         poll.FailureCount = 0;
         ServerStatus status;
         {
-            StringGrid::UpdateGuard igiBatch(poll.t);
-            StringGrid::UpdateGuard conspBatch(poll.t2);
-            ClearPlayerColumns(poll.t);
-            ClearPlayerColumns(poll.t2);
-            poll.Memo1.clear();
+            StringGrid::UpdateGuard igiBatch(poll.igiGrid);
+            StringGrid::UpdateGuard conspBatch(poll.conspGrid);
+            ClearPlayerColumns(poll.igiGrid);
+            ClearPlayerColumns(poll.conspGrid);
+            poll.serverInfo.clear();
             status = DecodeStatusReply(reply, elements, poll.PlayerTable);
             poll.ListedPlayers = ListedSlots(status);
-            ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.Memo1, poll.t,
-                             poll.t2, poll.Label1, poll.Label2);
+            ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.serverInfo,
+                             poll.igiGrid, poll.conspGrid, poll.igiRoundsWon, poll.conspRoundsWon);
         }
         if (poll.LoggedIn)
             poll.lookupAddresses(FingerReplies);
     } catch (...) {
-        poll.Memo1.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
-                              IntToText(poll.FailureCount) + ")");
+        poll.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
+                                   IntToText(poll.FailureCount) + ")");
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
         if (poll.FailureCount > kFailuresBeforeCrashNotice) {
             Pause(poll);
-            poll.Memo1.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
+            poll.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
         }
     }
 }
 
-void PauseOrResumePolling(Timer& Timer1, Button& Button2, const ComboBox& combo) {
-    if (Timer1.enabled()) {
-        Button2.setCaption("Start");
-        Timer1.setEnabled(false);
-    } else if (combo.text().empty()) {
+void PauseOrResumePolling(Timer& pollTimer, Button& pauseButton, const ComboBox& serverChoice) {
+    if (pollTimer.enabled()) {
+        pauseButton.setCaption("Start");
+        pollTimer.setEnabled(false);
+    } else if (serverChoice.text().empty()) {
         ShowMessage("Wybierz serwer!");
     } else {
-        Button2.setCaption("Pauza");
-        Timer1.setEnabled(true);
+        pauseButton.setCaption("Pauza");
+        pollTimer.setEnabled(true);
     }
 }

@@ -19,15 +19,15 @@ struct ServerStatus;
 
 // What one status poll reads and writes.
 struct StatusPollContext {
-    Timer& Timer1;
-    LineEdit& Edit1;  // target address
-    LineEdit& Edit2;  // target port
-    ServerChannel& u;
-    Memo& Memo1;
-    StringGrid& t;   // IGI
-    StringGrid& t2;  // Consp
-    Label& Label1;
-    Label& Label2;
+    Timer& pollTimer;
+    LineEdit& targetAddress;  // target address
+    LineEdit& targetPort;     // target port
+    ServerChannel& channel;
+    Memo& serverInfo;
+    StringGrid& igiGrid;    // IGI
+    StringGrid& conspGrid;  // Consp
+    Label& igiRoundsWon;
+    Label& conspRoundsWon;
     ::PlayerTable& PlayerTable;
     std::int32_t& FailureCount;
     const bool& LoggedIn;
@@ -43,13 +43,14 @@ struct StatusPollContext {
 void RunStatusPoll(StatusPollContext& poll);
 
 // Pause when polling runs; otherwise resume, unless no server is chosen.
-void PauseOrResumePolling(Timer& Timer1, Button& Button2, const ComboBox& combo);
+void PauseOrResumePolling(Timer& pollTimer, Button& pauseButton, const ComboBox& serverChoice);
 
-// The display of one decoded reply: the server information in Memo1, the
+// The display of one decoded reply: the server information in serverInfo, the
 // players by team in the two grids, the rounds won in the labels. The grids'
 // columns 0 to 5 must have been cleared before.
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      Memo& Memo1, StringGrid& t, StringGrid& t2, Label& Label1, Label& Label2);
+                      Memo& serverInfo, StringGrid& igiGrid, StringGrid& conspGrid,
+                      Label& igiRoundsWon, Label& conspRoundsWon);
 
 // Empties columns 0 to 5 of the player rows; the address column stays.
 void ClearPlayerColumns(StringGrid& grid);

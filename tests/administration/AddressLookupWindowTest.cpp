@@ -16,7 +16,7 @@ protected:
     AddressLookup() { LogIn(); }
 
     void fillAddressColumn(const Text& text) {
-        for (StringGrid* grid : {&form->t, &form->t2}) {
+        for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < grid->rowCount(); ++r)
                 grid->setCell(6, r, text);
         }
@@ -40,11 +40,12 @@ Text FingerLine(int i) {
 }  // namespace
 
 TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) {
-    // Players 0 and 2 in t, 1 and 3 in t2; row 3 of each grid has no player.
+    // Players 0 and 2 in the IGI grid, 1 and 3 in the Consp grid; row 3 of
+    // each grid has no player.
     struct Case {
         int contents;
-        std::vector<Text> t;   // column 6 of t, rows 1 to 3
-        std::vector<Text> t2;  // column 6 of t2, rows 1 to 3
+        std::vector<Text> igiGrid;    // address column, rows 1 to 3
+        std::vector<Text> conspGrid;  // address column, rows 1 to 3
     };
     const Text one = " 1 10.0.0.1:26001";
     const Text three = " 3 10.0.0.3:26001";
@@ -58,27 +59,27 @@ TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) 
     };
     for (const Case& c : cases) {
         fillAddressColumn(kOld);
-        u->clearSent();
-        const std::size_t receives = u->receiveCount();
+        channel->clearSent();
+        const std::size_t receives = channel->receiveCount();
         std::vector<Text> replies;
         for (int i = 0; i < c.contents; ++i)
             replies.push_back(Framed(FingerLine(i)));
 
         Poll(Listing({"Anna", "Bolek", "Celina", "Dawid"}), replies);
 
-        EXPECT_THAT(u->sentTexts(), ElementsAre("\\status\\", "/sv finger")) << c.contents;
-        EXPECT_EQ(u->receiveCount() - receives, 1u + c.contents + 1u) << c.contents;
-        EXPECT_EQ(form->t.cell(0, 1), "0");
-        EXPECT_EQ(form->t2.cell(0, 2), "3");
-        EXPECT_EQ(addresses(form->t, 3), c.t) << c.contents << " contents";
-        EXPECT_EQ(addresses(form->t2, 3), c.t2) << c.contents << " contents";
-        EXPECT_EQ(form->t.cell(6, 29), c.contents < 3 ? kOld : "") << c.contents;
+        EXPECT_THAT(channel->sentTexts(), ElementsAre("\\status\\", "/sv finger")) << c.contents;
+        EXPECT_EQ(channel->receiveCount() - receives, 1u + c.contents + 1u) << c.contents;
+        EXPECT_EQ(form->igiGrid.cell(0, 1), "0");
+        EXPECT_EQ(form->conspGrid.cell(0, 2), "3");
+        EXPECT_EQ(addresses(form->igiGrid, 3), c.igiGrid) << c.contents << " contents";
+        EXPECT_EQ(addresses(form->conspGrid, 3), c.conspGrid) << c.contents << " contents";
+        EXPECT_EQ(form->igiGrid.cell(6, 29), c.contents < 3 ? kOld : "") << c.contents;
         EXPECT_EQ(state.FailureCount, 0);
     }
 }
 
 TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
-    // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in t).
+    // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in the IGI grid).
     StatusReplyBuilder reply;
     for (const char* id : {"12", "-5", "7", "0", "3"})
         reply.addPlayer({.Nick = std::string("N") + id, .Key = std::string("player_") + id});
@@ -102,32 +103,33 @@ TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
 
     Poll(reply, replies);
 
-    EXPECT_THAT(std::vector<Text>({form->t.cell(0, 1), form->t.cell(0, 2), form->t.cell(0, 5)}),
+    EXPECT_THAT(std::vector<Text>(
+                    {form->igiGrid.cell(0, 1), form->igiGrid.cell(0, 2), form->igiGrid.cell(0, 5)}),
                 ElementsAre("12", "-5", "3"));
-    EXPECT_THAT(addresses(form->t, 6),
+    EXPECT_THAT(addresses(form->igiGrid, 6),
                 ElementsAre("x12 12.0.0.1", "", " 7 drugi", Framed("x99 99\n").substr(0, 34),
                             "x3a 3.0.0.1", ""));
     EXPECT_EQ(state.AddressTable[0], Framed("x99 99\n").substr(0, 34));
     EXPECT_EQ(state.AddressTable[50], "");
-    EXPECT_EQ(form->t2.cell(6, 1), "");
+    EXPECT_EQ(form->conspGrid.cell(6, 1), "");
 }
 
 TEST_F(AddressLookup, ReceiveFailureInTheLookupIsAFailedPoll) {
     fillAddressColumn(kOld);
     state.AddressTable[1] = "z poprzedniego";
-    u->queueReceive(Listing({"Anna", "Bolek"}).build())
+    channel->queueReceive(Listing({"Anna", "Bolek"}).build())
         .queueReceives({Framed(FingerLine(0)), Framed(FingerLine(1))})
         .queueReceiveFailure(SocketFailure(10054));
 
-    form->Timer1Timer();
+    form->pollTick();
 
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/haslo", "\\status\\", "/sv finger"));
-    EXPECT_EQ(form->Memo1.lineCount(), 12);
-    EXPECT_EQ(form->Memo1.line(11), PL("Wystąpił błąd połączenia! Ponawiam(0)"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo", "\\status\\", "/sv finger"));
+    EXPECT_EQ(form->serverInfo.lineCount(), 12);
+    EXPECT_EQ(form->serverInfo.line(11), PL("Wystąpił błąd połączenia! Ponawiam(0)"));
     EXPECT_EQ(state.FailureCount, 1);
     // The players are shown; the lookup had not yet touched the addresses.
-    EXPECT_EQ(form->t2.cell(1, 1), "Bolek");
-    EXPECT_EQ(form->t2.cell(6, 1), kOld);
+    EXPECT_EQ(form->conspGrid.cell(1, 1), "Bolek");
+    EXPECT_EQ(form->conspGrid.cell(6, 1), kOld);
     EXPECT_EQ(state.AddressTable[1], "z poprzedniego");
     EXPECT_TRUE(dialogs.shown.empty());
 }

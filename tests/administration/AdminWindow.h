@@ -24,18 +24,18 @@ protected:
 
     // Logs in with `password` through the real handler and an accepting answer.
     void LogIn(const Text& password = "haslo") {
-        form->Edit6.setText(password);
-        u->queueReceive(LoginAccepted());
-        form->Button5Click();
+        form->password.setText(password);
+        channel->queueReceive(LoginAccepted());
+        form->loginClicked();
     }
 
     // One status poll tick whose single receive takes `reply`; `after` are the
     // receives that follow it (the address lookup's, while logged in), then
     // the channel falls silent.
     void Poll(const StatusReplyBuilder& reply, const std::vector<Text>& after = {}) {
-        u->queueReceive(reply.build()).queueReceives(after);
-        form->Timer1Timer();
-        EXPECT_EQ(u->pendingReceives(), 0u) << "the poll left receives unread";
+        channel->queueReceive(reply.build()).queueReceives(after);
+        form->pollTick();
+        EXPECT_EQ(channel->pendingReceives(), 0u) << "the poll left receives unread";
     }
 
     // A status reply listing the given players; player i gets the id i unless
@@ -59,7 +59,7 @@ protected:
     }
 
     // The user picks server `index` from the drop-down list.
-    void Pick(int index) { Q_EMIT form->combo.comboBox()->activated(index); }
+    void Pick(int index) { Q_EMIT form->serverChoice.comboBox()->activated(index); }
 
     // Runs the event loop until `done` holds or `limitMs` pass; the
     // milliseconds `clock` shows then, or -1 when `done` never held.
@@ -74,7 +74,7 @@ protected:
 
     std::vector<Text> sentTo(const Text& host, std::int32_t port) const {
         std::vector<Text> texts;
-        for (const auto& s : u->sent()) {
+        for (const auto& s : channel->sent()) {
             if (s.host == host && s.port == port)
                 texts.push_back(s.datagram);
         }

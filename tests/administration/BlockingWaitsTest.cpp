@@ -68,17 +68,17 @@ using BlockingWaits = AdminWindow;
 }  // namespace
 
 TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
-    form->Timer1.setEnabled(false);
+    form->pollTimer.setEnabled(false);
     SilentPeer peer;
     ASSERT_GT(peer.port(), 0);
     constexpr std::chrono::milliseconds kReceiveWait{100};
-    form->u = std::make_unique<UdpChannel>(kReceiveWait);
-    u = nullptr;
+    reopenWith(std::make_unique<UdpChannel>(kReceiveWait));
+    form->pollTimer.setEnabled(false);
     SetSleeperForTesting({});
-    form->Edit1.setText("127.0.0.1");
-    form->Edit2.setText(std::to_string(peer.port()));
+    form->targetAddress.setText("127.0.0.1");
+    form->targetPort.setText(std::to_string(peer.port()));
     state.LoggedIn = true;
-    form->Memo3.setText("sv c1\nsv c2\nsv c3\nsv c4\nsv c5\n");
+    form->repeatList.setText("sv c1\nsv c2\nsv c3\nsv c4\nsv c5\n");
 
     bool inRound = false;
     int ticksDuring = 0;
@@ -91,7 +91,7 @@ TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
     QElapsedTimer clock;
     clock.start();
     inRound = true;
-    form->Timer2Timer();
+    form->repeatTick();
     inRound = false;
     const qint64 took = clock.elapsed();
 
@@ -100,7 +100,7 @@ TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
     // after each command.
     EXPECT_GE(took, 4000 + 5 * kReceiveWait.count() - 20);
     EXPECT_THAT(peer.received(), ElementsAre("/sv c1", "/sv c2", "/sv c3", "/sv c4", "/sv c5"));
-    EXPECT_EQ(form->Memo2.lineCount(), 0);
+    EXPECT_EQ(form->adminOutput.lineCount(), 0);
 
     const int before = ticksOutside;
     QTest::qWait(60);

@@ -36,16 +36,17 @@ public:
 
 class Administration : public AdminWindow {
 protected:
-    // Every control a login unlocks, and Memo3, which is enabled anyway.
+    // Every control a login unlocks, and repeatList, which is enabled anyway.
     std::vector<Control*> unlocked() {
-        return {&form->Edit7,   &form->Memo3,  &form->Edit9,  &form->CheckBox1, &form->CheckBox2,
-                &form->Button8, &form->Label7, &form->Label8, &form->Button6};
+        return {&form->command,          &form->repeatList,         &form->repeatSeconds,
+                &form->repeatEnabled,    &form->greetNewPlayers,    &form->applyIntervalButton,
+                &form->repeatEveryLabel, &form->repeatSecondsLabel, &form->sendCommandButton};
     }
-    // Which of them are enabled, without Memo3.
+    // Which of them are enabled, without repeatList.
     std::vector<bool> unlockedStates() {
         std::vector<bool> states;
         for (Control* c : unlocked()) {
-            if (c != &form->Memo3)
+            if (c != &form->repeatList)
                 states.push_back(c->enabled());
         }
         return states;
@@ -61,24 +62,24 @@ TEST_F(Administration, AcceptedLoginUnlocksTheAreaInOrderAndStartsTheWelcomeTime
         widgets.push_back(c->widget());
     EnableRecorder recorder(widgets);
     // Typed: Polish letters go out in Windows-1250, others as "?".
-    Type(form->Edit6.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));
-    u->queueReceive(Text(65, '\xff'));
+    Type(form->password.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));
+    channel->queueReceive(Text(65, '\xff'));
 
-    form->Button5Click();
+    form->loginClicked();
 
-    EXPECT_THAT(u->sentTexts(), ElementsAre(PL("/ tajne hasło ? ")));
-    EXPECT_EQ(u->receiveCount(), 1u);
+    EXPECT_THAT(channel->sentTexts(), ElementsAre(PL("/ tajne hasło ? ")));
+    EXPECT_EQ(channel->receiveCount(), 1u);
     EXPECT_TRUE(state.LoggedIn);
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
-    // Memo3 is enabled from the start, so it raises no change.
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
+    // repeatList is enabled from the start, so it raises no change.
     EXPECT_THAT(recorder.order, ElementsAre("Edit7", "Edit9", "CheckBox1", "CheckBox2", "Button8",
                                             "Label7", "Label8", "Button6"));
     EXPECT_EQ(unlockedStates(), All(true));
-    EXPECT_TRUE(form->Timer3.enabled());
-    EXPECT_EQ(form->Timer3.interval(), 4000u);
-    EXPECT_TRUE(form->Timer3.isCounting());
-    EXPECT_FALSE(form->Timer2.enabled());
-    EXPECT_EQ(form->Timer2.interval(), 30000u);
+    EXPECT_TRUE(form->welcomeTimer.enabled());
+    EXPECT_EQ(form->welcomeTimer.interval(), 4000u);
+    EXPECT_TRUE(form->welcomeTimer.isCounting());
+    EXPECT_FALSE(form->repeatTimer.enabled());
+    EXPECT_EQ(form->repeatTimer.interval(), 30000u);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -90,43 +91,43 @@ TEST_F(Administration, AnyOtherAnswerIsARefusalThatChangesNothingElse) {
         {"framed 65-character content", Framed(Text(65, 'L'))},
     };
     for (const auto& [what, answer] : answers) {
-        form->Memo2.clear();
-        u->queueReceive(answer);
-        form->Button5Click();
+        form->adminOutput.clear();
+        channel->queueReceive(answer);
+        form->loginClicked();
 
         EXPECT_FALSE(state.LoggedIn) << what;
-        EXPECT_THAT(form->Memo2.lines(), ElementsAre(kRefused)) << what;
+        EXPECT_THAT(form->adminOutput.lines(), ElementsAre(kRefused)) << what;
         EXPECT_EQ(unlockedStates(), All(false)) << what;
-        EXPECT_FALSE(form->Timer3.enabled()) << what;
+        EXPECT_FALSE(form->welcomeTimer.enabled()) << what;
     }
     // The empty password is the slash alone.
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/", "/", "/", "/"));
-    EXPECT_EQ(u->receiveCount(), answers.size());
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/", "/", "/", "/"));
+    EXPECT_EQ(channel->receiveCount(), answers.size());
 }
 
 TEST_F(Administration, SecondLoginRefusedKeepsTheLoginAcceptedRepeatsTheLine) {
     LogIn();
-    form->Timer3.setInterval(3000);
+    form->welcomeTimer.setInterval(3000);
 
-    u->queueReceive(Text(64, 'L'));
-    form->Button5Click();
+    channel->queueReceive(Text(64, 'L'));
+    form->loginClicked();
     EXPECT_TRUE(state.LoggedIn);
     EXPECT_EQ(unlockedStates(), All(true));
 
     LogIn();
     EXPECT_TRUE(state.LoggedIn);
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany", kRefused, "Zalogowany"));
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany", kRefused, "Zalogowany"));
     // The login only enables the timer; its interval stays what the cycle set.
-    EXPECT_EQ(form->Timer3.interval(), 3000u);
-    EXPECT_TRUE(form->Timer3.enabled());
+    EXPECT_EQ(form->welcomeTimer.interval(), 3000u);
+    EXPECT_TRUE(form->welcomeTimer.enabled());
 }
 
 TEST_F(Administration, SecondAcceptedLoginDoesNotRestartTheWelcomePeriod) {
-    form->Timer1.setEnabled(false);
+    form->pollTimer.setEnabled(false);
     LogIn();
     // A short period stands in for the 4000 ms; a tick flips the phase.
     QElapsedTimer clock;
-    form->Timer3.setInterval(600);
+    form->welcomeTimer.setInterval(600);
     clock.start();
     QTest::qWait(300);
     ASSERT_FALSE(state.SnapshotPhase) << "ticked too early";
@@ -144,148 +145,150 @@ TEST_F(Administration, ChannelFailuresReachTheErrorBoxAndKeepWhatWasDone) {
     ASSERT_EQ(resetMessage.back(), '.');
 
     // The send fails: nothing went out, nothing was received.
-    u->failNextSend(SocketFailure(10051));
-    form->Button5.button()->click();
-    EXPECT_THAT(u->sent(), IsEmpty());
-    EXPECT_EQ(u->receiveCount(), 0u);
+    channel->failNextSend(SocketFailure(10051));
+    form->loginButton.button()->click();
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_EQ(channel->receiveCount(), 0u);
 
     // The receive fails after the send.
-    u->queueReceiveFailure(reset);
-    form->Button5.button()->click();
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/"));
+    channel->queueReceiveFailure(reset);
+    form->loginButton.button()->click();
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/"));
     EXPECT_FALSE(state.LoggedIn);
-    EXPECT_EQ(form->Memo2.text(), "");
+    EXPECT_EQ(form->adminOutput.text(), "");
     EXPECT_EQ(unlockedStates(), All(false));
 
     // Once logged in, a failing login leaves the login in place.
     LogIn();
-    u->queueReceiveFailure(reset);
-    DispatchEvent([this] { form->Button5Click(); });
+    channel->queueReceiveFailure(reset);
+    DispatchEvent([this] { form->loginClicked(); });
     EXPECT_TRUE(state.LoggedIn);
 
     // A typed command keeps the replies shown before the failure.
-    form->Edit7.setText("sv listmaps");
-    u->queueReceives({Framed("mapa1"), Framed("mapa2")}).queueReceiveFailure(reset);
-    form->Button6.button()->click();
+    form->command.setText("sv listmaps");
+    channel->queueReceives({Framed("mapa1"), Framed("mapa2")}).queueReceiveFailure(reset);
+    form->sendCommandButton.button()->click();
 
     EXPECT_THAT(dialogs.errors(), ElementsAre("Socket Error # 10051\r\nNetwork is unreachable.",
                                               resetMessage, resetMessage, resetMessage));
     EXPECT_EQ(dialogs.shown.size(), 4u);
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany", "mapa1", "mapa2"));
-    EXPECT_EQ(form->Edit7.text(), "sv listmaps");
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany", "mapa1", "mapa2"));
+    EXPECT_EQ(form->command.text(), "sv listmaps");
 }
 
 TEST_F(Administration, TypedCommandShowsEveryReplyUntilSilence) {
     // Not logged in: the command is sent all the same.
     ASSERT_FALSE(state.LoggedIn);
-    form->Edit7.setText(" sv say  hej ");
-    u->queueReceives({Framed("pierwsza"), "ab", Text(28, 'x'), Framed("X"), Framed("ostatnia")})
+    form->command.setText(" sv say  hej ");
+    channel
+        ->queueReceives({Framed("pierwsza"), "ab", Text(28, 'x'), Framed("X"), Framed("ostatnia")})
         .queueTimeout()
         .queueReceive(Framed("po ciszy"));
 
-    form->Button6Click();
+    form->sendCommandClicked();
 
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/ sv say  hej "));
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("pierwsza", "", "", "X", "ostatnia"));
-    EXPECT_EQ(u->receiveCount(), 6u);
-    EXPECT_EQ(u->pendingReceives(), 1u);
-    EXPECT_EQ(form->Edit7.text(), " sv say  hej ");
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/ sv say  hej "));
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("pierwsza", "", "", "X", "ostatnia"));
+    EXPECT_EQ(channel->receiveCount(), 6u);
+    EXPECT_EQ(channel->pendingReceives(), 1u);
+    EXPECT_EQ(form->command.text(), " sv say  hej ");
 
     // Blanks alone are a command too. Its receives take what the first one
     // left unread, whichever exchange it answers.
-    form->Edit7.setText("   ");
-    u->clearSent();
-    form->Button6Click();
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/   "));
-    EXPECT_EQ(form->Memo2.lineCount(), 6);
-    EXPECT_EQ(form->Memo2.line(5), "po ciszy");
+    form->command.setText("   ");
+    channel->clearSent();
+    form->sendCommandClicked();
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/   "));
+    EXPECT_EQ(form->adminOutput.lineCount(), 6);
+    EXPECT_EQ(form->adminOutput.line(5), "po ciszy");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(Administration, EmptyCommandIsRefusedBeforeAnythingIsSent) {
     LogIn();
-    u->clearSent();
-    const std::size_t receives = u->receiveCount();
+    channel->clearSent();
+    const std::size_t receives = channel->receiveCount();
 
-    form->Button6Click();
+    form->sendCommandClicked();
 
     EXPECT_THAT(dialogs.messages(), ElementsAre("Podaj komende!"));
-    EXPECT_THAT(u->sent(), IsEmpty());
-    EXPECT_EQ(u->receiveCount(), receives);
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_EQ(channel->receiveCount(), receives);
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
 }
 
 TEST_F(Administration, ClearEmptiesTheOutput) {
-    form->Button7.button()->click();
-    EXPECT_EQ(form->Memo2.text(), "");
+    form->clearOutputButton.button()->click();
+    EXPECT_EQ(form->adminOutput.text(), "");
     LogIn();
-    form->Edit7.setText("x");
-    u->queueReceive(Framed("odpowiedz"));
-    form->Button6Click();
-    ASSERT_EQ(form->Memo2.lineCount(), 2);
+    form->command.setText("x");
+    channel->queueReceive(Framed("odpowiedz"));
+    form->sendCommandClicked();
+    ASSERT_EQ(form->adminOutput.lineCount(), 2);
 
-    form->Button7.button()->click();
+    form->clearOutputButton.button()->click();
 
-    EXPECT_EQ(form->Memo2.text(), "");
-    EXPECT_EQ(form->Memo2.lineCount(), 0);
+    EXPECT_EQ(form->adminOutput.text(), "");
+    EXPECT_EQ(form->adminOutput.lineCount(), 0);
 }
 
 TEST_F(Administration, EveryExchangeGoesToTheServerPickedLast) {
     // A poll aims the channel at the first server.
     Poll(Listing({}));
-    ASSERT_EQ(u->host(), "10.0.0.1");
+    ASSERT_EQ(channel->host(), "10.0.0.1");
     Pick(1);
-    ASSERT_EQ(form->Edit1.text(), "beta.example");
-    u->clearSent();
+    ASSERT_EQ(form->targetAddress.text(), "beta.example");
+    channel->clearSent();
 
     LogIn("beta");
-    form->Edit7.setText("sv info");
-    form->Button6Click();
-    form->Memo3.setText("sv a\nsv b");
-    form->Timer2Timer();
+    form->command.setText("sv info");
+    form->sendCommandClicked();
+    form->repeatList.setText("sv a\nsv b");
+    form->repeatTick();
 
     EXPECT_THAT(sentTo("beta.example", 26002), ElementsAre("/beta", "/sv info", "/sv a", "/sv b"));
-    EXPECT_EQ(u->sent().size(), 4u);
+    EXPECT_EQ(channel->sent().size(), 4u);
 
     // The welcome greeting follows a pick by typing, then a login there.
     Poll(Listing({"Anna"}));
-    u->clearSent();
-    form->combo.comboBox()->lineEdit()->selectAll();
-    QTest::keyClicks(form->combo.comboBox()->lineEdit(), QStringLiteral("Gam"));
-    ASSERT_EQ(form->Edit1.text(), "10.0.0.3");
+    channel->clearSent();
+    form->serverChoice.comboBox()->lineEdit()->selectAll();
+    QTest::keyClicks(form->serverChoice.comboBox()->lineEdit(), QStringLiteral("Gam"));
+    ASSERT_EQ(form->targetAddress.text(), "10.0.0.3");
     LogIn("gamma");
     Poll(Listing({"Celina"}));
-    form->Timer3Timer();
+    form->welcomeTick();
 
     EXPECT_THAT(sentTo("10.0.0.3", 26003), ElementsAre("/gamma", "\\status\\", "/sv finger",
                                                        "/lo announce (\"Witaj Celina ;)\")"));
-    EXPECT_EQ(u->sent().size(), 4u);
+    EXPECT_EQ(channel->sent().size(), 4u);
 }
 
 TEST_F(Administration, AfterAPickTheAreaStaysUnlockedButLoggedOut) {
     LogIn();
-    form->Memo3.setText("sv a\nsv b");
+    form->repeatList.setText("sv a\nsv b");
     Poll(Listing({"Anna", "Bolek"}));
     ASSERT_EQ(state.ListedPlayers, 2);
-    u->clearSent();
+    channel->clearSent();
 
     Pick(2);
 
     EXPECT_FALSE(state.LoggedIn);
     EXPECT_EQ(state.ListedPlayers, 0);
     EXPECT_EQ(unlockedStates(), All(true));
-    EXPECT_TRUE(form->Timer3.enabled());
+    EXPECT_TRUE(form->welcomeTimer.enabled());
     const bool phase = state.SnapshotPhase;
 
-    form->Timer2Timer();
-    form->Timer3Timer();
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany", "niezalogowany", "niezalogowany"));
+    form->repeatTick();
+    form->welcomeTick();
+    EXPECT_THAT(form->adminOutput.lines(),
+                ElementsAre("Zalogowany", "niezalogowany", "niezalogowany"));
     EXPECT_EQ(state.SnapshotPhase, phase);
 
     // A command still goes out, to the new target, and a poll runs no lookup.
-    form->Edit7.setText("sv info");
-    form->Button6Click();
+    form->command.setText("sv info");
+    form->sendCommandClicked();
     Poll(Listing({"Celina"}));
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv info", "\\status\\"));
-    EXPECT_EQ(u->sent().front().host, "10.0.0.3");
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv info", "\\status\\"));
+    EXPECT_EQ(channel->sent().front().host, "10.0.0.3");
 }

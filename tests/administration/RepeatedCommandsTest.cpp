@@ -50,111 +50,112 @@ TEST_F(RepeatedCommands, IntervalInSecondsStartsTheTimer) {
         {"$7FFFFFFF", false, 0}, {"99999999999", false, 0},
     };
     for (const Case& c : cases) {
-        form->Timer2.setEnabled(false);
-        form->Timer2.setInterval(30000);
+        form->repeatTimer.setEnabled(false);
+        form->repeatTimer.setInterval(30000);
         dialogs.shown.clear();
-        form->Edit9.setText(c.text);
+        form->repeatSeconds.setText(c.text);
 
-        form->Button8Click();
+        form->applyIntervalClicked();
 
         if (c.accepted) {
             EXPECT_TRUE(dialogs.shown.empty()) << c.text;
-            EXPECT_EQ(form->Timer2.interval(), c.interval) << c.text;
-            EXPECT_TRUE(form->Timer2.enabled()) << c.text;
-            EXPECT_EQ(form->Timer2.isCounting(), c.interval > 0) << c.text;
+            EXPECT_EQ(form->repeatTimer.interval(), c.interval) << c.text;
+            EXPECT_TRUE(form->repeatTimer.enabled()) << c.text;
+            EXPECT_EQ(form->repeatTimer.isCounting(), c.interval > 0) << c.text;
         } else {
             EXPECT_THAT(dialogs.messages(), ElementsAre(kNotANumber)) << c.text;
-            EXPECT_EQ(form->Timer2.interval(), 30000u) << c.text;
-            EXPECT_FALSE(form->Timer2.enabled()) << c.text;
+            EXPECT_EQ(form->repeatTimer.interval(), 30000u) << c.text;
+            EXPECT_FALSE(form->repeatTimer.enabled()) << c.text;
         }
     }
     // A refusal leaves a running repetition running at its interval.
-    form->Edit9.setText("7");
-    form->Button8Click();
-    form->Edit9.setText("siedem");
-    form->Button8Click();
-    EXPECT_EQ(form->Timer2.interval(), 7000u);
-    EXPECT_TRUE(form->Timer2.isCounting());
-    EXPECT_TRUE(form->CheckBox1.checked());
+    form->repeatSeconds.setText("7");
+    form->applyIntervalClicked();
+    form->repeatSeconds.setText("siedem");
+    form->applyIntervalClicked();
+    EXPECT_EQ(form->repeatTimer.interval(), 7000u);
+    EXPECT_TRUE(form->repeatTimer.isCounting());
+    EXPECT_TRUE(form->repeatEnabled.checked());
 }
 
 TEST_F(RepeatedCommands, SameIntervalAgainDoesNotRestartThePeriod) {
-    form->Timer1.setEnabled(false);
-    form->Memo3.setText("sv info");
-    const auto ticked = [this] { return form->Memo2.lineCount() > 0; };
-    form->Edit9.setText("1");
+    form->pollTimer.setEnabled(false);
+    form->repeatList.setText("sv info");
+    const auto ticked = [this] { return form->adminOutput.lineCount() > 0; };
+    form->repeatSeconds.setText("1");
     QElapsedTimer clock;
-    form->Button8Click();
+    form->applyIntervalClicked();
     clock.start();
     QTest::qWait(500);
     ASSERT_FALSE(ticked()) << "ticked too early";
 
-    form->Button8Click();
+    form->applyIntervalClicked();
     const qint64 tickedAt = RunUntil(ticked, clock);
 
     EXPECT_GE(tickedAt, 950);
     EXPECT_LT(tickedAt, 1250) << "a restarted period would tick at about 1500 ms";
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("niezalogowany"));
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("niezalogowany"));
 }
 
 TEST_F(RepeatedCommands, SwitchEnablesTheTimerAsTicked) {
     LogIn();
-    ASSERT_FALSE(form->Timer2.enabled());
-    QCheckBox* box = form->CheckBox1.checkBox();
+    ASSERT_FALSE(form->repeatTimer.enabled());
+    QCheckBox* box = form->repeatEnabled.checkBox();
 
     box->click();
-    EXPECT_FALSE(form->CheckBox1.checked());
-    EXPECT_FALSE(form->Timer2.enabled());
+    EXPECT_FALSE(form->repeatEnabled.checked());
+    EXPECT_FALSE(form->repeatTimer.enabled());
 
     box->click();
-    EXPECT_TRUE(form->Timer2.enabled());
-    EXPECT_TRUE(form->Timer2.isCounting());
-    EXPECT_EQ(form->Timer2.interval(), 30000u);
+    EXPECT_TRUE(form->repeatTimer.enabled());
+    EXPECT_TRUE(form->repeatTimer.isCounting());
+    EXPECT_EQ(form->repeatTimer.interval(), 30000u);
 
     // "OK" starts the timer whatever the box says; the ticks then do nothing.
     box->click();
-    form->Edit9.setText("2");
-    form->Button8Click();
-    EXPECT_TRUE(form->Timer2.enabled());
-    form->Memo3.setText("sv info");
-    u->clearSent();
-    form->Timer2Timer();
-    EXPECT_THAT(u->sent(), IsEmpty());
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
+    form->repeatSeconds.setText("2");
+    form->applyIntervalClicked();
+    EXPECT_TRUE(form->repeatTimer.enabled());
+    form->repeatList.setText("sv info");
+    channel->clearSent();
+    form->repeatTick();
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
 }
 
 TEST_F(RepeatedCommands, NothingWithoutTheSwitchOrWithoutLines) {
     LogIn();
-    const std::size_t receives = u->receiveCount();
-    u->clearSent();
+    const std::size_t receives = channel->receiveCount();
+    channel->clearSent();
 
-    form->Memo3.setText("sv a\nsv b");
-    form->CheckBox1.setChecked(false);
-    form->Timer2Timer();
+    form->repeatList.setText("sv a\nsv b");
+    form->repeatEnabled.setChecked(false);
+    form->repeatTick();
     state.LoggedIn = false;
-    form->Timer2Timer();
+    form->repeatTick();
 
-    form->CheckBox1.setChecked(true);
-    form->Memo3.setText("");
-    form->Timer2Timer();
+    form->repeatEnabled.setChecked(true);
+    form->repeatList.setText("");
+    form->repeatTick();
     state.LoggedIn = true;
-    form->Timer2Timer();
+    form->repeatTick();
 
-    EXPECT_THAT(u->sent(), IsEmpty());
-    EXPECT_EQ(u->receiveCount(), receives);
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany"));
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_EQ(channel->receiveCount(), receives);
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
     EXPECT_THAT(sleeps, IsEmpty());
 }
 
 TEST_F(RepeatedCommands, LoggedOutEachLineNotesItAndNothingIsSent) {
-    form->Memo3.setText(CommandLines(11));
+    form->repeatList.setText(CommandLines(11));
 
-    form->Timer2Timer();
-    form->Timer2Timer();
+    form->repeatTick();
+    form->repeatTick();
 
-    EXPECT_THAT(form->Memo2.lines(), ElementsAreArray(std::vector<Text>(22, "niezalogowany")));
-    EXPECT_THAT(u->sent(), IsEmpty());
-    EXPECT_EQ(u->receiveCount(), 0u);
+    EXPECT_THAT(form->adminOutput.lines(),
+                ElementsAreArray(std::vector<Text>(22, "niezalogowany")));
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_EQ(channel->receiveCount(), 0u);
     EXPECT_THAT(sleeps, IsEmpty());
 }
 
@@ -169,22 +170,22 @@ TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
     };
     LogIn();
     for (const auto& [text, commands] : cases) {
-        form->Memo3.setText(text);
-        u->clearSent();
-        form->Timer2Timer();
-        EXPECT_EQ(u->sentTexts(), commands) << "list '" << text << "'";
+        form->repeatList.setText(text);
+        channel->clearSent();
+        form->repeatTick();
+        EXPECT_EQ(channel->sentTexts(), commands) << "list '" << text << "'";
     }
     // Typed by the user: each Enter ends a line.
-    QPlainTextEdit* memo = form->Memo3.edit();
+    QPlainTextEdit* memo = form->repeatList.edit();
     memo->clear();
     QTest::keyClicks(memo, QStringLiteral("sv a"));
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClick(memo, Qt::Key_Return);
     Type(memo, QString::fromUtf8("sv zażółć Ω"));
     QTest::keyClick(memo, Qt::Key_Return);
-    u->clearSent();
-    form->Timer2Timer();
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv a", "/", PL("/sv zażółć ?")));
+    channel->clearSent();
+    form->repeatTick();
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv a", "/", PL("/sv zażółć ?")));
 }
 
 TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {
@@ -193,21 +194,22 @@ TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {
         wrapped += "sv say dluga linia ";
     wrapped.resize(300);
     const Text longest(5000, 'k');
-    form->Memo3.setText(wrapped + "\n" + longest + "\nsv c");
+    form->repeatList.setText(wrapped + "\n" + longest + "\nsv c");
     form->show();
     QCoreApplication::processEvents();
     // The narrow box shows the 300 characters on several lines.
-    QPlainTextEdit* memo = form->Memo3.edit();
+    QPlainTextEdit* memo = form->repeatList.edit();
     QTextCursor lineStart(memo->document()->firstBlock());
     QTextCursor lineEnd = lineStart;
     lineEnd.movePosition(QTextCursor::EndOfBlock);
     ASSERT_GT(memo->cursorRect(lineEnd).top(), memo->cursorRect(lineStart).top());
     LogIn();
-    u->clearSent();
+    channel->clearSent();
 
-    form->Timer2Timer();
+    form->repeatTick();
 
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/" + wrapped, "/" + longest.substr(0, 4096), "/sv c"));
+    EXPECT_THAT(channel->sentTexts(),
+                ElementsAre("/" + wrapped, "/" + longest.substr(0, 4096), "/sv c"));
 }
 
 TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
@@ -222,56 +224,56 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
     std::vector<std::pair<std::size_t, std::size_t>> pauses;
     SetSleeperForTesting([&](unsigned ms) {
         sleeps.push_back(ms);
-        pauses.emplace_back(u->sent().size(), u->receiveCount() - receivesBefore);
+        pauses.emplace_back(channel->sent().size(), channel->receiveCount() - receivesBefore);
     });
     for (const Case& c : cases) {
-        form->Memo2.clear();
-        form->Memo3.setText(CommandLines(c.lines));
-        u->clearSent();
+        form->adminOutput.clear();
+        form->repeatList.setText(CommandLines(c.lines));
+        channel->clearSent();
         sleeps.clear();
         pauses.clear();
-        receivesBefore = u->receiveCount();
+        receivesBefore = channel->receiveCount();
         std::vector<Text> expectedSent;
         std::vector<Text> expectedShown;
         for (int i = 1; i <= c.lines; ++i) {
-            u->queueReceive(Framed("odp" + std::to_string(i))).queueTimeout();
+            channel->queueReceive(Framed("odp" + std::to_string(i))).queueTimeout();
             expectedSent.push_back("/sv c" + std::to_string(i));
             expectedShown.push_back("odp" + std::to_string(i));
         }
 
-        form->Timer2Timer();
+        form->repeatTick();
 
-        EXPECT_EQ(u->sentTexts(), expectedSent) << c.lines << " lines";
-        EXPECT_EQ(form->Memo2.lines(), expectedShown) << c.lines << " lines";
+        EXPECT_EQ(channel->sentTexts(), expectedSent) << c.lines << " lines";
+        EXPECT_EQ(form->adminOutput.lines(), expectedShown) << c.lines << " lines";
         EXPECT_EQ(pauses, c.pauses) << c.lines << " lines";
         EXPECT_EQ(sleeps, std::vector<unsigned>(c.pauses.size(), 4000u)) << c.lines << " lines";
-        EXPECT_EQ(u->pendingReceives(), 0u);
+        EXPECT_EQ(channel->pendingReceives(), 0u);
     }
 }
 
 TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
     LogIn();
-    form->Memo3.setText(CommandLines(3));
-    u->clearSent();
-    u->queueReceives({Framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
+    form->repeatList.setText(CommandLines(3));
+    channel->clearSent();
+    channel->queueReceives({Framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
 
-    DispatchEvent([this] { form->Timer2Timer(); });
+    DispatchEvent([this] { form->repeatTick(); });
 
     EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10054).message()));
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2"));
-    EXPECT_THAT(form->Memo2.lines(), ElementsAre("Zalogowany", "odp1"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv c1", "/sv c2"));
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany", "odp1"));
 
-    u->clearSent();
-    form->Timer2Timer();
-    EXPECT_THAT(u->sentTexts(), ElementsAre("/sv c1", "/sv c2", "/sv c3"));
+    channel->clearSent();
+    form->repeatTick();
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv c1", "/sv c2", "/sv c3"));
 }
 
 TEST_F(RepeatedCommands, PersistentFailureOpensOneBoxAtATimeAndIsReportedAgainAfterwards) {
-    form->Timer1.setEnabled(false);
+    form->pollTimer.setEnabled(false);
     LogIn();
-    form->Memo3.setText("sv info");
+    form->repeatList.setText("sv info");
     for (int i = 0; i < 3; ++i)
-        u->queueReceiveFailure(SocketFailure(10054));
+        channel->queueReceiveFailure(SocketFailure(10054));
     int depth = 0;
     int deepest = 0;
     dialogs.whileOpen = [&] {
@@ -281,13 +283,13 @@ TEST_F(RepeatedCommands, PersistentFailureOpensOneBoxAtATimeAndIsReportedAgainAf
         --depth;
     };
     // A short period stands in for the seconds of "OK".
-    form->Timer2.setInterval(50);
-    form->Timer2.setEnabled(true);
+    form->repeatTimer.setInterval(50);
+    form->repeatTimer.setEnabled(true);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.errors().size() >= 3 && depth == 0; }, 5000));
 
     // A tick whose error box is still open is not entered again: boxes would
     // otherwise pile up, one per period, for as long as the failure lasts.
     EXPECT_EQ(deepest, 1);
-    EXPECT_TRUE(form->Timer2.isCounting());
+    EXPECT_TRUE(form->repeatTimer.isCounting());
 }

@@ -17,15 +17,15 @@ class Welcome : public AdminWindow {
 protected:
     // One tick; what it sent.
     std::vector<Text> tick() {
-        u->clearSent();
-        const std::size_t receives = u->receiveCount();
-        form->Timer3Timer();
-        EXPECT_EQ(u->receiveCount(), receives) << "an announcement reads nothing";
-        return u->sentTexts();
+        channel->clearSent();
+        const std::size_t receives = channel->receiveCount();
+        form->welcomeTick();
+        EXPECT_EQ(channel->receiveCount(), receives) << "an announcement reads nothing";
+        return channel->sentTexts();
     }
     void expectPhase(bool snapshot, unsigned interval) {
         EXPECT_EQ(state.SnapshotPhase, snapshot);
-        EXPECT_EQ(form->Timer3.interval(), interval);
+        EXPECT_EQ(form->welcomeTimer.interval(), interval);
     }
 };
 
@@ -41,7 +41,7 @@ TEST_F(Welcome, TimelineGreetsListedPlayersThenOnlyNewcomersOnce) {
                                     "/lo announce (\"Witaj Bolek ;)\")"));
     expectPhase(true, 1);
     EXPECT_THAT(state.WelcomeList, IsEmpty());
-    for (const auto& s : u->sent()) {
+    for (const auto& s : channel->sent()) {
         EXPECT_EQ(s.host, "10.0.0.1");
         EXPECT_EQ(s.port, 26001);
     }
@@ -99,14 +99,14 @@ TEST_F(Welcome, DepartedPlayersAreNeitherGreetedNorInTheWay) {
 
 TEST_F(Welcome, NothingHappensUncheckedOrLoggedOut) {
     Poll(Listing({"Anna"}));
-    form->CheckBox2.setChecked(false);
+    form->greetNewPlayers.setChecked(false);
     LogIn();
-    EXPECT_TRUE(form->Timer3.isCounting()) << "the login enables the timer all the same";
+    EXPECT_TRUE(form->welcomeTimer.isCounting()) << "the login enables the timer all the same";
     state.WelcomeList = {"7"};
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 4000);
 
-    form->CheckBox2.setChecked(true);
+    form->greetNewPlayers.setChecked(true);
     state.LoggedIn = false;
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 4000);
@@ -119,14 +119,14 @@ TEST_F(Welcome, SwitchStopsTheTimerAndRestartsItInTheSamePhase) {
     tick();
     tick();
     expectPhase(false, 3000);
-    QCheckBox* box = form->CheckBox2.checkBox();
+    QCheckBox* box = form->greetNewPlayers.checkBox();
 
     box->click();
-    EXPECT_FALSE(form->Timer3.enabled());
-    EXPECT_FALSE(form->Timer3.isCounting());
+    EXPECT_FALSE(form->welcomeTimer.enabled());
+    EXPECT_FALSE(form->welcomeTimer.isCounting());
 
     box->click();
-    EXPECT_TRUE(form->Timer3.isCounting());
+    EXPECT_TRUE(form->welcomeTimer.isCounting());
     expectPhase(false, 3000);
     EXPECT_THAT(state.WelcomeList, ElementsAre("0"));
     EXPECT_THAT(tick(), IsEmpty());
@@ -135,9 +135,9 @@ TEST_F(Welcome, SwitchStopsTheTimerAndRestartsItInTheSamePhase) {
 TEST_F(Welcome, SendFailureEndsTheTickBeforeTheFlip) {
     LogIn();
     Poll(Listing({"Anna", "Bolek"}));
-    u->failNextSend(SocketFailure(10051));
+    channel->failNextSend(SocketFailure(10051));
 
-    DispatchEvent([this] { form->Timer3Timer(); });
+    DispatchEvent([this] { form->welcomeTick(); });
 
     EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10051).message()));
     expectPhase(false, 4000);

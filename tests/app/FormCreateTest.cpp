@@ -24,7 +24,7 @@ const Text kReadErrorMessage =
 const Text kConnectionError =
     PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
 
-// Runs the event loop as the program does after FormCreate; true when a quit
+// Runs the event loop as the program does after windowCreated; true when a quit
 // request ended it (rather than the safety limit).
 bool LoopEndsByItself(int limitMs = 3000) {
     QTimer safety;
@@ -39,12 +39,12 @@ protected:
     StartUp() : FormFixture(nullptr, false) {}
     void create(const std::string& config) {
         WorkingFolder::Write("config.cfg", config);
-        form->FormCreate();
+        form->windowCreated();
     }
     std::vector<Text> names() const {
         std::vector<Text> result;
-        for (int i = 0; i < form->combo.count(); ++i)
-            result.push_back(form->combo.item(i));
+        for (int i = 0; i < form->serverChoice.count(); ++i)
+            result.push_back(form->serverChoice.item(i));
         return result;
     }
 };
@@ -60,16 +60,16 @@ struct LoadCase {
 }  // namespace
 
 TEST_F(StartUp, WithoutAListTheDefaultIsWrittenAndLoaded) {
-    form->FormCreate();
+    form->windowCreated();
     Text expected;
     for (const ServerEntry& s : DefaultServers()) {
         expected += s.name + "\r\n" + s.address + "\r\n" + s.port + "\r\n";
     }
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), expected);
-    ASSERT_EQ(form->combo.count(), 3);
-    EXPECT_EQ(form->combo.text(), DefaultServers()[0].name);
-    EXPECT_EQ(form->Edit1.text(), DefaultServers()[0].address);
-    EXPECT_EQ(form->Edit2.text(), "26001");
+    ASSERT_EQ(form->serverChoice.count(), 3);
+    EXPECT_EQ(form->serverChoice.text(), DefaultServers()[0].name);
+    EXPECT_EQ(form->targetAddress.text(), DefaultServers()[0].address);
+    EXPECT_EQ(form->targetPort.text(), "26001");
     EXPECT_EQ(DefaultServers()[1].port, "30000");
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -96,15 +96,15 @@ TEST_F(StartUp, LoadingRules) {
     };
     for (const LoadCase& c : cases) {
         ProgramState fresh;
-        TForm1 window(fresh, std::make_unique<ScriptedChannel>());
+        MainWindow window(fresh, std::make_unique<ScriptedChannel>());
         WorkingFolder::Write("config.cfg", c.config);
-        window.FormCreate();
+        window.windowCreated();
         std::vector<Text> listed;
-        for (int i = 0; i < window.combo.count(); ++i)
-            listed.push_back(window.combo.item(i));
+        for (int i = 0; i < window.serverChoice.count(); ++i)
+            listed.push_back(window.serverChoice.item(i));
         EXPECT_EQ(listed, c.names) << c.name;
-        EXPECT_EQ(window.Edit1.text(), c.firstAddress) << c.name;
-        EXPECT_EQ(window.Edit2.text(), c.firstPort) << c.name;
+        EXPECT_EQ(window.targetAddress.text(), c.firstAddress) << c.name;
+        EXPECT_EQ(window.targetPort.text(), c.firstPort) << c.name;
         EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.name << ": file untouched";
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -117,8 +117,8 @@ TEST_F(StartUp, LongerListsStopAtThirtyOneEntriesAndStayUntouched) {
                   std::to_string(26000 + i) + "\r\n";
     }
     create(config);
-    ASSERT_EQ(form->combo.count(), 31);
-    EXPECT_EQ(form->combo.item(30), "S30");
+    ASSERT_EQ(form->serverChoice.count(), 31);
+    EXPECT_EQ(form->serverChoice.item(30), "S30");
     EXPECT_EQ(state.ServerTable.ServerPorts[30], "26030");
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), config);
     EXPECT_FALSE(LoopEndsByItself(300)) << "a long list is no reason to quit";
@@ -129,10 +129,10 @@ TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
          {std::string(), std::string("\r\n\r\n"), std::string("\x1a")}) {
         dialogs.shown.clear();
         ProgramState fresh;
-        TForm1 window(fresh, std::make_unique<ScriptedChannel>());
-        window.Timer1.setEnabled(false);
+        MainWindow window(fresh, std::make_unique<ScriptedChannel>());
+        window.pollTimer.setEnabled(false);
         WorkingFolder::Write("config.cfg", config);
-        window.FormCreate();
+        window.windowCreated();
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
         EXPECT_FALSE(FileExists("config.cfg"));
         EXPECT_EQ(FileExists("config.cfg.bak"), config == "\x1a") << "Ctrl-Z is more than breaks";
@@ -144,7 +144,7 @@ TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
 TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
     const std::string config = "\r\nkept\r\n26001\r\nB\r\nb\r\n2\r\n";
     WorkingFolder::Write("config.cfg.bak", "older backup");
-    form->Timer1.setEnabled(false);
+    form->pollTimer.setEnabled(false);
     create(config);
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
     EXPECT_FALSE(FileExists("config.cfg"));
@@ -156,25 +156,25 @@ TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
 
 TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
     WorkingFolder::Write("config.cfg", kThreeServers);
-    form->Timer1.setEnabled(false);
+    form->pollTimer.setEnabled(false);
     FailNextFileOperationForTesting(FileOperation::Read, EIO);
-    form->FormCreate();
+    form->windowCreated();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
-    EXPECT_EQ(form->combo.count(), 0);
-    EXPECT_EQ(form->Edit1.text(), "Edit1");
+    EXPECT_EQ(form->serverChoice.count(), 0);
+    EXPECT_EQ(form->targetAddress.text(), "Edit1");
     EXPECT_TRUE(LoopEndsByItself());
 }
 
 TEST_F(StartUp, ListThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
     FailNextFileOperationForTesting(FileOperation::Open, EACCES);
-    DispatchEvent([this] { form->FormCreate(); });
+    DispatchEvent([this] { form->windowCreated(); });
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
-    EXPECT_EQ(form->combo.count(), 0);
-    EXPECT_EQ(form->combo.text(), "Wybierz serwer");
-    EXPECT_EQ(form->Edit1.text(), "Edit1");
-    EXPECT_EQ(form->Edit2.text(), "Edit2");
-    EXPECT_EQ(row(form->t, 0)[0], "ID") << "the header rows come before the list";
+    EXPECT_EQ(form->serverChoice.count(), 0);
+    EXPECT_EQ(form->serverChoice.text(), "Wybierz serwer");
+    EXPECT_EQ(form->targetAddress.text(), "Edit1");
+    EXPECT_EQ(form->targetPort.text(), "Edit2");
+    EXPECT_EQ(row(form->igiGrid, 0)[0], "ID") << "the header rows come before the list";
     EXPECT_FALSE(LoopEndsByItself(300));
 }
 
@@ -205,12 +205,12 @@ private:
 TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
     WorkingFolder::Write("config.cfg", "");
     ProgramState state;
-    TForm1 form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.FormCreate(); });
+    MainWindow form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.windowCreated(); });
     // The tick's box opened on top of the start-up box and was closed first.
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kEmptyListMessage}));
-    EXPECT_EQ(form.Button2.caption(), "Start");
-    EXPECT_FALSE(form.Timer1.enabled());
+    EXPECT_EQ(form.pauseButton.caption(), "Start");
+    EXPECT_FALSE(form.pollTimer.enabled());
     form.show();
     EXPECT_TRUE(LoopEndsByItself());
 }
@@ -219,8 +219,8 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
     WorkingFolder::Write("config.cfg", kThreeServers);
     FailNextFileOperationForTesting(FileOperation::Read, EIO);
     ProgramState state;
-    TForm1 form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.FormCreate(); });
+    MainWindow form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kReadErrorMessage}));
     form.show();
     EXPECT_TRUE(LoopEndsByItself());
@@ -229,10 +229,10 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
 TEST_F(StartUpBoxes, FirstTickRunsInsideTheDefaultListErrorBoxAndTheProgramGoesOn) {
     ::mkdir("config.cfg", 0755);  // a folder of that name counts as no file
     ProgramState state;
-    TForm1 form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.FormCreate(); });
+    MainWindow form(state, std::make_unique<ScriptedChannel>());
+    DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, "File access denied."}));
-    EXPECT_EQ(form.Button2.caption(), "Start");
+    EXPECT_EQ(form.pauseButton.caption(), "Start");
     form.show();
     EXPECT_FALSE(LoopEndsByItself(500)) << "a failed default list does not end the program";
 }

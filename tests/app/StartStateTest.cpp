@@ -112,12 +112,12 @@ TEST_F(StartState, EveryControlHasItsTextPlaceAndState) {
         EXPECT_EQ(w->isEnabled(), c.enabled) << c.name;
         EXPECT_EQ(!w->isHidden(), c.visible) << c.name;
     }
-    EXPECT_TRUE(form->CheckBox1.checked());
-    EXPECT_TRUE(form->CheckBox2.checked());
-    EXPECT_EQ(form->Edit6.lineEdit()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form->Memo1.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_EQ(form->Memo2.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form->Memo3.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(form->repeatEnabled.checked());
+    EXPECT_TRUE(form->greetNewPlayers.checked());
+    EXPECT_EQ(form->password.lineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form->serverInfo.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(form->adminOutput.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form->repeatList.edit()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(StartState, TabOrderFollowsTheDesign) {
@@ -126,7 +126,7 @@ TEST_F(StartState, TabOrderFollowsTheDesign) {
                            "Button5", "Memo2", "Button7", "Memo3"};
     // Hidden and disabled controls take no focus, so the chain skips them.
     form->show();
-    QWidget* w = form->Memo1.widget();
+    QWidget* w = form->serverInfo.widget();
     w->setFocus();
     for (std::size_t i = 1; i < std::size(order); ++i) {
         w = w->nextInFocusChain();
@@ -140,7 +140,7 @@ TEST_F(StartState, TabOrderFollowsTheDesign) {
 
 TEST_F(StartState, GridsHaveTheHeaderRowOnly) {
     const std::vector<Text> header = {"ID", "Nick", PL("Zabójstwa"), "Zgony", "Ping", "Team", "IP"};
-    for (StringGrid* grid : {&form->t, &form->t2}) {
+    for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
         EXPECT_EQ(grid->colCount(), 7);
         EXPECT_EQ(grid->rowCount(), 30);
         EXPECT_EQ(row(*grid, 0), header);
@@ -153,19 +153,19 @@ TEST_F(StartState, GridsHaveTheHeaderRowOnly) {
         EXPECT_EQ(view->verticalHeader()->defaultSectionSize(), 16);
         EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
-        EXPECT_EQ(grid->popupMenu(), &form->p);
+        EXPECT_EQ(grid->popupMenu(), &form->cellMenu);
     }
-    EXPECT_EQ(form->Kopiujdoschowka1.caption(), "");
-    EXPECT_EQ(form->Kopiujdoschowka2.caption(), "Kopiuj do schowka");
+    EXPECT_EQ(form->cellTextItem.caption(), "");
+    EXPECT_EQ(form->copyItem.caption(), "Kopiuj do schowka");
 }
 
 TEST_F(StartState, TimersAndState) {
-    EXPECT_TRUE(form->Timer1.enabled());
-    EXPECT_EQ(form->Timer1.interval(), 10u);
-    EXPECT_FALSE(form->Timer2.enabled());
-    EXPECT_EQ(form->Timer2.interval(), 30000u);
-    EXPECT_FALSE(form->Timer3.enabled());
-    EXPECT_EQ(form->Timer3.interval(), 4000u);
+    EXPECT_TRUE(form->pollTimer.enabled());
+    EXPECT_EQ(form->pollTimer.interval(), 10u);
+    EXPECT_FALSE(form->repeatTimer.enabled());
+    EXPECT_EQ(form->repeatTimer.interval(), 30000u);
+    EXPECT_FALSE(form->welcomeTimer.enabled());
+    EXPECT_EQ(form->welcomeTimer.interval(), 4000u);
     EXPECT_FALSE(state.LoggedIn);
     EXPECT_EQ(state.FailureCount, 0);
     EXPECT_TRUE(state.WelcomeList.empty());
@@ -174,10 +174,10 @@ TEST_F(StartState, TimersAndState) {
 }
 
 TEST_F(StartState, ComboListsTheNamesAndTheTargetIsTheFirstEntry) {
-    ASSERT_EQ(form->combo.count(), 3);
-    EXPECT_EQ(form->combo.item(1), "Beta");
-    EXPECT_EQ(form->combo.itemIndex(), 0);
-    EXPECT_EQ(form->combo.text(), "Alfa");
+    ASSERT_EQ(form->serverChoice.count(), 3);
+    EXPECT_EQ(form->serverChoice.item(1), "Beta");
+    EXPECT_EQ(form->serverChoice.itemIndex(), 0);
+    EXPECT_EQ(form->serverChoice.text(), "Alfa");
     EXPECT_EQ(state.ServerTable.ServerPorts[2], "26003");
     EXPECT_EQ(state.ServerTable.ServerNames[3], "");
 }

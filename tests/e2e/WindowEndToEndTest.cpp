@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "GameState.h"
+#include "MainWindow.h"
 #include "ProgramState.h"
 #include "ScriptedDialogs.h"
 #include "StandinServer.h"
-#include "TForm1.h"
 #include "UdpChannel.h"
 #include "WorkingFolder.h"
 
@@ -66,8 +66,8 @@ protected:
         server.start();
         WorkingFolder::Write("config.cfg",
                              "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
-        form = std::make_unique<TForm1>(state, std::make_unique<UdpChannel>());
-        form->FormCreate();
+        form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
+        form->windowCreated();
         form->show();
     }
     ~WindowAgainstStandin() override {
@@ -75,9 +75,9 @@ protected:
         form.reset();
     }
 
-    // Runs the event loop until Timer1's first tick has shown the status.
+    // Runs the event loop until pollTimer's first tick has shown the status.
     bool firstPollShown() {
-        return QTest::qWaitFor([this] { return form->Memo1.lineCount() == kInfoLines; },
+        return QTest::qWaitFor([this] { return form->serverInfo.lineCount() == kInfoLines; },
                                kFirstPollMs);
     }
 
@@ -114,7 +114,7 @@ protected:
         int rows[2] = {1, 1};
         for (const SimulatedPlayer& p : listed) {
             const bool igi = p.team == standin::kTeamIgi;
-            StringGrid& grid = igi ? form->t : form->t2;
+            StringGrid& grid = igi ? form->igiGrid : form->conspGrid;
             const int row = rows[igi ? 0 : 1]++;
             const std::vector<Text> expected = {std::to_string(p.id),    p.nick,
                                                 std::to_string(p.frags), std::to_string(p.deaths),
@@ -126,7 +126,7 @@ protected:
             EXPECT_EQ(ShownCell(grid, 1, row), Shown(p.nick));
         }
         for (int g = 0; g < 2; ++g) {
-            StringGrid& grid = g == 0 ? form->t : form->t2;
+            StringGrid& grid = g == 0 ? form->igiGrid : form->conspGrid;
             for (int row = rows[g]; row < grid.rowCount(); ++row) {
                 for (int col = 0; col < 6; ++col) {
                     EXPECT_EQ(grid.cell(col, row), "") << "row " << row << " col " << col;
@@ -143,7 +143,7 @@ protected:
             byId[std::to_string(p.id)] = " " + std::to_string(p.id) + " " + p.address;
         }
         std::size_t filled = 0;
-        for (StringGrid* grid : {&form->t, &form->t2}) {
+        for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int row = 1; row < grid->rowCount(); ++row) {
                 const Text& id = grid->cell(0, row);
                 if (id.empty())
@@ -169,13 +169,14 @@ protected:
     ScriptedDialogs dialogs;
     standin::StandinServer server;
     ProgramState state;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 using EndToEnd = WindowAgainstStandin;
 
 TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
-    ASSERT_TRUE(firstPollShown()) << "Memo1 holds " << form->Memo1.lineCount() << " lines";
+    ASSERT_TRUE(firstPollShown()) << "the information box holds " << form->serverInfo.lineCount()
+                                  << " lines";
 
     // The first tick went out on its own, to the server config.cfg names.
     const std::vector<standin::ReceivedDatagram> first = server.received();
@@ -184,15 +185,15 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     EXPECT_EQ(first.front().sender.rfind("127.0.0.1:", 0), 0u);
 
     const std::vector<Text> info = infoLines();
-    EXPECT_EQ(form->Memo1.lines(), info);
-    EXPECT_TRUE(form->Memo1.edit()->toPlainText().contains(
+    EXPECT_EQ(form->serverInfo.lines(), info);
+    EXPECT_TRUE(form->serverInfo.edit()->toPlainText().contains(
         QString::fromUtf8("Nazwa: Zorbalin stand-in – Łódź")));
     const std::vector<SimulatedPlayer> listed = players();
     expectGridsShow(listed);
-    EXPECT_EQ(form->Label1.caption(), "IGI - liczba wygranych rund: 3");
-    EXPECT_EQ(form->Label2.caption(), "Consp - liczba wygranych rund: 2");
-    EXPECT_EQ(form->Button2.caption(), "Pauza");
-    EXPECT_EQ(form->Timer1.interval(), 3000u);
+    EXPECT_EQ(form->igiRoundsWon.caption(), "IGI - liczba wygranych rund: 3");
+    EXPECT_EQ(form->conspRoundsWon.caption(), "Consp - liczba wygranych rund: 2");
+    EXPECT_EQ(form->pauseButton.caption(), "Pauza");
+    EXPECT_EQ(form->pollTimer.interval(), 3000u);
 
     // A silent server: the query goes out, nothing comes back, and the display
     // stays as it was although the game has changed meanwhile.
@@ -202,10 +203,10 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     });
     server.setSilent(true);
     const std::size_t before = server.receivedCount();
-    form->Timer1Timer();
+    form->pollTick();
     EXPECT_TRUE(server.waitForReceived(before + 1, kArrives));
     EXPECT_TRUE(server.received().back().silenced);
-    EXPECT_EQ(form->Memo1.lines(), info);
+    EXPECT_EQ(form->serverInfo.lines(), info);
     expectGridsShow(listed);
     EXPECT_EQ(state.FailureCount, 0);
 
@@ -214,28 +215,28 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     server.stop();
     std::vector<Text> shown = info;
     for (int n = 0; n < 6; ++n) {
-        form->Timer1Timer();
+        form->pollTick();
         shown.push_back(PL("Wystąpił błąd połączenia! Ponawiam(") + std::to_string(n) + ")");
         if (n < 5) {
-            EXPECT_EQ(form->Memo1.lines(), shown) << "tick " << n;
-            EXPECT_EQ(form->Button2.caption(), "Pauza");
+            EXPECT_EQ(form->serverInfo.lines(), shown) << "tick " << n;
+            EXPECT_EQ(form->pauseButton.caption(), "Pauza");
         }
     }
     shown.push_back(PL("Prawdopodobnie nastąpił crash serwera"));
-    EXPECT_EQ(form->Memo1.lines(), shown);
-    EXPECT_EQ(form->Button2.caption(), "Start");
-    EXPECT_FALSE(form->Timer1.enabled());
+    EXPECT_EQ(form->serverInfo.lines(), shown);
+    EXPECT_EQ(form->pauseButton.caption(), "Start");
+    EXPECT_FALSE(form->pollTimer.enabled());
     expectGridsShow(listed);
 
     // The server comes back; after a resume the next answer replaces it all.
     server.start();
     server.setSilent(false);
-    form->Button2Click();
-    EXPECT_EQ(form->Button2.caption(), "Pauza");
-    EXPECT_TRUE(form->Timer1.enabled());
-    form->Timer1Timer();
-    EXPECT_EQ(form->Memo1.lines(), infoLines());
-    EXPECT_EQ(form->Memo1.line(2), PL("Nazwa: Cisza nad Wisłą"));
+    form->pauseClicked();
+    EXPECT_EQ(form->pauseButton.caption(), "Pauza");
+    EXPECT_TRUE(form->pollTimer.enabled());
+    form->pollTick();
+    EXPECT_EQ(form->serverInfo.lines(), infoLines());
+    EXPECT_EQ(form->serverInfo.line(2), PL("Nazwa: Cisza nad Wisłą"));
     expectGridsShow(players());
     EXPECT_EQ(state.FailureCount, 0);
 }
@@ -244,28 +245,29 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
     ASSERT_TRUE(firstPollShown());
 
     // A wrong password is refused and unlocks nothing.
-    form->Edit6.setText("sekret");
-    form->Button5Click();
-    EXPECT_EQ(form->Memo2.lines(), std::vector<Text>{PL("Brak dostępu - Złe hasło.")});
+    form->password.setText("sekret");
+    form->loginClicked();
+    EXPECT_EQ(form->adminOutput.lines(), std::vector<Text>{PL("Brak dostępu - Złe hasło.")});
     EXPECT_FALSE(state.LoggedIn);
-    EXPECT_FALSE(form->Edit7.enabled());
-    EXPECT_FALSE(form->Button6.enabled());
+    EXPECT_FALSE(form->command.enabled());
+    EXPECT_FALSE(form->sendCommandButton.enabled());
 
-    form->Edit6.setText("secret");
-    form->Button5Click();
-    EXPECT_EQ(form->Memo2.line(1), "Zalogowany");
+    form->password.setText("secret");
+    form->loginClicked();
+    EXPECT_EQ(form->adminOutput.line(1), "Zalogowany");
     EXPECT_TRUE(state.LoggedIn);
     for (const Control* c : std::initializer_list<const Control*>{
-             &form->Edit7, &form->Memo3, &form->Edit9, &form->CheckBox1, &form->CheckBox2,
-             &form->Button8, &form->Label7, &form->Label8, &form->Button6}) {
+             &form->command, &form->repeatList, &form->repeatSeconds, &form->repeatEnabled,
+             &form->greetNewPlayers, &form->applyIntervalButton, &form->repeatEveryLabel,
+             &form->repeatSecondsLabel, &form->sendCommandButton}) {
         EXPECT_TRUE(c->enabled()) << c->widget()->objectName().toStdString();
     }
-    EXPECT_TRUE(form->Timer3.enabled());
+    EXPECT_TRUE(form->welcomeTimer.enabled());
     EXPECT_EQ(server.received().back().bytes, "/secret");
 
     // A command answered by several datagrams: every content, in order.
-    form->Edit7.setText("sv listmaps");
-    form->Button6Click();
+    form->command.setText("sv listmaps");
+    form->sendCommandClicked();
     std::vector<Text> memo2 = {PL("Brak dostępu - Złe hasło."), "Zalogowany", "Map rotation:"};
     const Text current =
         server.withGame([](standin::GameState& g) { return g.settings().mapName; });
@@ -273,11 +275,11 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
         memo2.push_back((map == current ? "* " : "  ") + map);
     }
     memo2.push_back(std::to_string(standin::GameState::mapRotation().size()) + " maps");
-    EXPECT_EQ(form->Memo2.lines(), memo2);
+    EXPECT_EQ(form->adminOutput.lines(), memo2);
     EXPECT_EQ(server.received().back().bytes, "/sv listmaps");
 
     // The next poll, logged in, asks for the addresses and shows them.
-    form->Timer1Timer();
+    form->pollTick();
     EXPECT_EQ(server.received().back().bytes, "/sv finger");
     const std::vector<SimulatedPlayer> listed = players();
     expectGridsShow(listed);
@@ -285,24 +287,24 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
 
     // The welcome cycle. The first announce tick after the login greets
     // everyone listed; the snapshot then records them.
-    form->Timer3Timer();
+    form->welcomeTick();
     ASSERT_TRUE(server.waitUntil(
         [&listed](const std::vector<standin::ReceivedDatagram>& record) {
             return static_cast<std::size_t>(std::count_if(record.begin(), record.end(),
                                                           IsAnnouncement)) == listed.size();
         },
         kArrives));
-    form->Timer3Timer();
+    form->welcomeTick();
 
     // Somebody joins; the poll lists him, and the announce tick greets him
     // and nobody else.
     const Text newcomer = PL("Zażółć");
     const int id = server.withGame([&](standin::GameState& g) { return g.addPlayer(newcomer); });
     ASSERT_GE(id, 0);
-    form->Timer1Timer();
+    form->pollTick();
     expectGridsShow(players());
     const Text greeting = PL("/lo announce (\"Witaj Zażółć ;)\")");
-    form->Timer3Timer();
+    form->welcomeTick();
     ASSERT_TRUE(server.waitUntil(
         [&greeting](const std::vector<standin::ReceivedDatagram>& record) {
             return std::any_of(record.begin(), record.end(),
@@ -312,10 +314,10 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
 
     // Another whole cycle greets nobody: he is recorded now. The poll after
     // it is answered only after everything sent before it has arrived.
-    form->Timer3Timer();
-    form->Timer1Timer();
-    form->Timer3Timer();
-    form->Timer1Timer();
+    form->welcomeTick();
+    form->pollTick();
+    form->welcomeTick();
+    form->pollTick();
     EXPECT_EQ(server.received().back().bytes, "/sv finger");
     const std::vector<Text> greetings = announcementsReceived();
     EXPECT_EQ(std::count(greetings.begin(), greetings.end(), greeting), 1);

@@ -40,10 +40,10 @@ struct AddCase {
 class Adding : public FormFixture {
 protected:
     void add(const Text& name, const Text& address, const Text& port) {
-        form->Edit3.setText(name);
-        form->Edit4.setText(address);
-        form->Edit5.setText(port);
-        form->Button3.button()->click();
+        form->newServerName.setText(name);
+        form->newServerAddress.setText(address);
+        form->newServerPort.setText(port);
+        form->addServerButton.button()->click();
     }
 };
 
@@ -143,8 +143,9 @@ TEST_F(Adding, AppendsThreeLinesAndKeepsEveryEntryInItsPlace) {
         EXPECT_EQ(loaded.ServerAddresses[last], c.last.address) << c.name;
         EXPECT_EQ(loaded.ServerPorts[last], c.last.port) << c.name;
 
-        EXPECT_EQ(form->Edit3.text(), c.fields[0]) << c.name << ": the fields keep their texts";
-        EXPECT_EQ(form->Edit5.text(), c.fields[2]) << c.name;
+        EXPECT_EQ(form->newServerName.text(), c.fields[0])
+            << c.name << ": the fields keep their texts";
+        EXPECT_EQ(form->newServerPort.text(), c.fields[2]) << c.name;
     }
     EXPECT_EQ(ViewOf(*form), start) << "combo, targets and poll are not touched";
     EXPECT_EQ(state.ServerTable.ServerNames[3], "") << "the table stays as loaded";
@@ -208,20 +209,20 @@ TEST_F(Adding, FileFailuresReachTheDefaultErrorBox) {
 TEST_F(Adding, TheNextStartListsTheAddedServerLast) {
     add(PL("Zażółć"), "zz.example", "27000");
     ProgramState next;
-    TForm1 restarted(next, std::make_unique<ScriptedChannel>());
-    restarted.FormCreate();
-    ASSERT_EQ(restarted.combo.count(), 4);
-    EXPECT_EQ(restarted.combo.item(3), PL("Zażółć"));
+    MainWindow restarted(next, std::make_unique<ScriptedChannel>());
+    restarted.windowCreated();
+    ASSERT_EQ(restarted.serverChoice.count(), 4);
+    EXPECT_EQ(restarted.serverChoice.item(3), PL("Zażółć"));
     EXPECT_EQ(next.ServerTable.ServerAddresses[3], "zz.example");
     EXPECT_EQ(next.ServerTable.ServerPorts[3], "27000");
-    EXPECT_EQ(form->combo.count(), 3) << "the running window keeps its list";
+    EXPECT_EQ(form->serverChoice.count(), 3) << "the running window keeps its list";
 }
 
 TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
     const std::pair<LineEdit*, const char*> pastes[] = {
-        {&form->Edit3, "Del\r\nta\r\n"},
-        {&form->Edit4, "10.0.0.4\n"},
-        {&form->Edit5, "\r\n26004"},
+        {&form->newServerName, "Del\r\nta\r\n"},
+        {&form->newServerAddress, "10.0.0.4\n"},
+        {&form->newServerPort, "\r\n26004"},
     };
     for (const auto& [edit, text] : pastes) {
         QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
@@ -229,7 +230,7 @@ TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
         QTest::keyClick(edit->lineEdit(), Qt::Key_V, Qt::ControlModifier);
         ASSERT_EQ(edit->text(), text) << "the edit keeps what was pasted";
     }
-    form->Button3.button()->click();
+    form->addServerButton.button()->click();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
 }

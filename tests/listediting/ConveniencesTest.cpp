@@ -33,13 +33,13 @@ struct Offer {
 class Conveniences : public FormFixture {
 protected:
     Conveniences() {
-        form->Timer1.setEnabled(false);
+        form->pollTimer.setEnabled(false);
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     ~Conveniences() override {
-        form->p.menu()->hide();
+        form->cellMenu.menu()->hide();
         Clipboard::install(nullptr);
     }
 
@@ -63,8 +63,8 @@ protected:
     }
 
     Offer offer() const {
-        return {form->Kopiujdoschowka1.caption(), form->t.hint(), form->t.showHint(),
-                form->t2.hint(), form->t2.showHint()};
+        return {form->cellTextItem.caption(), form->igiGrid.hint(), form->igiGrid.showHint(),
+                form->conspGrid.hint(), form->conspGrid.showHint()};
     }
     void expectOffer(const Offer& expected, const char* step) const {
         const Offer now = offer();
@@ -93,15 +93,16 @@ protected:
 
 TEST_F(Conveniences, StartWithAnEmptyCaptionAndNoHints) {
     expectOffer({"", "", false, "", false}, "start");
-    EXPECT_EQ(form->Kopiujdoschowka2.caption(), "Kopiuj do schowka");
-    EXPECT_TRUE(ToolTipOver(form->t.view()->viewport(), CellCentre(form->t, 1, 1)).isEmpty());
+    EXPECT_EQ(form->copyItem.caption(), "Kopiuj do schowka");
+    EXPECT_TRUE(
+        ToolTipOver(form->igiGrid.view()->viewport(), CellCentre(form->igiGrid, 1, 1)).isEmpty());
 }
 
 TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
-    form->t.setCell(0, 1, "3");
-    form->t.setCell(1, 2, PL("Gżegżółka"));
-    form->t2.setCell(3, 1, "Tom & Jerry");
-    form->t2.setCell(6, 4, "10.1.2.3");
+    form->igiGrid.setCell(0, 1, "3");
+    form->igiGrid.setCell(1, 2, PL("Gżegżółka"));
+    form->conspGrid.setCell(3, 1, "Tom & Jerry");
+    form->conspGrid.setCell(6, 4, "10.1.2.3");
     struct Step {
         const char* name;
         StringGrid* grid;
@@ -110,17 +111,17 @@ TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
         Offer after;
     };
     const Step steps[] = {
-        {"a nick in t", &form->t, 1, 2, {PL("Gżegżółka"), PL("Gżegżółka"), true, "", false}},
+        {"a nick in t", &form->igiGrid, 1, 2, {PL("Gżegżółka"), PL("Gżegżółka"), true, "", false}},
         {"a cell of t2 leaves t's hint",
-         &form->t2,
+         &form->conspGrid,
          3,
          1,
          {"Tom & Jerry", PL("Gżegżółka"), true, "Tom & Jerry", true}},
-        {"the cell t started on", &form->t, 0, 1, {"3", "3", true, "Tom & Jerry", true}},
-        {"the current cell again", &form->t, 0, 1, {"3", "3", true, "Tom & Jerry", true}},
-        {"an address in t2", &form->t2, 6, 4, {"10.1.2.3", "3", true, "10.1.2.3", true}},
+        {"the cell t started on", &form->igiGrid, 0, 1, {"3", "3", true, "Tom & Jerry", true}},
+        {"the current cell again", &form->igiGrid, 0, 1, {"3", "3", true, "Tom & Jerry", true}},
+        {"an address in t2", &form->conspGrid, 6, 4, {"10.1.2.3", "3", true, "10.1.2.3", true}},
         {"an empty cell keeps the hint switched on",
-         &form->t,
+         &form->igiGrid,
          5,
          29,
          {"", "", true, "10.1.2.3", true}},
@@ -135,47 +136,47 @@ TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
 }
 
 TEST_F(Conveniences, HeaderRightPressShiftClickAndDragOfferNothing) {
-    form->t.setCell(1, 1, "pierwszy");
-    form->t.setCell(4, 5, "shift");
-    form->t.setCell(5, 3, "drag");
-    form->t2.setCell(2, 3, "prawy");
-    Click(form->t, 1, 1);
+    form->igiGrid.setCell(1, 1, "pierwszy");
+    form->igiGrid.setCell(4, 5, "shift");
+    form->igiGrid.setCell(5, 3, "drag");
+    form->conspGrid.setCell(2, 3, "prawy");
+    Click(form->igiGrid, 1, 1);
     const Offer first{"pierwszy", "pierwszy", true, "", false};
 
-    QHeaderView* header = form->t2.view()->horizontalHeader();
+    QHeaderView* header = form->conspGrid.view()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(2) + 5, 5));
     expectOffer(first, "header row");
 
     // QTest hands the press to the widget itself; the window would follow it
     // with the context menu event.
-    Click(form->t2, 2, 3, Qt::RightButton);
-    ContextMenuOver(form->t2, 2, 3);
-    EXPECT_TRUE(form->p.menu()->isVisible()) << "the right button opens p";
-    form->p.menu()->hide();
+    Click(form->conspGrid, 2, 3, Qt::RightButton);
+    ContextMenuOver(form->conspGrid, 2, 3);
+    EXPECT_TRUE(form->cellMenu.menu()->isVisible()) << "the right button opens p";
+    form->cellMenu.menu()->hide();
     expectOffer(first, "right press");
-    EXPECT_EQ(form->t2.row(), 1) << "the right press selects nothing";
+    EXPECT_EQ(form->conspGrid.row(), 1) << "the right press selects nothing";
 
-    Click(form->t, 4, 5, Qt::LeftButton, Qt::ShiftModifier);
+    Click(form->igiGrid, 4, 5, Qt::LeftButton, Qt::ShiftModifier);
     expectOffer(first, "shift-click");
 
-    QWidget* viewport = form->t.view()->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCentre(form->t, 1, 2));
-    const QPoint end = CellCentre(form->t, 5, 3);
+    QWidget* viewport = form->igiGrid.view()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCentre(form->igiGrid, 1, 2));
+    const QPoint end = CellCentre(form->igiGrid, 5, 3);
     QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
     const Offer pressed{"", "", true, "", false};
     expectOffer(pressed, "drag: only the press selects");
-    EXPECT_EQ(form->t.col(), 1);
-    EXPECT_EQ(form->t.row(), 2);
+    EXPECT_EQ(form->igiGrid.col(), 1);
+    EXPECT_EQ(form->igiGrid.row(), 2);
 }
 
 TEST_F(Conveniences, KeysThatMoveTheCurrentCellOfferTheNewCell) {
-    form->t2.setCell(0, 2, "7");
-    form->t2.setCell(1, 2, PL("Łucja"));
-    QTableView* view = form->t2.view();
+    form->conspGrid.setCell(0, 2, "7");
+    form->conspGrid.setCell(1, 2, PL("Łucja"));
+    QTableView* view = form->conspGrid.view();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
     expectOffer({"7", "", false, "7", true}, "down");
@@ -188,19 +189,19 @@ TEST_F(Conveniences, KeysThatMoveTheCurrentCellOfferTheNewCell) {
 TEST_F(Conveniences, CaptionAndHintKeepTheTextSeenAtTheSelection) {
     StatusReplyBuilder first;
     first.addPlayer({.Nick = "Stary", .Team = "0"});
-    u->queueReceive(first.build());
-    form->Timer1Timer();
-    ASSERT_EQ(form->t.cell(1, 1), "Stary");
-    Click(form->t, 1, 1);
+    channel->queueReceive(first.build());
+    form->pollTick();
+    ASSERT_EQ(form->igiGrid.cell(1, 1), "Stary");
+    Click(form->igiGrid, 1, 1);
 
     StatusReplyBuilder next;
     next.addPlayer({.Nick = "Nowy", .Team = "0"});
-    u->queueReceive(next.build());
-    form->Timer1Timer();
-    ASSERT_EQ(form->t.cell(1, 1), "Nowy");
+    channel->queueReceive(next.build());
+    form->pollTick();
+    ASSERT_EQ(form->igiGrid.cell(1, 1), "Nowy");
 
     expectOffer({"Stary", "Stary", true, "", false}, "after the next poll");
-    form->Kopiujdoschowka2.action()->trigger();
+    form->copyItem.action()->trigger();
     EXPECT_EQ(ClipboardText(), QStringLiteral("Stary"));
 }
 
@@ -209,39 +210,39 @@ TEST_F(Conveniences, BothItemsCopyTheCaptionExactly) {
         "Zażółć gęślą jaźń", "Tom & Jerry", "-", "<b>nick</b>", "a\tb|c", " spacje ", "",
     };
     for (const char* utf8 : texts) {
-        form->t.setCell(1, 3, PL(utf8));
-        Click(form->t, 1, 3);
-        for (MenuItem* item : {&form->Kopiujdoschowka1, &form->Kopiujdoschowka2}) {
+        form->igiGrid.setCell(1, 3, PL(utf8));
+        Click(form->igiGrid, 1, 3);
+        for (MenuItem* item : {&form->cellTextItem, &form->copyItem}) {
             QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
             item->action()->trigger();
             EXPECT_EQ(ClipboardText(), QString::fromUtf8(utf8)) << utf8;
         }
-        EXPECT_EQ(form->Kopiujdoschowka2.caption(), "Kopiuj do schowka");
+        EXPECT_EQ(form->copyItem.caption(), "Kopiuj do schowka");
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(Conveniences, TheOpenMenuShowsTheCaptionAsItIsAndCopiesOnAClick) {
     const Text text = PL("<i>Ola & Ała</i>\t-");
-    form->t2.setCell(1, 1, text);
-    Click(form->t2, 1, 1);
-    QAction* offered = form->Kopiujdoschowka1.action();
+    form->conspGrid.setCell(1, 1, text);
+    Click(form->conspGrid, 1, 1);
+    QAction* offered = form->cellTextItem.action();
     EXPECT_EQ(offered->text(), MenuItem::DisplayText(text));
     EXPECT_EQ(offered->text(), QString::fromUtf8("<i>Ola && Ała</i> -"));
     EXPECT_FALSE(offered->isSeparator());
-    form->t.setCell(1, 1, "-");
-    Click(form->t, 1, 1);
+    form->igiGrid.setCell(1, 1, "-");
+    Click(form->igiGrid, 1, 1);
     EXPECT_FALSE(offered->isSeparator()) << "a lone \"-\" is no separator line";
     EXPECT_EQ(offered->text(), QStringLiteral("-"));
 
     // Over the other grid, the menu still offers the last selection.
-    QMenu* menu = form->p.menu();
-    ContextMenuOver(form->t2, 4, 6);
+    QMenu* menu = form->cellMenu.menu();
+    ContextMenuOver(form->conspGrid, 4, 6);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {},
-                      menu->actionGeometry(form->Kopiujdoschowka2.action()).center());
+                      menu->actionGeometry(form->copyItem.action()).center());
     EXPECT_EQ(ClipboardText(), QStringLiteral("-"));
-    EXPECT_EQ(form->t2.hint(), text) << "t2 keeps its own hint";
+    EXPECT_EQ(form->conspGrid.hint(), text) << "t2 keeps its own hint";
 }
 
 TEST_F(Conveniences, AClipboardThatCannotBeOpenedIsReportedAndKeepsItsText) {
@@ -249,10 +250,10 @@ TEST_F(Conveniences, AClipboardThatCannotBeOpenedIsReportedAndKeepsItsText) {
         void setText(const Text&) override { throw Failure("Cannot open clipboard"); }
     } busy;
     Clipboard::install(&busy);
-    form->t.setCell(2, 2, "12");
-    Click(form->t, 2, 2);
-    form->Kopiujdoschowka1.action()->trigger();
-    form->Kopiujdoschowka2.action()->trigger();
+    form->igiGrid.setCell(2, 2, "12");
+    Click(form->igiGrid, 2, 2);
+    form->cellTextItem.action()->trigger();
+    form->copyItem.action()->trigger();
     EXPECT_EQ(dialogs.errors(),
               (std::vector<Text>{"Cannot open clipboard.", "Cannot open clipboard."}));
     EXPECT_EQ(dialogs.shown[0].caption, ApplicationTitle());
@@ -261,18 +262,19 @@ TEST_F(Conveniences, AClipboardThatCannotBeOpenedIsReportedAndKeepsItsText) {
 
 TEST_F(Conveniences, TheHintIsTheWholeTextAsPlainTextOverEveryCellAndTheHeader) {
     const Text text = PL("<b>Bardzo długi nick & więcej</b>");
-    form->t.setCell(1, 2, text);
-    Click(form->t, 1, 2);
+    form->igiGrid.setCell(1, 2, text);
+    Click(form->igiGrid, 1, 2);
     const QString escaped = QString::fromUtf8("&lt;b&gt;Bardzo długi nick &amp; więcej&lt;/b&gt;");
-    QTableView* view = form->t.view();
-    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->t, 5, 9)).contains(escaped));
+    QTableView* view = form->igiGrid.view();
+    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->igiGrid, 5, 9)).contains(escaped));
     EXPECT_TRUE(ToolTipOver(view->horizontalHeader()->viewport(), QPoint(20, 5)).contains(escaped));
-    EXPECT_TRUE(ToolTipOver(form->t2.view()->viewport(), CellCentre(form->t2, 1, 2)).isEmpty())
+    EXPECT_TRUE(ToolTipOver(form->conspGrid.view()->viewport(), CellCentre(form->conspGrid, 1, 2))
+                    .isEmpty())
         << "t2's hint is still off";
 
-    Click(form->t, 6, 2);  // an empty address cell
-    EXPECT_TRUE(form->t.showHint());
-    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->t, 1, 2)).isEmpty());
+    Click(form->igiGrid, 6, 2);  // an empty address cell
+    EXPECT_TRUE(form->igiGrid.showHint());
+    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->igiGrid, 1, 2)).isEmpty());
 }
 
 TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {
@@ -280,7 +282,7 @@ TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {
         PL("Program wyświetla liste graczy na wybranym serwerze IGI 2. ") + "\r" +
         PL("Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z poziomu "
            "programu zarządzać serwerem jak również do listy graczy będą dodane ich adresy ip.");
-    form->Button1.button()->click();
+    form->helpButton.button()->click();
     ASSERT_EQ(dialogs.messages(), std::vector<Text>{expected});
 
     // The real box: two lines, the break right after "IGI 2. ".
@@ -296,7 +298,7 @@ TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {
         }
     });
     closer.start(20);
-    form->Button1.button()->click();
+    form->helpButton.button()->click();
     closer.stop();
     Dialogs::install(&dialogs);
 

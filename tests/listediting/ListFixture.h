@@ -43,17 +43,17 @@ struct ListView {
     bool operator==(const ListView&) const = default;
 };
 
-inline ListView ViewOf(TForm1& form) {
+inline ListView ViewOf(MainWindow& form) {
     std::vector<Text> items;
-    for (int i = 0; i < form.combo.count(); ++i)
-        items.push_back(form.combo.item(i));
+    for (int i = 0; i < form.serverChoice.count(); ++i)
+        items.push_back(form.serverChoice.item(i));
     return {items,
-            form.combo.itemIndex(),
-            form.combo.text(),
-            form.Edit1.text(),
-            form.Edit2.text(),
-            form.Timer1.enabled(),
-            form.Button2.caption()};
+            form.serverChoice.itemIndex(),
+            form.serverChoice.text(),
+            form.targetAddress.text(),
+            form.targetPort.text(),
+            form.pollTimer.enabled(),
+            form.pauseButton.caption()};
 }
 
 inline void PrintTo(const ListView& view, std::ostream* os) {

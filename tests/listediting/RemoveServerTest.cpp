@@ -29,18 +29,18 @@ Text Question(const Text& comboText) {
 struct Restart {
     explicit Restart(const std::string& config) : form(state, std::make_unique<ScriptedChannel>()) {
         WorkingFolder::Write("config.cfg", config);
-        form.FormCreate();
+        form.windowCreated();
     }
     ProgramState state;
-    TForm1 form;
+    MainWindow form;
 };
 
 // The user picks item k from the list, then clicks "Usuń z listy".
-void PickAndRemove(TForm1& form, int k) {
-    if (form.combo.itemIndex() != k)
-        Q_EMIT form.combo.comboBox()->activated(k);
-    ASSERT_EQ(form.combo.itemIndex(), k);
-    form.Button4.button()->click();
+void PickAndRemove(MainWindow& form, int k) {
+    if (form.serverChoice.itemIndex() != k)
+        Q_EMIT form.serverChoice.comboBox()->activated(k);
+    ASSERT_EQ(form.serverChoice.itemIndex(), k);
+    form.removeServerButton.button()->click();
 }
 
 class Removing : public FormFixture {};
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(Removing, AnsweringNoChangesNothing) {
     dialogs.answers = {false};
-    Q_EMIT form->combo.comboBox()->activated(1);
+    Q_EMIT form->serverChoice.comboBox()->activated(1);
     const ListView start = ViewOf(*form);
     PickAndRemove(*form, 1);
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -111,22 +111,22 @@ TEST_F(Removing, PausesOrResumesThePollAsThePauseButtonWould) {
         dialogs.shown.clear();
         Restart run(config);
         if (!c.pollingBefore)
-            run.form.Button2.button()->click();
-        ASSERT_EQ(run.form.Timer1.enabled(), c.pollingBefore) << c.name;
+            run.form.pauseButton.button()->click();
+        ASSERT_EQ(run.form.pollTimer.enabled(), c.pollingBefore) << c.name;
         PickAndRemove(run.form, c.k);
-        EXPECT_EQ(run.form.Timer1.enabled(), c.pollingAfter) << c.name;
-        EXPECT_EQ(run.form.Button2.caption(), c.caption) << c.name;
+        EXPECT_EQ(run.form.pollTimer.enabled(), c.pollingAfter) << c.name;
+        EXPECT_EQ(run.form.pauseButton.caption(), c.caption) << c.name;
         EXPECT_EQ(dialogs.messages(), c.messages) << c.name;
-        EXPECT_EQ(run.form.combo.count(), 2) << c.name;
+        EXPECT_EQ(run.form.serverChoice.count(), 2) << c.name;
         EXPECT_TRUE(LoopEndsByItself(3000)) << c.name;
     }
 }
 
 TEST_F(Removing, KeepsAServerAddedInTheSameRun) {
-    form->Edit3.setText("Delta");
-    form->Edit4.setText("10.0.0.4");
-    form->Edit5.setText("26004");
-    form->Button3.button()->click();
+    form->newServerName.setText("Delta");
+    form->newServerAddress.setText("10.0.0.4");
+    form->newServerPort.setText("26004");
+    form->addServerButton.button()->click();
     PickAndRemove(*form, 0);
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), Entries({{"Beta", "beta.example", "26002"},
                                                           {"Gamma", "10.0.0.3", "26003"},
@@ -217,10 +217,10 @@ TEST_F(Removing, RefusesWhenTheChoiceNoLongerMatchesTheFile) {
     for (const Refusal& c : cases) {
         dialogs.shown.clear();
         Restart run(kThreeServers);
-        Q_EMIT run.form.combo.comboBox()->activated(c.k);
+        Q_EMIT run.form.serverChoice.comboBox()->activated(c.k);
         const ListView start = ViewOf(run.form);
         WorkingFolder::Write("config.cfg", c.fileNow);
-        run.form.Button4.button()->click();
+        run.form.removeServerButton.button()->click();
 
         EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.fileNow) << c.name << ": file untouched";
         EXPECT_EQ(ViewOf(run.form), start) << c.name;
@@ -238,12 +238,12 @@ TEST_F(Removing, RefusesWhenTheChoiceNoLongerMatchesTheFile) {
 }
 
 TEST_F(Removing, ATypedTextChoosesNoItemAndGivesTheIndexError) {
-    QLineEdit* edit = form->combo.comboBox()->lineEdit();
+    QLineEdit* edit = form->serverChoice.comboBox()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("zzz"));
-    ASSERT_EQ(form->combo.itemIndex(), -1);
+    ASSERT_EQ(form->serverChoice.itemIndex(), -1);
     const ListView start = ViewOf(*form);
-    form->Button4.button()->click();
+    form->removeServerButton.button()->click();
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Question), std::vector<Text>{Question("zzz")});
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"List index out of bounds (-3)"});
     EXPECT_TRUE(dialogs.messages().empty());
@@ -264,12 +264,12 @@ TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
         {FileOperation::Open, EACCES, "File access denied."},
         {FileOperation::Read, EIO, "I/O error 5."},
     };
-    Q_EMIT form->combo.comboBox()->activated(1);
+    Q_EMIT form->serverChoice.comboBox()->activated(1);
     const ListView start = ViewOf(*form);
     for (const FailureCase& c : cases) {
         dialogs.shown.clear();
         FailNextFileOperationForTesting(c.operation, c.error);
-        form->Button4.button()->click();
+        form->removeServerButton.button()->click();
         EXPECT_EQ(dialogs.errors(), std::vector<Text>{c.shown}) << c.shown;
         EXPECT_TRUE(dialogs.messages().empty()) << c.shown;
         EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers) << c.shown;
@@ -280,7 +280,7 @@ TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
 
     dialogs.shown.clear();
     ::unlink("config.cfg");
-    form->Button4.button()->click();
+    form->removeServerButton.button()->click();
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File not found."});
     EXPECT_TRUE(dialogs.messages().empty());
     EXPECT_EQ(ViewOf(*form), start);

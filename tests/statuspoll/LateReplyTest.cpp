@@ -86,10 +86,10 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
     ProgramState state;
     auto channel = std::make_unique<UdpChannel>();
     ASSERT_EQ(channel->receiveTimeout(), 700ms);
-    TForm1 form(state, std::move(channel));
+    MainWindow form(state, std::move(channel));
     Peer server;
-    form.Edit1.setText("127.0.0.1");
-    form.Edit2.setText(std::to_string(server.port()));
+    form.targetAddress.setText("127.0.0.1");
+    form.targetPort.setText(std::to_string(server.port()));
 
     std::promise<void> firstPollOver;
     std::promise<void> lateReplySent;
@@ -108,17 +108,17 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
         }
     });
 
-    form.Timer1Timer();
-    EXPECT_EQ(form.Memo1.lineCount(), 0) << "no answer within 700 ms";
+    form.pollTick();
+    EXPECT_EQ(form.serverInfo.lineCount(), 0) << "no answer within 700 ms";
     firstPollOver.set_value();
     lateReplySent.get_future().wait();
     std::this_thread::sleep_for(50ms);  // the late reply is waiting on the socket now
-    form.Timer1Timer();
+    form.pollTick();
     serverThread.join();
 
     EXPECT_EQ(queries, (std::vector<std::string>{"\\status\\", "\\status\\"}));
-    EXPECT_EQ(form.Memo1.line(2), "Nazwa: answer to poll 2");
+    EXPECT_EQ(form.serverInfo.line(2), "Nazwa: answer to poll 2");
     EXPECT_EQ(state.FailureCount, 0);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form.Button2.caption(), "Pauza");
+    EXPECT_EQ(form.pauseButton.caption(), "Pauza");
 }

@@ -52,35 +52,35 @@ using PollTiming = PollFixture;
 // While the tick waits in its send-failure box, the repeated commands and the
 // welcome cycle go on; the paused poll itself does not tick again.
 TEST_F(RealBoxes, OtherTimersTickInsideTheSendFailureBox) {
-    form->Memo3.setText("sv list\n");
-    form->Timer2.setInterval(40);
-    form->Timer2.setEnabled(true);
+    form->repeatList.setText("sv list\n");
+    form->repeatTimer.setInterval(40);
+    form->repeatTimer.setEnabled(true);
     int welcomeTicks = 0;
-    form->Timer3.setOnTimer([this, &welcomeTicks] {
+    form->welcomeTimer.setOnTimer([this, &welcomeTicks] {
         ++welcomeTicks;
-        form->Timer3Timer();
+        form->welcomeTick();
     });
-    form->Timer3.setInterval(40);
-    form->Timer3.setEnabled(true);
-    form->Edit2.setText("abc");
+    form->welcomeTimer.setInterval(40);
+    form->welcomeTimer.setEnabled(true);
+    form->targetPort.setText("abc");
 
     std::vector<Text> boxes;
     int repeatsWhileOpen = 0;
     int welcomesWhileOpen = 0;
     closeBoxesEvery300ms([&](const Text& text) {
         boxes.push_back(text);
-        repeatsWhileOpen = linesOf(form->Memo2, "niezalogowany");
+        repeatsWhileOpen = linesOf(form->adminOutput, "niezalogowany");
         welcomesWhileOpen = welcomeTicks;
     });
-    form->Timer1Timer();
+    form->pollTick();
 
     EXPECT_EQ(boxes, std::vector<Text>{kConnectionError});
     EXPECT_GE(repeatsWhileOpen, 2);
     EXPECT_GE(welcomesWhileOpen, 2);
-    EXPECT_FALSE(form->Timer1.enabled());
-    EXPECT_EQ(form->Button2.caption(), "Start");
-    EXPECT_TRUE(u->sent().empty());
-    EXPECT_EQ(u->receiveCount(), 1u) << "one receive, after the box, and no nested poll";
+    EXPECT_FALSE(form->pollTimer.enabled());
+    EXPECT_EQ(form->pauseButton.caption(), "Start");
+    EXPECT_TRUE(channel->sent().empty());
+    EXPECT_EQ(channel->receiveCount(), 1u) << "one receive, after the box, and no nested poll";
 }
 
 // A tick that falls due while the help box is open runs inside it, to its end
@@ -93,18 +93,18 @@ TEST_F(RealBoxes, PollTickRunsToItsEndInsideTheHelpBox) {
     };
     for (const Case& c : {Case{"answered", "26001", 1}, Case{"send fails", "abc", 2}}) {
         reopen();
-        form->Edit2.setText(c.port);
-        u->queueReceive(StatusReplyBuilder().addPlayers(2).build());
-        form->Timer1.setInterval(30);
+        form->targetPort.setText(c.port);
+        channel->queueReceive(StatusReplyBuilder().addPlayers(2).build());
+        form->pollTimer.setInterval(30);
         std::vector<Text> boxes;
         std::size_t receivesAtHelpClose = 0;
         int linesAtHelpClose = 0;
         closeBoxesEvery300ms([&](const Text& text) {
             boxes.push_back(text);
-            receivesAtHelpClose = u->receiveCount();
-            linesAtHelpClose = form->Memo1.lineCount();
+            receivesAtHelpClose = channel->receiveCount();
+            linesAtHelpClose = form->serverInfo.lineCount();
         });
-        form->Button1Click();
+        form->helpClicked();
 
         ASSERT_EQ(boxes.size(), c.boxes) << c.what;
         if (c.boxes == 2) {
@@ -113,8 +113,8 @@ TEST_F(RealBoxes, PollTickRunsToItsEndInsideTheHelpBox) {
         EXPECT_EQ(boxes.back().rfind(PL("Program wyświetla"), 0), 0u) << c.what;
         EXPECT_EQ(receivesAtHelpClose, 1u) << c.what;
         EXPECT_EQ(linesAtHelpClose, 11) << c.what;
-        EXPECT_EQ(form->t.cell(1, 1), "Gracz0") << c.what;
-        EXPECT_EQ(form->Timer1.interval(), 3000u) << c.what;
+        EXPECT_EQ(form->igiGrid.cell(1, 1), "Gracz0") << c.what;
+        EXPECT_EQ(form->pollTimer.interval(), 3000u) << c.what;
     }
 }
 
@@ -126,12 +126,12 @@ TEST_F(PollTiming, SettingTheSameIntervalLetsThePeriodRunOn) {
     tick();
     while (clock.elapsed() < 1200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(u->sent().size(), 1u) << "the 10 ms period was replaced by one of 3000 ms";
+    EXPECT_EQ(channel->sent().size(), 1u) << "the 10 ms period was replaced by one of 3000 ms";
     tick();  // at 1.2 s: same interval
-    ASSERT_EQ(u->sent().size(), 2u);
-    while (u->sent().size() < 3 && clock.elapsed() < 6000)
+    ASSERT_EQ(channel->sent().size(), 2u);
+    while (channel->sent().size() < 3 && clock.elapsed() < 6000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(u->sent().size(), 3u);
+    ASSERT_EQ(channel->sent().size(), 3u);
     // Due 3000 ms after the first tick; a restart at 1.2 s would make it 4200.
     EXPECT_GT(clock.elapsed(), 2800);
     EXPECT_LT(clock.elapsed(), 3700);

@@ -1,6 +1,6 @@
-// Pausing and resuming the poll with Button2, and choosing the watched server
-// in combo, by the user's own means: the button's click, a pick from the list
-// and typing into the combo's edit.
+// Pausing and resuming the poll with pauseButton, and choosing the watched server
+// in the server choice, by the user's own means: the button's click, a pick from the list
+// and typing into the server choice's edit.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,14 +19,14 @@ const std::string kOddServers =
 
 class PauseResume : public PollFixture {
 protected:
-    void click() { form->Button2.button()->click(); }
+    void click() { form->pauseButton.button()->click(); }
     bool polling() const {
-        return form->Timer1.enabled() && form->Timer1.isCounting() &&
-               form->Button2.caption() == "Pauza";
+        return form->pollTimer.enabled() && form->pollTimer.isCounting() &&
+               form->pauseButton.caption() == "Pauza";
     }
     bool paused() const {
-        return !form->Timer1.enabled() && !form->Timer1.isCounting() &&
-               form->Button2.caption() == "Start";
+        return !form->pollTimer.enabled() && !form->pollTimer.isCounting() &&
+               form->pauseButton.caption() == "Start";
     }
 };
 
@@ -37,10 +37,10 @@ protected:
         reopen();
     }
 
-    QLineEdit* comboEdit() const { return form->combo.comboBox()->lineEdit(); }
+    QLineEdit* comboEdit() const { return form->serverChoice.comboBox()->lineEdit(); }
 
     // A pick from the drop-down list.
-    void pick(int index) { Q_EMIT form->combo.comboBox()->activated(index); }
+    void pick(int index) { Q_EMIT form->serverChoice.comboBox()->activated(index); }
 
     // Typing over the whole text of the combo.
     void typeOver(const char* typed) {
@@ -58,7 +58,7 @@ protected:
             slot = {"1", "nick", "2", "3", "4", "IGI"};
         state.AddressTable.fill("1.2.3.4");
         markPlayerRows();
-        form->Memo1.appendLine("info of the previous server");
+        form->serverInfo.appendLine("info of the previous server");
     }
 
     bool playerTableEmpty() const {
@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(state.ListedPlayers, 0) << what;
         for (const Text& address : state.AddressTable)
             EXPECT_EQ(address, "") << what;
-        for (const StringGrid* grid : {&form->t, &form->t2}) {
+        for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_EQ(grid->cell(6, 0), "IP") << what;
             for (int r = 1; r < 30; ++r) {
                 EXPECT_EQ(grid->cell(6, r), "") << what << " row " << r;
@@ -89,13 +89,13 @@ protected:
             }
         }
         EXPECT_EQ(memo(), std::vector<Text>{"info of the previous server"}) << what;
-        EXPECT_TRUE(u->sent().empty()) << what;
+        EXPECT_TRUE(channel->sent().empty()) << what;
         EXPECT_TRUE(dialogs.shown.empty()) << what;
     }
 
     void expectTarget(const Text& address, const Text& port, const std::string& what) {
-        EXPECT_EQ(form->Edit1.text(), address) << what;
-        EXPECT_EQ(form->Edit2.text(), port) << what;
+        EXPECT_EQ(form->targetAddress.text(), address) << what;
+        EXPECT_EQ(form->targetPort.text(), port) << what;
     }
 };
 
@@ -105,13 +105,13 @@ TEST_F(PauseResume, ClickWhilePollingPausesAndChangesNothingElse) {
     tickWith(StatusReplyBuilder().build());
     state.FailureCount = 3;
     const std::vector<Text> lines = memo();
-    u->clearSent();
+    channel->clearSent();
     click();
     EXPECT_TRUE(paused());
-    EXPECT_EQ(form->Timer1.interval(), 3000u);
+    EXPECT_EQ(form->pollTimer.interval(), 3000u);
     EXPECT_EQ(state.FailureCount, 3);
     EXPECT_EQ(memo(), lines);
-    EXPECT_TRUE(u->sent().empty());
+    EXPECT_TRUE(channel->sent().empty());
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -126,20 +126,20 @@ TEST_F(PauseResume, ResumeNeedsSomeTextInTheServerChoice) {
         tick();
         click();
         ASSERT_TRUE(paused());
-        form->combo.setText(c.comboText);
+        form->serverChoice.setText(c.comboText);
         state.FailureCount = 2;
         click();
         EXPECT_EQ(dialogs.messages(),
                   c.resumes ? std::vector<Text>{} : std::vector<Text>{kChooseServer})
             << c.comboText;
         EXPECT_EQ(c.resumes ? polling() : paused(), true) << c.comboText;
-        EXPECT_EQ(form->Timer1.interval(), 3000u);
+        EXPECT_EQ(form->pollTimer.interval(), 3000u);
         EXPECT_EQ(state.FailureCount, 2);
         EXPECT_TRUE(memo().empty());
         if (c.resumes) {
             // The target is what the target fields hold, not the typed text.
             tick();
-            EXPECT_EQ(u->sent().back().host, "10.0.0.1") << c.comboText;
+            EXPECT_EQ(channel->sent().back().host, "10.0.0.1") << c.comboText;
         }
     }
 }
@@ -153,50 +153,51 @@ TEST_F(ServerChoice, PickRetargetsAndStartsAfreshWithoutSendingOrTouchingTheTime
     const Case cases[] = {
         {2, "10.0.0.3", "$6593"}, {1, " beta.example ", " 26002"}, {0, "10.0.0.1", "26001"}};
     tick();
-    form->Timer2.setEnabled(true);
-    for (Control* admin : std::initializer_list<Control*>{&form->Button6, &form->Edit7,
-                                                          &form->Button8, &form->CheckBox1})
+    form->repeatTimer.setEnabled(true);
+    for (Control* admin :
+         std::initializer_list<Control*>{&form->sendCommandButton, &form->command,
+                                         &form->applyIntervalButton, &form->repeatEnabled})
         admin->setEnabled(true);
-    u->clearSent();
+    channel->clearSent();
     for (const Case& c : cases) {
         fillState();
         pick(c.index);
         const std::string what = "entry " + std::to_string(c.index);
-        EXPECT_EQ(form->combo.itemIndex(), c.index);
+        EXPECT_EQ(form->serverChoice.itemIndex(), c.index);
         expectTarget(c.address, c.port, what);
         expectFreshStart(what);
-        EXPECT_TRUE(form->Timer1.enabled() && form->Timer1.isCounting()) << what;
-        EXPECT_EQ(form->Timer1.interval(), 3000u);
-        EXPECT_EQ(form->Button2.caption(), "Pauza");
-        EXPECT_TRUE(form->Timer2.enabled());
-        EXPECT_FALSE(form->Timer3.enabled());
-        EXPECT_TRUE(form->Button6.enabled() && form->Edit7.enabled() && form->Button8.enabled() &&
-                    form->CheckBox1.enabled())
+        EXPECT_TRUE(form->pollTimer.enabled() && form->pollTimer.isCounting()) << what;
+        EXPECT_EQ(form->pollTimer.interval(), 3000u);
+        EXPECT_EQ(form->pauseButton.caption(), "Pauza");
+        EXPECT_TRUE(form->repeatTimer.enabled());
+        EXPECT_FALSE(form->welcomeTimer.enabled());
+        EXPECT_TRUE(form->sendCommandButton.enabled() && form->command.enabled() &&
+                    form->applyIntervalButton.enabled() && form->repeatEnabled.enabled())
             << "the administration controls stay as the login left them";
-        form->Memo1.clear();
+        form->serverInfo.clear();
     }
 }
 
 TEST_F(ServerChoice, NextTickQueriesTheChosenServer) {
     pick(2);
     tick();
-    EXPECT_EQ(u->sent(),
+    EXPECT_EQ(channel->sent(),
               (std::vector<ScriptedChannel::SentDatagram>{{"10.0.0.3", 0x6593, "\\status\\"}}));
 }
 
 TEST_F(ServerChoice, PickWhilePausedWaitsForTheResume) {
     tick();
-    form->Button2Click();
-    u->clearSent();
+    form->pauseClicked();
+    channel->clearSent();
     pick(2);
-    EXPECT_FALSE(form->Timer1.enabled());
-    EXPECT_EQ(form->Button2.caption(), "Start");
-    EXPECT_TRUE(u->sent().empty());
-    EXPECT_EQ(u->host(), "10.0.0.1") << "the channel keeps the last polled target";
-    EXPECT_EQ(u->port(), 26001);
-    form->Button2Click();
+    EXPECT_FALSE(form->pollTimer.enabled());
+    EXPECT_EQ(form->pauseButton.caption(), "Start");
+    EXPECT_TRUE(channel->sent().empty());
+    EXPECT_EQ(channel->host(), "10.0.0.1") << "the channel keeps the last polled target";
+    EXPECT_EQ(channel->port(), 26001);
+    form->pauseClicked();
     tick();
-    EXPECT_EQ(u->sent(),
+    EXPECT_EQ(channel->sent(),
               (std::vector<ScriptedChannel::SentDatagram>{{"10.0.0.3", 0x6593, "\\status\\"}}));
 }
 
@@ -213,11 +214,11 @@ TEST_F(ServerChoice, TypingTheStartOfANameChoosesIt) {
     for (const Case& c : cases) {
         fillState();
         typeOver(c.typed);
-        EXPECT_EQ(form->combo.itemIndex(), c.index) << c.typed;
-        EXPECT_EQ(form->combo.text(), form->combo.item(c.index)) << c.typed;
+        EXPECT_EQ(form->serverChoice.itemIndex(), c.index) << c.typed;
+        EXPECT_EQ(form->serverChoice.text(), form->serverChoice.item(c.index)) << c.typed;
         expectTarget(c.address, c.port, c.typed);
         expectFreshStart(c.typed);
-        form->Memo1.clear();
+        form->serverInfo.clear();
     }
 }
 
@@ -249,15 +250,15 @@ TEST_F(ServerChoice, WithNoItemChosenTheTargetStaysTheLastChosenServer) {
     for (const Case& c : cases) {
         fillState();
         c.edit();
-        EXPECT_EQ(form->combo.itemIndex(), -1) << c.what;
-        EXPECT_EQ(form->combo.text(), c.textAfter) << c.what;
+        EXPECT_EQ(form->serverChoice.itemIndex(), -1) << c.what;
+        EXPECT_EQ(form->serverChoice.text(), c.textAfter) << c.what;
         expectTarget(c.address, c.port, c.what);
         expectFreshStart(c.what);
-        form->Memo1.clear();
+        form->serverInfo.clear();
     }
     // With the text gone polling cannot be resumed; the target stays for later.
-    form->Button2Click();
-    form->Button2Click();
+    form->pauseClicked();
+    form->pauseClicked();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kChooseServer});
-    EXPECT_FALSE(form->Timer1.enabled());
+    EXPECT_FALSE(form->pollTimer.enabled());
 }

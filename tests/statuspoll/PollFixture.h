@@ -18,14 +18,14 @@ inline Text FailureLine(int count) {
 }
 
 // The real window after start-up, with helpers for driving the poll by hand:
-// every tick is a direct call of Timer1Timer, never a wait for the timer.
+// every tick is a direct call of pollTick, never a wait for the timer.
 class PollFixture : public FormFixture {
 protected:
-    void tick() { form->Timer1Timer(); }
+    void tick() { form->pollTick(); }
 
     // One tick that receives `reply`.
     void tickWith(const Text& reply) {
-        u->queueReceive(reply);
+        channel->queueReceive(reply);
         tick();
     }
 
@@ -33,17 +33,17 @@ protected:
     void reopen() {
         form.reset();
         state = ProgramState();
-        auto channel = std::make_unique<ScriptedChannel>();
-        u = channel.get();
-        form = std::make_unique<TForm1>(state, std::move(channel));
-        form->FormCreate();
+        auto scripted = std::make_unique<ScriptedChannel>();
+        channel = scripted.get();
+        form = std::make_unique<MainWindow>(state, std::move(scripted));
+        form->windowCreated();
         dialogs.shown.clear();
     }
 
     // Writes "c/r" into every player cell (rows 1 to 29, columns 0 to 6) of
     // both grids, so that what a step leaves in place can be told apart.
     void markPlayerRows() {
-        for (StringGrid* grid : {&form->t, &form->t2}) {
+        for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < 30; ++r) {
                 for (int c = 0; c < 7; ++c)
                     grid->setCell(c, r, Mark(c, r));
@@ -59,5 +59,5 @@ protected:
         return {id, p.Nick, p.Kills, p.Deaths, p.Ping, team, address};
     }
 
-    std::vector<Text> memo() const { return form->Memo1.lines(); }
+    std::vector<Text> memo() const { return form->serverInfo.lines(); }
 };

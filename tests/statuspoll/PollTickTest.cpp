@@ -62,8 +62,12 @@ protected:
         }
         return true;
     }
-    bool polling() const { return form->Timer1.enabled() && form->Button2.caption() == "Pauza"; }
-    bool paused() const { return !form->Timer1.enabled() && form->Button2.caption() == "Start"; }
+    bool polling() const {
+        return form->pollTimer.enabled() && form->pauseButton.caption() == "Pauza";
+    }
+    bool paused() const {
+        return !form->pollTimer.enabled() && form->pauseButton.caption() == "Start";
+    }
 };
 
 }  // namespace
@@ -79,16 +83,16 @@ TEST_F(PollTick, QueriesTheTargetFieldsAndSetsTheThreeSecondInterval) {
     };
     for (const Case& c : cases) {
         reopen();
-        EXPECT_EQ(form->Timer1.interval(), 10u);
-        form->Edit1.setText(" host.example ");
-        form->Edit2.setText(c.port);
+        EXPECT_EQ(form->pollTimer.interval(), 10u);
+        form->targetAddress.setText(" host.example ");
+        form->targetPort.setText(c.port);
         tick();
         const std::vector<ScriptedChannel::SentDatagram> expected{
             {" host.example ", c.expected, "\\status\\"}};
-        EXPECT_EQ(u->sent(), expected) << c.port;
-        EXPECT_EQ(u->receiveCount(), 1u);
-        EXPECT_EQ(form->Timer1.interval(), 3000u);
-        EXPECT_TRUE(form->Timer1.isCounting());
+        EXPECT_EQ(channel->sent(), expected) << c.port;
+        EXPECT_EQ(channel->receiveCount(), 1u);
+        EXPECT_EQ(form->pollTimer.interval(), 3000u);
+        EXPECT_TRUE(form->pollTimer.isCounting());
         EXPECT_TRUE(polling());
         EXPECT_TRUE(dialogs.shown.empty());
     }
@@ -113,16 +117,16 @@ TEST_F(PollTick, SendFailurePausesShowsTheBoxAndTheReceiveStillRuns) {
     for (const Case& c : cases) {
         reopen();
         tickWith(StatusReplyBuilder().build());  // the channel now aims at 26001
-        u->clearSent();
-        form->Edit1.setText("10.9.9.9");
-        form->Edit2.setText(c.port);
+        channel->clearSent();
+        form->targetAddress.setText("10.9.9.9");
+        form->targetPort.setText(c.port);
         if (c.sendFails)
-            u->failNextSend(SocketFailure(c.sendFailure));
+            channel->failNextSend(SocketFailure(c.sendFailure));
         bool pausedWhileOpen = false;
         std::size_t receivesWhileOpen = 99;
         dialogs.whileOpen = [&] {
             pausedWhileOpen = paused();
-            receivesWhileOpen = u->receiveCount();
+            receivesWhileOpen = channel->receiveCount();
         };
         StatusReplyBuilder answer;
         answer.set("hostname", "after the box");
@@ -133,19 +137,19 @@ TEST_F(PollTick, SendFailurePausesShowsTheBoxAndTheReceiveStillRuns) {
         EXPECT_TRUE(pausedWhileOpen) << c.what << ": polling pauses before the box opens";
         EXPECT_EQ(receivesWhileOpen, 1u) << c.what << ": the receive waits for the box";
         EXPECT_TRUE(paused()) << c.what;
-        EXPECT_TRUE(u->sent().empty()) << c.what;
-        EXPECT_EQ(u->host(), "10.9.9.9") << c.what;
-        EXPECT_EQ(u->port(), c.portAfter) << c.what;
-        EXPECT_EQ(u->receiveCount(), 2u) << c.what;
-        EXPECT_EQ(form->Memo1.line(2), "Nazwa: after the box") << c.what;
-        EXPECT_EQ(form->Timer1.interval(), 3000u);
+        EXPECT_TRUE(channel->sent().empty()) << c.what;
+        EXPECT_EQ(channel->host(), "10.9.9.9") << c.what;
+        EXPECT_EQ(channel->port(), c.portAfter) << c.what;
+        EXPECT_EQ(channel->receiveCount(), 2u) << c.what;
+        EXPECT_EQ(form->serverInfo.line(2), "Nazwa: after the box") << c.what;
+        EXPECT_EQ(form->pollTimer.interval(), 3000u);
     }
 }
 
 TEST_F(PollTick, SendFailureWithoutAnAnswerChangesNoCountAndNoLine) {
     tickWith(StatusReplyBuilder().build());
     state.FailureCount = 2;
-    form->Edit2.setText("abc");
+    form->targetPort.setText("abc");
     tick();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kConnectionError});
     EXPECT_EQ(state.FailureCount, 2);
@@ -157,16 +161,16 @@ TEST_F(PollTick, RepliesOfTenCharactersOrFewerChangeNothing) {
     shown.addPlayers(3);
     tickWith(shown.build());
     markPlayerRows();
-    form->t.setCell(0, 1, "kept");
+    form->igiGrid.setCell(0, 1, "kept");
     const std::vector<Text> lines = memo();
     for (const Text& reply : {Text(), Text("x"), Text("\\status\\"), Text("0123456789")}) {
         state.FailureCount = 3;
         tickWith(reply);
         EXPECT_EQ(state.FailureCount, 3) << reply;
         EXPECT_EQ(memo(), lines) << reply;
-        EXPECT_EQ(form->t.cell(0, 1), "kept") << reply;
-        EXPECT_TRUE(addressColumnMarked(form->t2));
-        EXPECT_EQ(form->Label1.caption(), "IGI - liczba wygranych rund: 3");
+        EXPECT_EQ(form->igiGrid.cell(0, 1), "kept") << reply;
+        EXPECT_TRUE(addressColumnMarked(form->conspGrid));
+        EXPECT_EQ(form->igiRoundsWon.caption(), "IGI - liczba wygranych rund: 3");
         EXPECT_TRUE(polling());
     }
     EXPECT_TRUE(dialogs.shown.empty());
@@ -191,13 +195,13 @@ TEST_F(PollTick, AcceptedReplyThatDoesNotDecodeLeavesOnlyTheFailureLine) {
         tickWith(reply);
         EXPECT_EQ(memo(), std::vector<Text>{FailureLine(0)}) << reply;
         EXPECT_EQ(state.FailureCount, 1) << reply;
-        for (const StringGrid* grid : {&form->t, &form->t2}) {
+        for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_TRUE(playerColumnsEmpty(*grid)) << reply;
             EXPECT_TRUE(addressColumnMarked(*grid)) << reply;
             EXPECT_EQ(row(*grid, 0)[6], "IP");
         }
-        EXPECT_EQ(form->Label1.caption(), "IGI - liczba wygranych rund: 7") << reply;
-        EXPECT_EQ(form->Label2.caption(), "Consp - liczba wygranych rund: 2") << reply;
+        EXPECT_EQ(form->igiRoundsWon.caption(), "IGI - liczba wygranych rund: 7") << reply;
+        EXPECT_EQ(form->conspRoundsWon.caption(), "Consp - liczba wygranych rund: 2") << reply;
         EXPECT_TRUE(polling());
         EXPECT_TRUE(dialogs.shown.empty());
     }
@@ -208,7 +212,7 @@ TEST_F(PollTick, SixFailuresInARowPauseAndNoteACrashAndTheCountGoesOnAfterAResum
     std::vector<Text> expected = DefaultInfoLines();
     for (int n = 0; n < 6; ++n) {
         EXPECT_TRUE(polling()) << "before failure " << n;
-        u->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+        channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
         tick();
         expected.push_back(FailureLine(n));
         EXPECT_EQ(state.FailureCount, n + 1);
@@ -217,10 +221,10 @@ TEST_F(PollTick, SixFailuresInARowPauseAndNoteACrashAndTheCountGoesOnAfterAResum
     EXPECT_EQ(memo(), expected);
     EXPECT_TRUE(paused());
 
-    form->Button2Click();
+    form->pauseClicked();
     EXPECT_TRUE(polling());
     EXPECT_EQ(state.FailureCount, 6) << "pausing and resuming keep the count";
-    u->queueReceiveFailure(Failure("any failure of the receive"));
+    channel->queueReceiveFailure(Failure("any failure of the receive"));
     tick();
     expected.push_back(FailureLine(6));
     expected.push_back(kCrashNotice);
@@ -235,10 +239,10 @@ TEST_F(PollTick, SixFailuresInARowPauseAndNoteACrashAndTheCountGoesOnAfterAResum
 TEST_F(PollTick, SixthFailureAfterAFailedSendLeavesPollingPaused) {
     for (const Text& comboText : {Text("Alfa"), Text()}) {
         reopen();
-        form->combo.setText(comboText);
+        form->serverChoice.setText(comboText);
         state.FailureCount = 5;
-        u->failNextSend(SocketFailure(socket_error::kNetworkUnreachable));
-        u->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+        channel->failNextSend(SocketFailure(socket_error::kNetworkUnreachable));
+        channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
         tick();
         EXPECT_TRUE(paused()) << comboText;
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kConnectionError}) << comboText;
@@ -249,14 +253,14 @@ TEST_F(PollTick, SixthFailureAfterAFailedSendLeavesPollingPaused) {
 
 TEST_F(PollTick, AcceptedReplyAfterFailuresStartsTheCountAgain) {
     for (int i = 0; i < 3; ++i)
-        u->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+        channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
     for (int i = 0; i < 3; ++i)
         tick();
     EXPECT_EQ(memo(), (std::vector<Text>{FailureLine(0), FailureLine(1), FailureLine(2)}));
     tickWith(StatusReplyBuilder().build());
     EXPECT_EQ(state.FailureCount, 0);
     EXPECT_EQ(memo(), DefaultInfoLines()) << "the failure lines go with the old display";
-    u->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+    channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
     tick();
     EXPECT_EQ(memo(), Concat(DefaultInfoLines(), {FailureLine(0)}));
 }
@@ -267,11 +271,11 @@ TEST_F(PollTick, AcceptedReplyClearsColumnsZeroToFiveOfThePlayerRowsOnly) {
     const Player consp{.Nick = "Bob", .Kills = "2", .Deaths = "3", .Ping = "60", .Team = "1"};
     tickWith(StatusReplyBuilder().addPlayer(igi).addPlayer(consp).build());
 
-    EXPECT_EQ(row(form->t, 0), row(form->t2, 0));
-    EXPECT_EQ(row(form->t, 0)[0], "ID");
-    EXPECT_EQ(row(form->t, 1), PlayerRow("0", igi, "IGI", Mark(6, 1)));
-    EXPECT_EQ(row(form->t2, 1), PlayerRow("1", consp, "Consp", Mark(6, 1)));
-    for (const StringGrid* grid : {&form->t, &form->t2}) {
+    EXPECT_EQ(row(form->igiGrid, 0), row(form->conspGrid, 0));
+    EXPECT_EQ(row(form->igiGrid, 0)[0], "ID");
+    EXPECT_EQ(row(form->igiGrid, 1), PlayerRow("0", igi, "IGI", Mark(6, 1)));
+    EXPECT_EQ(row(form->conspGrid, 1), PlayerRow("1", consp, "Consp", Mark(6, 1)));
+    for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
         EXPECT_TRUE(addressColumnMarked(*grid));
         for (int r = 2; r < 30; ++r) {
             EXPECT_EQ(row(*grid, r), (std::vector<Text>{"", "", "", "", "", "", Mark(6, r)})) << r;
@@ -285,13 +289,13 @@ TEST_F(PollTick, PlayersGoToTheGridOfTheirTeamInTheServersOrder) {
     const Player third{.Nick = "Third", .Kills = "5", .Deaths = "6", .Ping = "33", .Team = "0"};
     tickWith(StatusReplyBuilder().addPlayer(first).addPlayer(second).addPlayer(third).build());
 
-    EXPECT_EQ(row(form->t, 1), PlayerRow("0", first, "IGI"));
-    EXPECT_EQ(row(form->t, 2), PlayerRow("2", third, "IGI"));
-    EXPECT_EQ(row(form->t2, 1), PlayerRow("1", second, "Consp"));
+    EXPECT_EQ(row(form->igiGrid, 1), PlayerRow("0", first, "IGI"));
+    EXPECT_EQ(row(form->igiGrid, 2), PlayerRow("2", third, "IGI"));
+    EXPECT_EQ(row(form->conspGrid, 1), PlayerRow("1", second, "Consp"));
     for (int r = 3; r < 30; ++r)
-        EXPECT_EQ(row(form->t, r), kEmptyPlayerRow) << r;
+        EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;
     for (int r = 2; r < 30; ++r)
-        EXPECT_EQ(row(form->t2, r), kEmptyPlayerRow) << r;
+        EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
     EXPECT_EQ(state.ListedPlayers, 3);
 }
 
@@ -317,12 +321,12 @@ TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
         for (int g = 0; g < c.players; ++g)
             ((c.allIgi || g % 2 == 0) ? igi : consp).push_back(state.PlayerTable[g].Nick);
         for (int r = 1; r < 30; ++r) {
-            EXPECT_EQ(form->t.cell(1, r), igi[r - 1]) << c.what << " row " << r;
-            EXPECT_EQ(form->t2.cell(1, r), c.allIgi ? Text() : consp[r - 1]) << c.what;
+            EXPECT_EQ(form->igiGrid.cell(1, r), igi[r - 1]) << c.what << " row " << r;
+            EXPECT_EQ(form->conspGrid.cell(1, r), c.allIgi ? Text() : consp[r - 1]) << c.what;
         }
-        EXPECT_EQ(form->t.cell(1, 29), c.allIgi ? "Igi28" : "Gracz56") << c.what;
+        EXPECT_EQ(form->igiGrid.cell(1, 29), c.allIgi ? "Igi28" : "Gracz56") << c.what;
         // The view has rows 1 to 29 and no more.
-        const QAbstractItemModel* shown = form->t.view()->model();
+        const QAbstractItemModel* shown = form->igiGrid.view()->model();
         EXPECT_EQ(shown->rowCount(), 29);
         EXPECT_EQ(shown->data(shown->index(28, 1)).toString(),
                   ToQt(c.allIgi ? Text("Igi28") : Text("Gracz56")));
@@ -354,13 +358,13 @@ TEST_F(PollTick, PlayerLineShowsTheConvertedNumbers) {
                      .countSays(c.count)
                      .set("maxplayers", c.maximum)
                      .build());
-        EXPECT_EQ(form->Memo1.line(6), c.line) << c.count;
-        EXPECT_EQ(form->Memo1.lineCount(), 11) << c.count;
+        EXPECT_EQ(form->serverInfo.line(6), c.line) << c.count;
+        EXPECT_EQ(form->serverInfo.lineCount(), 11) << c.count;
         if (c.players == 0) {
-            EXPECT_TRUE(playerColumnsEmpty(form->t)) << c.count;
-            EXPECT_TRUE(playerColumnsEmpty(form->t2)) << c.count;
+            EXPECT_TRUE(playerColumnsEmpty(form->igiGrid)) << c.count;
+            EXPECT_TRUE(playerColumnsEmpty(form->conspGrid)) << c.count;
         }
-        EXPECT_EQ(form->t.cell(1, 1), c.players > 0 ? "Gracz0" : "") << c.count;
+        EXPECT_EQ(form->igiGrid.cell(1, 1), c.players > 0 ? "Gracz0" : "") << c.count;
         EXPECT_EQ(state.ListedPlayers, std::min(c.players, 65)) << c.count;
         EXPECT_EQ(state.FailureCount, 0);
     }
@@ -375,11 +379,11 @@ TEST_F(PollTick, FewerPlayersThanBeforeLeaveOlderSlotsButClearTheirRows) {
     tickWith(four.build());
 
     for (int r = 1; r <= 4; ++r)
-        EXPECT_EQ(form->t.cell(1, r), "New" + std::to_string(r - 1));
+        EXPECT_EQ(form->igiGrid.cell(1, r), "New" + std::to_string(r - 1));
     for (int r = 5; r < 30; ++r)
-        EXPECT_EQ(row(form->t, r), kEmptyPlayerRow) << r;
+        EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;
     for (int r = 1; r < 30; ++r)
-        EXPECT_EQ(row(form->t2, r), kEmptyPlayerRow) << r;
+        EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
     for (int g = 4; g < 10; ++g) {
         EXPECT_EQ(state.PlayerTable[g].Nick, before[g].Nick) << g;
         EXPECT_EQ(state.PlayerTable[g].Team, before[g].Team) << g;
@@ -415,13 +419,13 @@ TEST_F(PollTick, InformationLinesAndLabelsByteForByte) {
                                         "Serwer dedykowany: TAK",
                                         PL("Chroniony hasłem: TAK")};
     EXPECT_EQ(memo(), expected);
-    EXPECT_EQ(form->Label1.caption(), "IGI - liczba wygranych rund: -4");
-    EXPECT_EQ(form->Label2.caption(), PL("Consp - liczba wygranych rund: dwa ą"));
+    EXPECT_EQ(form->igiRoundsWon.caption(), "IGI - liczba wygranych rund: -4");
+    EXPECT_EQ(form->conspRoundsWon.caption(), PL("Consp - liczba wygranych rund: dwa ą"));
     // What the user sees, in Unicode.
-    EXPECT_TRUE(form->Memo1.edit()->toPlainText().contains(
+    EXPECT_TRUE(form->serverInfo.edit()->toPlainText().contains(
         QString::fromUtf8("Auto równoważenie drużyn: NIE\nSerwer dedykowany: TAK\nChroniony "
                           "hasłem: TAK")));
-    EXPECT_EQ(qobject_cast<QLabel*>(form->Label2.widget())->text(),
+    EXPECT_EQ(qobject_cast<QLabel*>(form->conspRoundsWon.widget())->text(),
               QString::fromUtf8("Consp - liczba wygranych rund: dwa ą"));
 }
 
@@ -434,17 +438,17 @@ TEST_F(PollTick, TextsFromTheReplyShowAsPlainText) {
                  .addPlayer({.Nick = "<h1>big</h1>", .Team = "1"})
                  .addPlayer({.Nick = PL("Łukasz ą"), .Team = "1"})
                  .build());
-    EXPECT_EQ(form->t.cell(1, 1), markup);
-    const QAbstractItemModel* shown = form->t.view()->model();
+    EXPECT_EQ(form->igiGrid.cell(1, 1), markup);
+    const QAbstractItemModel* shown = form->igiGrid.view()->model();
     EXPECT_EQ(shown->data(shown->index(0, 1)).toString(), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(shown->data(shown->index(0, 2)).toString(), QStringLiteral("<br>"));
-    EXPECT_EQ(form->t2.cell(1, 1), "<h1>big</h1>");
-    const QAbstractItemModel* shownConsp = form->t2.view()->model();
+    EXPECT_EQ(form->conspGrid.cell(1, 1), "<h1>big</h1>");
+    const QAbstractItemModel* shownConsp = form->conspGrid.view()->model();
     EXPECT_EQ(shownConsp->data(shownConsp->index(1, 1)).toString(), QString::fromUtf8("Łukasz ą"));
-    EXPECT_EQ(form->Memo1.line(2), "Nazwa: <i>srv</i>&amp;");
+    EXPECT_EQ(form->serverInfo.line(2), "Nazwa: <i>srv</i>&amp;");
     EXPECT_TRUE(
-        form->Memo1.edit()->toPlainText().contains(QStringLiteral("Nazwa: <i>srv</i>&amp;")));
-    auto* label = qobject_cast<QLabel*>(form->Label1.widget());
+        form->serverInfo.edit()->toPlainText().contains(QStringLiteral("Nazwa: <i>srv</i>&amp;")));
+    auto* label = qobject_cast<QLabel*>(form->igiRoundsWon.widget());
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(label->text(), QStringLiteral("IGI - liczba wygranych rund: <b>x</b>"));
 }
@@ -466,7 +470,7 @@ TEST_F(PollTick, AddressLookupFollowsADisplayedReplyOnlyWhileLoggedIn) {
         reopen();
         state.LoggedIn = c.loggedIn;
         tickWith(c.decodable ? StatusReplyBuilder().addPlayers(2).build() : Text("0123456789a"));
-        EXPECT_EQ(u->sentTexts(), c.sent) << c.loggedIn << c.decodable;
+        EXPECT_EQ(channel->sentTexts(), c.sent) << c.loggedIn << c.decodable;
         EXPECT_EQ(state.FailureCount, c.decodable ? 0 : 1);
     }
 }
@@ -474,12 +478,12 @@ TEST_F(PollTick, AddressLookupFollowsADisplayedReplyOnlyWhileLoggedIn) {
 TEST_F(PollTick, FailedAddressLookupCountsAsAFailedPoll) {
     state.LoggedIn = true;
     state.FailureCount = 5;
-    u->queueReceive(StatusReplyBuilder().addPlayers(2).build())
+    channel->queueReceive(StatusReplyBuilder().addPlayers(2).build())
         .queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
     tick();
-    EXPECT_EQ(u->sentTexts(), (std::vector<Text>{"\\status\\", "/sv finger"}));
+    EXPECT_EQ(channel->sentTexts(), (std::vector<Text>{"\\status\\", "/sv finger"}));
     EXPECT_EQ(memo(), Concat(DefaultInfoLines("Liczba graczy: 2/16"), {FailureLine(0)}));
     EXPECT_EQ(state.FailureCount, 1);
-    EXPECT_EQ(form->t.cell(1, 1), "Gracz0") << "the display of the reply stays";
+    EXPECT_EQ(form->igiGrid.cell(1, 1), "Gracz0") << "the display of the reply stays";
     EXPECT_TRUE(polling());
 }

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "MainWindow.h"
 #include "ProgramState.h"
 #include "ScriptedChannel.h"
 #include "ScriptedDialogs.h"
 #include "Sleep.h"
-#include "TForm1.h"
 #include "WorkingFolder.h"
 
 // The three entries every window test starts from unless it says otherwise.
@@ -21,20 +21,30 @@ inline const std::string kThreeServers =
 
 // The real window on the offscreen platform, in a fresh working folder with
 // the given config.cfg (none at all when `config` is nullptr), with scripted
-// boxes, a scripted channel and a recording sleep. `create` runs FormCreate
+// boxes, a scripted channel and a recording sleep. `create` runs windowCreated
 // as start-up does.
 class FormFixture : public testing::Test {
 protected:
     explicit FormFixture(const std::string* config = &kThreeServers, bool create = true) {
         if (config != nullptr)
             WorkingFolder::Write("config.cfg", *config);
-        auto channel = std::make_unique<ScriptedChannel>();
-        u = channel.get();
-        form = std::make_unique<TForm1>(state, std::move(channel));
+        auto scripted = std::make_unique<ScriptedChannel>();
+        channel = scripted.get();
+        form = std::make_unique<MainWindow>(state, std::move(scripted));
         SetSleeperForTesting([this](unsigned ms) { sleeps.push_back(ms); });
         if (create)
-            form->FormCreate();
+            form->windowCreated();
     }
+    // A fresh window and state with `realChannel` in place of the scripted
+    // one, after start-up; `channel` is null from then on.
+    void reopenWith(std::unique_ptr<ServerChannel> realChannel) {
+        form.reset();
+        state = ProgramState();
+        channel = nullptr;
+        form = std::make_unique<MainWindow>(state, std::move(realChannel));
+        form->windowCreated();
+    }
+
     ~FormFixture() override {
         form.reset();
         SetSleeperForTesting({});
@@ -51,7 +61,7 @@ protected:
     WorkingFolder folder;
     ScriptedDialogs dialogs;
     ProgramState state;
-    ScriptedChannel* u = nullptr;
-    std::unique_ptr<TForm1> form;
+    ScriptedChannel* channel = nullptr;
+    std::unique_ptr<MainWindow> form;
     std::vector<unsigned> sleeps;
 };

@@ -1,7 +1,7 @@
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "Quit.h"
 #include "ServerListFile.h"
-#include "TForm1.h"
 #include "TextFile.h"
 
 namespace {
@@ -23,13 +23,13 @@ const char* const kHeaders[] = {"ID", "Nick", "Zabójstwa", "Zgony", "Ping", "Te
 
 }  // namespace
 
-void TForm1::FormCreate() {
+void MainWindow::windowCreated() {
     ProgramState& s = m_state;
     s.WelcomeList.clear();
     s.FailureCount = 0;
     s.LoggedIn = false;
 
-    for (StringGrid* grid : {&t, &t2}) {
+    for (StringGrid* grid : {&igiGrid, &conspGrid}) {
         for (int col = 0; col < 7; ++col) {
             grid->setCell(col, 0, PL(kHeaders[col]));
         }
@@ -49,11 +49,11 @@ void TForm1::FormCreate() {
             RequestQuit();
         }
         for (int i = 0; i < count; ++i) {
-            combo.addItem(s.ServerTable.ServerNames[static_cast<std::size_t>(i)]);
+            serverChoice.addItem(s.ServerTable.ServerNames[static_cast<std::size_t>(i)]);
         }
-        combo.setItemIndex(0);
-        Edit1.setText(s.ServerTable.ServerAddresses[0]);
-        Edit2.setText(s.ServerTable.ServerPorts[0]);
+        serverChoice.setItemIndex(0);
+        targetAddress.setText(s.ServerTable.ServerAddresses[0]);
+        targetPort.setText(s.ServerTable.ServerPorts[0]);
     } catch (...) {
         ShowMessage(ReadErrorMessage());
         RequestQuit();
