@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Failure.h"
-#include "ServerListEditing.h"
 #include "ServerListFile.h"
+#include "TextFile.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<Text> lines = ReferenceLines(bytes);
     try {
-        Check(ReadAllLines(ListPath()) == lines);
+        Check(files::ReadAllLines(ListPath()) == lines);
 
         ServerTable table;
         const int count = LoadServerList(ListPath(), table);

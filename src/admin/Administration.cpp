@@ -21,21 +21,21 @@ constexpr std::size_t kLongestCommand = 4096;
 constexpr unsigned kAnnounceInterval = 3000;
 constexpr unsigned kSnapshotInterval = 1;
 
-void AppendContent(Memo& memo, ServerChannel& channel) {
+void AppendContent(ui::Memo& memo, ServerChannel& channel) {
     ReadReplies(channel, [&memo](const Text& content) { memo.appendLine(content); });
 }
 
 }  // namespace
 
-void AimAtTarget(ServerChannel& channel, const LineEdit& targetAddress,
-                 const LineEdit& targetPort) {
+void AimAtTarget(ServerChannel& channel, const ui::LineEdit& targetAddress,
+                 const ui::LineEdit& targetPort) {
     channel.setHost(targetAddress.text());
     channel.setPort(TextToInt(targetPort.text()));
 }
 
-void LogIn(ServerChannel& channel, const LineEdit& targetAddress, const LineEdit& targetPort,
-           const LineEdit& password, Memo& adminOutput, AdminControls c, Timer& welcomeTimer,
-           bool& LoggedIn) {
+void LogIn(ServerChannel& channel, const ui::LineEdit& targetAddress,
+           const ui::LineEdit& targetPort, const ui::LineEdit& password, ui::Memo& adminOutput,
+           AdminControls c, ui::Timer& welcomeTimer, bool& LoggedIn) {
     AimAtTarget(channel, targetAddress, targetPort);
     channel.send(CommandDatagram(password.text()));
     if (!IsAcceptedLogin(channel.receive())) {
@@ -56,11 +56,12 @@ void LogIn(ServerChannel& channel, const LineEdit& targetAddress, const LineEdit
     welcomeTimer.setEnabled(true);
 }
 
-void SendTypedCommand(ServerChannel& channel, const LineEdit& targetAddress,
-                      const LineEdit& targetPort, const LineEdit& command, Memo& adminOutput) {
+void SendTypedCommand(ServerChannel& channel, const ui::LineEdit& targetAddress,
+                      const ui::LineEdit& targetPort, const ui::LineEdit& command,
+                      ui::Memo& adminOutput) {
     const Text typed = command.text();
     if (typed.empty()) {
-        ShowMessage("Podaj komende!");
+        ui::ShowMessage("Podaj komende!");
         return;
     }
     AimAtTarget(channel, targetAddress, targetPort);
@@ -68,20 +69,20 @@ void SendTypedCommand(ServerChannel& channel, const LineEdit& targetAddress,
     AppendContent(adminOutput, channel);
 }
 
-void ApplyRepeatInterval(const LineEdit& repeatSeconds, Timer& repeatTimer) {
+void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTimer) {
     std::int32_t seconds = 0;
     // Negative intervals, and intervals beyond what the timer can count, are
     // no more a number of seconds to wait than a word is.
     if (!TryTextToInt(repeatSeconds.text(), seconds) || seconds < 0 ||
-        static_cast<std::int64_t>(seconds) * 1000 > Timer::kMaxInterval) {
-        ShowMessage(PL("Podaj liczbę"));
+        static_cast<std::int64_t>(seconds) * 1000 > ui::Timer::kMaxInterval) {
+        ui::ShowMessage(PL("Podaj liczbę"));
         return;
     }
     repeatTimer.setInterval(static_cast<unsigned>(seconds) * 1000u);
     repeatTimer.setEnabled(true);
 }
 
-std::vector<Text> RepeatedCommandLines(const Memo& repeatList) {
+std::vector<Text> RepeatedCommandLines(const ui::Memo& repeatList) {
     std::vector<Text> lines = repeatList.lines();
     for (Text& line : lines) {
         if (line.size() > kLongestCommand)
@@ -90,9 +91,9 @@ std::vector<Text> RepeatedCommandLines(const Memo& repeatList) {
     return lines;
 }
 
-void SendRepeatedCommands(ServerChannel& channel, const LineEdit& targetAddress,
-                          const LineEdit& targetPort, const CheckBox& repeatEnabled,
-                          const Memo& repeatList, Memo& adminOutput, bool LoggedIn) {
+void SendRepeatedCommands(ServerChannel& channel, const ui::LineEdit& targetAddress,
+                          const ui::LineEdit& targetPort, const ui::CheckBox& repeatEnabled,
+                          const ui::Memo& repeatList, ui::Memo& adminOutput, bool LoggedIn) {
     if (!repeatEnabled.checked())
         return;
     int counter = 0;
@@ -137,13 +138,14 @@ void RunWelcomeCycle(WelcomeContext& w) {
 }
 
 void LookupPlayerAddresses(ServerChannel& channel, std::vector<Text>& FingerReplies,
-                           ::AddressTable& addresses, StringGrid& igiGrid, StringGrid& conspGrid) {
+                           ::AddressTable& addresses, ui::StringGrid& igiGrid,
+                           ui::StringGrid& conspGrid) {
     channel.send(kFingerDatagram);
     ReadReplies(channel,
                 [&FingerReplies](const Text& content) { FingerReplies.push_back(content); });
     const bool anyTaken = WalkFingerReplies(FingerReplies, addresses);
-    for (StringGrid* grid : {&igiGrid, &conspGrid}) {
-        StringGrid::UpdateGuard batch(*grid);
+    for (ui::StringGrid* grid : {&igiGrid, &conspGrid}) {
+        ui::StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
             if (anyTaken)
                 grid->setCell(kAddressColumn, row, Text());

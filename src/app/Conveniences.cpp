@@ -6,7 +6,7 @@ namespace {
 
 // The last selected cell's text becomes the copy item's caption (shared by
 // both grids) and the hint of the grid it was selected in.
-void OfferCellText(StringGrid& grid, int col, int row, MenuItem& copyItem) {
+void OfferCellText(ui::StringGrid& grid, int col, int row, ui::MenuItem& copyItem) {
     copyItem.setCaption(grid.cell(col, row));
     grid.setShowHint(true);
     grid.setHint(grid.cell(col, row));
@@ -23,11 +23,11 @@ void MainWindow::conspCellSelected(int col, int row, bool& /*canSelect*/) {
 }
 
 void MainWindow::cellTextItemClicked() {
-    Clipboard::current().setText(cellTextItem.caption());
+    ui::Clipboard::current().setText(cellTextItem.caption());
 }
 
 void MainWindow::copyItemClicked() {
-    Clipboard::current().setText(cellTextItem.caption());
+    ui::Clipboard::current().setText(cellTextItem.caption());
 }
 
 void MainWindow::helpClicked() {
@@ -37,5 +37,5 @@ void MainWindow::helpClicked() {
         PL("Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z "
            "poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich "
            "adresy ip.");
-    ShowMessage(help);
+    ui::ShowMessage(help);
 }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr int kClientWidth = 1086;
 constexpr int kClientHeight = 459;
-constexpr StringGrid::Layout kPlayerGrid{7, 30, 1, 85, 15};
+constexpr ui::StringGrid::Layout kPlayerGrid{7, 30, 1, 85, 15};
 
 QRect At(int left, int top, int width, int height) {
     return {left, top, width, height};
@@ -15,8 +15,8 @@ QRect At(int left, int top, int width, int height) {
 }  // namespace
 
 MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> channel)
-    : Form("Zorbalin", kClientWidth, kClientHeight),
-      serverInfo(this, "Memo1", At(8, 95, 194, 195), Memo::ScrollBars::None),
+    : ui::Form("Zorbalin", kClientWidth, kClientHeight),
+      serverInfo(this, "Memo1", At(8, 95, 194, 195), ui::Memo::ScrollBars::None),
       serverChoice(this, "combo", At(8, 20, 194, 22), "Wybierz serwer"),
       pollTimer(this, "Timer1", 10, true),
       igiGrid(this, "t", At(210, 24, 623, 198), kPlayerGrid),
@@ -38,7 +38,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
       password(this, "Edit6", At(855, 28, 161, 22), ""),
       loginButton(this, "Button5", At(855, 50, 75, 23), "Zaloguj"),
       passwordLabel(this, "Label6", At(855, 8, 161, 14), "Wprowadz rcon (opcjonalnie)"),
-      adminOutput(this, "Memo2", At(855, 79, 225, 114), Memo::ScrollBars::Vertical),
+      adminOutput(this, "Memo2", At(855, 79, 225, 114), ui::Memo::ScrollBars::Vertical),
       sendCommandButton(this, "Button6", At(855, 258, 121, 25), PL("Wyślij komende")),
       command(this, "Edit7", At(856, 230, 225, 22), ""),
       clearOutputButton(this, "Button7", At(855, 199, 75, 25), PL("Wyczyść")),
@@ -52,7 +52,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
       repeatEveryLabel(this, "Label7", At(851, 432, 14, 14), "Co"),
       repeatSecondsLabel(this, "Label8", At(927, 432, 41, 14), "Sekund"),
       repeatTimer(this, "Timer2", 30000, false),
-      repeatList(this, "Memo3", At(856, 289, 222, 101), Memo::ScrollBars::None),
+      repeatList(this, "Memo3", At(856, 289, 222, 101), ui::Memo::ScrollBars::None),
       greetNewPlayers(this, "CheckBox2", At(855, 392, 210, 13), "Witaj nowych graczy", true),
       welcomeTimer(this, "Timer3", 4000, false),
       m_state(state),
@@ -73,11 +73,11 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
     conspGrid.setPopupMenu(&cellMenu);
     setTabOrder();
     bindEvents();
-    SetDialogOwner(this);
+    ui::SetDialogOwner(this);
 }
 
 MainWindow::~MainWindow() {
-    SetDialogOwner(nullptr);
+    ui::SetDialogOwner(nullptr);
 }
 
 void MainWindow::setTabOrder() {

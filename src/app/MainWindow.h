@@ -14,7 +14,7 @@
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
 // only wires controls, state and the server channel together.
-class MainWindow : public Form {
+class MainWindow : public ui::Form {
 public:
     // The channel is the one every exchange with the game server uses.
     MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> channel);
@@ -50,46 +50,46 @@ public:
 
     // The controls and components, public so the handlers' effects can be
     // checked from tests by the names the program uses.
-    Memo serverInfo;
-    ComboBox serverChoice;
-    Timer pollTimer;
-    StringGrid igiGrid;
-    StringGrid conspGrid;
-    Label igiRoundsWon;
-    Label conspRoundsWon;
-    Button helpButton;
-    Button pauseButton;
-    Button addServerButton;
-    LineEdit targetAddress;
-    LineEdit targetPort;
-    LineEdit newServerName;
-    LineEdit newServerAddress;
-    LineEdit newServerPort;
-    Label newServerNameLabel;
-    Label newServerAddressLabel;
-    Label newServerPortLabel;
-    Button removeServerButton;
-    LineEdit password;
-    Button loginButton;
-    Label passwordLabel;
-    Memo adminOutput;
-    Button sendCommandButton;
-    LineEdit command;
-    Button clearOutputButton;
-    PopupMenu cellMenu;
-    MenuItem cellTextItem;
-    MenuItem copyItem;
+    ui::Memo serverInfo;
+    ui::ComboBox serverChoice;
+    ui::Timer pollTimer;
+    ui::StringGrid igiGrid;
+    ui::StringGrid conspGrid;
+    ui::Label igiRoundsWon;
+    ui::Label conspRoundsWon;
+    ui::Button helpButton;
+    ui::Button pauseButton;
+    ui::Button addServerButton;
+    ui::LineEdit targetAddress;
+    ui::LineEdit targetPort;
+    ui::LineEdit newServerName;
+    ui::LineEdit newServerAddress;
+    ui::LineEdit newServerPort;
+    ui::Label newServerNameLabel;
+    ui::Label newServerAddressLabel;
+    ui::Label newServerPortLabel;
+    ui::Button removeServerButton;
+    ui::LineEdit password;
+    ui::Button loginButton;
+    ui::Label passwordLabel;
+    ui::Memo adminOutput;
+    ui::Button sendCommandButton;
+    ui::LineEdit command;
+    ui::Button clearOutputButton;
+    ui::PopupMenu cellMenu;
+    ui::MenuItem cellTextItem;
+    ui::MenuItem copyItem;
     // IdAntiFreeze1 has no counterpart: waits on the channel deliberately
     // process no window events, so there is nothing for it to do.
-    Button applyIntervalButton;
-    CheckBox repeatEnabled;
-    LineEdit repeatSeconds;
-    Label repeatEveryLabel;
-    Label repeatSecondsLabel;
-    Timer repeatTimer;
-    Memo repeatList;
-    CheckBox greetNewPlayers;
-    Timer welcomeTimer;
+    ui::Button applyIntervalButton;
+    ui::CheckBox repeatEnabled;
+    ui::LineEdit repeatSeconds;
+    ui::Label repeatEveryLabel;
+    ui::Label repeatSecondsLabel;
+    ui::Timer repeatTimer;
+    ui::Memo repeatList;
+    ui::CheckBox greetNewPlayers;
+    ui::Timer welcomeTimer;
 
 private:
     void bindEvents();

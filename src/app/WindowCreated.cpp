@@ -29,7 +29,7 @@ void MainWindow::windowCreated() {
     s.FailureCount = 0;
     s.LoggedIn = false;
 
-    for (StringGrid* grid : {&igiGrid, &conspGrid}) {
+    for (ui::StringGrid* grid : {&igiGrid, &conspGrid}) {
         for (int col = 0; col < 7; ++col) {
             grid->setCell(col, 0, PL(kHeaders[col]));
         }
@@ -37,7 +37,7 @@ void MainWindow::windowCreated() {
 
     // Not guarded: a list that cannot be written is reported in the default
     // error box, and start-up goes on without a server list.
-    if (!FileExists(kServerListFile)) {
+    if (!files::Exists(kServerListFile)) {
         WriteDefaultServerList(kServerListFile);
     }
 
@@ -45,8 +45,8 @@ void MainWindow::windowCreated() {
         const int count = LoadServerList(kServerListFile, s.ServerTable);
         if (s.ServerTable.ServerNames[0].empty()) {
             RemoveEmptyServerList(kServerListFile, kServerListBackup);
-            ShowMessage(EmptyListMessage());
-            RequestQuit();
+            ui::ShowMessage(EmptyListMessage());
+            ui::RequestQuit();
         }
         for (int i = 0; i < count; ++i) {
             serverChoice.addItem(s.ServerTable.ServerNames[static_cast<std::size_t>(i)]);
@@ -55,7 +55,7 @@ void MainWindow::windowCreated() {
         targetAddress.setText(s.ServerTable.ServerAddresses[0]);
         targetPort.setText(s.ServerTable.ServerPorts[0]);
     } catch (...) {
-        ShowMessage(ReadErrorMessage());
-        RequestQuit();
+        ui::ShowMessage(ReadErrorMessage());
+        ui::RequestQuit();
     }
 }

@@ -11,12 +11,12 @@ int main(int argc, char** argv) {
     // Start-up may show boxes before the window is shown; closing one of them
     // must not end the program. Closing the window does.
     QApplication::setQuitOnLastWindowClosed(false);
-    SetApplicationTitle("Zorbalin");
+    ui::SetApplicationTitle("Zorbalin");
 
     ProgramState state;
     {
         MainWindow form(state, std::make_unique<UdpChannel>());
-        DispatchEvent([&form] { form.windowCreated(); });
+        ui::DispatchEvent([&form] { form.windowCreated(); });
         form.show();
         QApplication::exec();
     }

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "Failure.h"
 #include "SocketErrors.h"
+#include "SocketFailure.h"
 
 SocketFailure::SocketFailure(int code)
     : Failure("Socket Error # " + std::to_string(code) + "\r\n" + TextOf(code)), m_code(code) {}

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "Failure.h"
 #include "SocketErrors.h"
+#include "SocketFailure.h"
 
 namespace {
 

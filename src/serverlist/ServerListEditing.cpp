@@ -1,13 +1,6 @@
 #include "ServerListEditing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "ComboBox.h"
 #include "Controls.h"
@@ -28,94 +21,31 @@ Text WithoutLineBreaks(Text field) {
     throw Failure("List index out of bounds (" + std::to_string(position) + ")");
 }
 
-// The file a path names, following symbolic links, so that replacing it keeps
-// the link.
-std::string ResolveLinks(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) != nullptr) {
-        return resolved;
-    }
-    return path;
-}
-
 }  // namespace
 
-std::vector<Text> ReadAllLines(const std::string& path) {
-    std::vector<Text> lines;
-    TextFile file(path, TextFile::Mode::Read);
-    while (!file.atEnd()) {
-        lines.push_back(file.readLine());
-    }
-    file.close();
-    return lines;
-}
-
-void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
-    const std::string target = ResolveLinks(path);
-
-    // Fail as writing in place would, and never replace a file the user may
-    // not write.
-    struct stat original {};
-    {
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0)
-            ThrowFileError(errno);
-        ::fstat(probe, &original);
-        ::close(probe);
-    }
-
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        ThrowFileError(errno);
-    ::close(fd);
-    try {
-        TextFile file(temporary, TextFile::Mode::Rewrite);
-        for (const Text& line : lines) {
-            file.writeLine(line);
-        }
-        file.close();
-
-        const int sync = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (sync >= 0) {
-            ::fsync(sync);
-            ::close(sync);
-        }
-        ::chmod(temporary.c_str(), original.st_mode & 07777);
-        if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
-            // Only the owner can be kept; the content matters more.
-        }
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            ThrowFileError(errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-}
-
-void AddServer(const std::string& path, const LineEdit& name, const LineEdit& address,
-               const LineEdit& port) {
+void AddServer(const std::string& path, const ui::LineEdit& name, const ui::LineEdit& address,
+               const ui::LineEdit& port) {
     // A field holding nothing but a pasted line break is as empty as one
     // holding nothing.
     const Text fields[] = {WithoutLineBreaks(name.text()), WithoutLineBreaks(address.text()),
                            WithoutLineBreaks(port.text())};
     if (fields[0].empty() || fields[1].empty() || fields[2].empty()) {
-        ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
+        ui::ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
         return;
     }
     // Loading makes one entry of every three lines, the last one possibly
     // short.
-    const std::size_t lineCount = ReadAllLines(path).size();
+    const std::size_t lineCount = files::ReadAllLines(path).size();
     // Entries past the 31st are never loaded: do not report one as added.
     if ((lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots)) {
-        ShowMessage(
+        ui::ShowMessage(
             PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
                "aby dodać nowy."));
         return;
     }
 
-    const int lastByte = TextFile::LastByte(path);
-    TextFile file(path, TextFile::Mode::Append);
+    const int lastByte = files::TextFile::LastByte(path);
+    files::TextFile file(path, files::TextFile::Mode::Append);
     // A last line without its line break would be joined with the new name.
     if (lastByte >= 0 && lastByte != '\n') {
         file.write("\r\n");
@@ -130,18 +60,18 @@ void AddServer(const std::string& path, const LineEdit& name, const LineEdit& ad
         file.writeLine(field);
     }
     file.close();
-    ShowMessage(
+    ui::ShowMessage(
         PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
            "zmiany."));
 }
 
-void RemoveChosenServer(const std::string& path, ComboBox& serverChoice, const ServerTable& table,
-                        const std::function<void()>& pauseResume) {
+void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
+                        const ServerTable& table, const std::function<void()>& pauseResume) {
     const Text question = PL("Czy na pewno chcesz usunąć serwer ") + serverChoice.text() + " ?";
-    if (!AskWarningYesNo(PL("Ostrzeżenie"), question))
+    if (!ui::AskWarningYesNo(PL("Ostrzeżenie"), question))
         return;
 
-    std::vector<Text> lines = ReadAllLines(path);
+    std::vector<Text> lines = files::ReadAllLines(path);
 
     const int k = serverChoice.itemIndex();
     const long long first = 3LL * k;
@@ -155,7 +85,7 @@ void RemoveChosenServer(const std::string& path, ComboBox& serverChoice, const S
     if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
         lines[at + 1] != table.ServerAddresses[entry] ||
         lines[at + 2] != table.ServerPorts[entry]) {
-        ShowMessage(
+        ui::ShowMessage(
             PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
                "program ponownie i spróbuj jeszcze raz."));
         return;
@@ -169,11 +99,12 @@ void RemoveChosenServer(const std::string& path, ComboBox& serverChoice, const S
     while (!lines.empty() && lines.back().empty()) {
         lines.pop_back();
     }
-    RewriteFile(path, lines);
+    files::RewriteFile(path, lines);
 
     // Only now that the file holds the change does the list follow it.
     serverChoice.deleteItem(k);
     pauseResume();
-    ShowMessage(PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
-    RequestQuit();
+    ui::ShowMessage(
+        PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
+    ui::RequestQuit();
 }

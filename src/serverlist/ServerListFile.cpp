@@ -16,7 +16,7 @@ const std::array<ServerEntry, 3>& DefaultServers() {
 }
 
 void WriteDefaultServerList(const std::string& path) {
-    TextFile file(path, TextFile::Mode::Rewrite);
+    files::TextFile file(path, files::TextFile::Mode::Rewrite);
     for (const ServerEntry& server : DefaultServers()) {
         file.writeLine(server.name);
         file.writeLine(server.address);
@@ -26,7 +26,7 @@ void WriteDefaultServerList(const std::string& path) {
 }
 
 int LoadServerList(const std::string& path, ServerTable& table) {
-    TextFile file(path, TextFile::Mode::Read);
+    files::TextFile file(path, files::TextFile::Mode::Read);
     int count = 0;
     while (count < kServerSlots && !file.atEnd()) {
         const auto i = static_cast<std::size_t>(count);
@@ -53,6 +53,6 @@ void RemoveEmptyServerList(const std::string& path, const std::string& backupPat
     if (holdsText) {
         std::rename(path.c_str(), backupPath.c_str());
     } else {
-        DeleteFile(path);
+        files::Remove(path);
     }
 }

@@ -24,8 +24,8 @@ void SelectServer(ServerSelectionContext& s) {
     // The addresses belong to the previous server's players; left in place
     // they would stand beside the new server's players.
     s.AddressTable.fill(Text());
-    for (StringGrid* grid : {&s.igiGrid, &s.conspGrid}) {
-        StringGrid::UpdateGuard batch(*grid);
+    for (ui::StringGrid* grid : {&s.igiGrid, &s.conspGrid}) {
+        ui::StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
             grid->setCell(kAddressColumn, row, Text());
         }

@@ -6,16 +6,18 @@
 #include "PlayerTable.h"
 #include "ServerTable.h"
 
+namespace ui {
 class ComboBox;
 class LineEdit;
 class StringGrid;
+}  // namespace ui
 
 struct ServerSelectionContext {
-    const ComboBox& serverChoice;
-    LineEdit& targetAddress;  // target address
-    LineEdit& targetPort;     // target port
-    StringGrid& igiGrid;
-    StringGrid& conspGrid;
+    const ui::ComboBox& serverChoice;
+    ui::LineEdit& targetAddress;  // target address
+    ui::LineEdit& targetPort;     // target port
+    ui::StringGrid& igiGrid;
+    ui::StringGrid& conspGrid;
     const ::ServerTable& ServerTable;
     ::PlayerTable& PlayerTable;
     ::AddressTable& AddressTable;

@@ -27,7 +27,7 @@ void Pause(StatusPollContext& poll) {
         poll.pauseResume();
 }
 
-void WriteSlot(StringGrid& grid, int row, const PlayerSlot& slot) {
+void WriteSlot(ui::StringGrid& grid, int row, const PlayerSlot& slot) {
     grid.setCell(0, row, slot.Id);
     grid.setCell(1, row, slot.Nick);
     grid.setCell(2, row, slot.Kills);
@@ -38,7 +38,7 @@ void WriteSlot(StringGrid& grid, int row, const PlayerSlot& slot) {
 
 }  // namespace
 
-void ClearPlayerColumns(StringGrid& grid) {
+void ClearPlayerColumns(ui::StringGrid& grid) {
     for (int col = 0; col <= grid.colCount() - 2; ++col) {
         for (int row = 1; row <= grid.rowCount() - 1; ++row) {
             grid.setCell(col, row, Text());
@@ -47,8 +47,8 @@ void ClearPlayerColumns(StringGrid& grid) {
 }
 
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      Memo& serverInfo, StringGrid& igiGrid, StringGrid& conspGrid,
-                      Label& igiRoundsWon, Label& conspRoundsWon) {
+                      ui::Memo& serverInfo, ui::StringGrid& igiGrid, ui::StringGrid& conspGrid,
+                      ui::Label& igiRoundsWon, ui::Label& conspRoundsWon) {
     static const Text autoBalance = PL("Auto równoważenie drużyn: ");
     static const Text password = PL("Chroniony hasłem: ");
     serverInfo.appendLine("Info o serwerze:");
@@ -90,7 +90,7 @@ void RunStatusPoll(StatusPollContext& poll) {
         poll.channel.send(kStatusQuery);
     } catch (...) {
         Pause(poll);
-        ShowMessage(
+        ui::ShowMessage(
             PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj "
                "ponownie."));
     }
@@ -106,8 +106,8 @@ void RunStatusPoll(StatusPollContext& poll) {
         poll.FailureCount = 0;
         ServerStatus status;
         {
-            StringGrid::UpdateGuard igiBatch(poll.igiGrid);
-            StringGrid::UpdateGuard conspBatch(poll.conspGrid);
+            ui::StringGrid::UpdateGuard igiBatch(poll.igiGrid);
+            ui::StringGrid::UpdateGuard conspBatch(poll.conspGrid);
             ClearPlayerColumns(poll.igiGrid);
             ClearPlayerColumns(poll.conspGrid);
             poll.serverInfo.clear();
@@ -130,12 +130,13 @@ void RunStatusPoll(StatusPollContext& poll) {
     }
 }
 
-void PauseOrResumePolling(Timer& pollTimer, Button& pauseButton, const ComboBox& serverChoice) {
+void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
+                          const ui::ComboBox& serverChoice) {
     if (pollTimer.enabled()) {
         pauseButton.setCaption("Start");
         pollTimer.setEnabled(false);
     } else if (serverChoice.text().empty()) {
-        ShowMessage("Wybierz serwer!");
+        ui::ShowMessage("Wybierz serwer!");
     } else {
         pauseButton.setCaption("Pauza");
         pollTimer.setEnabled(true);

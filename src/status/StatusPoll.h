@@ -7,27 +7,30 @@
 #include "PlayerTable.h"
 #include "Text.h"
 
+class ServerChannel;
+struct ServerStatus;
+
+namespace ui {
 class Button;
 class ComboBox;
 class Label;
 class LineEdit;
 class Memo;
-class ServerChannel;
 class StringGrid;
 class Timer;
-struct ServerStatus;
+}  // namespace ui
 
 // What one status poll reads and writes.
 struct StatusPollContext {
-    Timer& pollTimer;
-    LineEdit& targetAddress;  // target address
-    LineEdit& targetPort;     // target port
+    ui::Timer& pollTimer;
+    ui::LineEdit& targetAddress;  // target address
+    ui::LineEdit& targetPort;     // target port
     ServerChannel& channel;
-    Memo& serverInfo;
-    StringGrid& igiGrid;    // IGI
-    StringGrid& conspGrid;  // Consp
-    Label& igiRoundsWon;
-    Label& conspRoundsWon;
+    ui::Memo& serverInfo;
+    ui::StringGrid& igiGrid;    // IGI
+    ui::StringGrid& conspGrid;  // Consp
+    ui::Label& igiRoundsWon;
+    ui::Label& conspRoundsWon;
     ::PlayerTable& PlayerTable;
     std::int32_t& FailureCount;
     const bool& LoggedIn;
@@ -43,14 +46,15 @@ struct StatusPollContext {
 void RunStatusPoll(StatusPollContext& poll);
 
 // Pause when polling runs; otherwise resume, unless no server is chosen.
-void PauseOrResumePolling(Timer& pollTimer, Button& pauseButton, const ComboBox& serverChoice);
+void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
+                          const ui::ComboBox& serverChoice);
 
 // The display of one decoded reply: the server information in serverInfo, the
 // players by team in the two grids, the rounds won in the labels. The grids'
 // columns 0 to 5 must have been cleared before.
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      Memo& serverInfo, StringGrid& igiGrid, StringGrid& conspGrid,
-                      Label& igiRoundsWon, Label& conspRoundsWon);
+                      ui::Memo& serverInfo, ui::StringGrid& igiGrid, ui::StringGrid& conspGrid,
+                      ui::Label& igiRoundsWon, ui::Label& conspRoundsWon);
 
 // Empties columns 0 to 5 of the player rows; the address column stays.
-void ClearPlayerColumns(StringGrid& grid);
+void ClearPlayerColumns(ui::StringGrid& grid);

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "Failure.h"
 #include "ScriptedChannel.h"
+#include "SocketFailure.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "AdminWindow.h"
-#include "Failure.h"
+#include "SocketFailure.h"
 
 using ::testing::ElementsAre;
 
@@ -16,13 +16,13 @@ protected:
     AddressLookup() { LogIn(); }
 
     void fillAddressColumn(const Text& text) {
-        for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+        for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < grid->rowCount(); ++r)
                 grid->setCell(6, r, text);
         }
     }
     // Column 6 of rows 1 .. rows of a grid.
-    static std::vector<Text> addresses(const StringGrid& grid, int rows) {
+    static std::vector<Text> addresses(const ui::StringGrid& grid, int rows) {
         std::vector<Text> column;
         for (int r = 1; r <= rows; ++r)
             column.push_back(grid.cell(6, r));

@@ -83,7 +83,7 @@ TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
     bool inRound = false;
     int ticksDuring = 0;
     int ticksOutside = 0;
-    Timer counter(nullptr, "Licznik", 10, true);
+    ui::Timer counter(nullptr, "Licznik", 10, true);
     counter.setOnTimer([&] { ++(inRound ? ticksDuring : ticksOutside); });
     QTest::qWait(60);
     ASSERT_GT(ticksOutside, 0) << "the counting timer does not run";

@@ -10,7 +10,7 @@
 
 #include "AdminWindow.h"
 #include "Dispatch.h"
-#include "Failure.h"
+#include "SocketFailure.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -37,7 +37,7 @@ public:
 class Administration : public AdminWindow {
 protected:
     // Every control a login unlocks, and repeatList, which is enabled anyway.
-    std::vector<Control*> unlocked() {
+    std::vector<ui::Control*> unlocked() {
         return {&form->command,          &form->repeatList,         &form->repeatSeconds,
                 &form->repeatEnabled,    &form->greetNewPlayers,    &form->applyIntervalButton,
                 &form->repeatEveryLabel, &form->repeatSecondsLabel, &form->sendCommandButton};
@@ -45,7 +45,7 @@ protected:
     // Which of them are enabled, without repeatList.
     std::vector<bool> unlockedStates() {
         std::vector<bool> states;
-        for (Control* c : unlocked()) {
+        for (ui::Control* c : unlocked()) {
             if (c != &form->repeatList)
                 states.push_back(c->enabled());
         }
@@ -58,7 +58,7 @@ protected:
 
 TEST_F(Administration, AcceptedLoginUnlocksTheAreaInOrderAndStartsTheWelcomeTimer) {
     std::vector<QWidget*> widgets;
-    for (Control* c : unlocked())
+    for (ui::Control* c : unlocked())
         widgets.push_back(c->widget());
     EnableRecorder recorder(widgets);
     // Typed: Polish letters go out in Windows-1250, others as "?".
@@ -161,7 +161,7 @@ TEST_F(Administration, ChannelFailuresReachTheErrorBoxAndKeepWhatWasDone) {
     // Once logged in, a failing login leaves the login in place.
     LogIn();
     channel->queueReceiveFailure(reset);
-    DispatchEvent([this] { form->loginClicked(); });
+    ui::DispatchEvent([this] { form->loginClicked(); });
     EXPECT_TRUE(state.LoggedIn);
 
     // A typed command keeps the replies shown before the failure.

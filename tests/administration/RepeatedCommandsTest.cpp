@@ -11,7 +11,7 @@
 
 #include "AdminWindow.h"
 #include "Dispatch.h"
-#include "Failure.h"
+#include "SocketFailure.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -257,7 +257,7 @@ TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
     channel->clearSent();
     channel->queueReceives({Framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
 
-    DispatchEvent([this] { form->repeatTick(); });
+    ui::DispatchEvent([this] { form->repeatTick(); });
 
     EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10054).message()));
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv c1", "/sv c2"));

@@ -6,7 +6,7 @@
 
 #include "AdminWindow.h"
 #include "Dispatch.h"
-#include "Failure.h"
+#include "SocketFailure.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -137,7 +137,7 @@ TEST_F(Welcome, SendFailureEndsTheTickBeforeTheFlip) {
     Poll(Listing({"Anna", "Bolek"}));
     channel->failNextSend(SocketFailure(10051));
 
-    DispatchEvent([this] { form->welcomeTick(); });
+    ui::DispatchEvent([this] { form->welcomeTick(); });
 
     EXPECT_THAT(dialogs.errors(), ElementsAre(SocketFailure(10051).message()));
     expectPhase(false, 4000);

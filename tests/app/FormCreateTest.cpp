@@ -134,8 +134,9 @@ TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
         WorkingFolder::Write("config.cfg", config);
         window.windowCreated();
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
-        EXPECT_FALSE(FileExists("config.cfg"));
-        EXPECT_EQ(FileExists("config.cfg.bak"), config == "\x1a") << "Ctrl-Z is more than breaks";
+        EXPECT_FALSE(files::Exists("config.cfg"));
+        EXPECT_EQ(files::Exists("config.cfg.bak"), config == "\x1a")
+            << "Ctrl-Z is more than breaks";
         EXPECT_TRUE(LoopEndsByItself());
         ::unlink("config.cfg.bak");
     }
@@ -147,7 +148,7 @@ TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
     form->pollTimer.setEnabled(false);
     create(config);
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
-    EXPECT_FALSE(FileExists("config.cfg"));
+    EXPECT_FALSE(files::Exists("config.cfg"));
     EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), config);
     // Start-up goes on with the entries it read, then ends.
     EXPECT_EQ(names(), (std::vector<Text>{"", "B"}));
@@ -157,7 +158,7 @@ TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
 TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
     WorkingFolder::Write("config.cfg", kThreeServers);
     form->pollTimer.setEnabled(false);
-    FailNextFileOperationForTesting(FileOperation::Read, EIO);
+    files::FailNextOperationForTesting(files::Operation::Read, EIO);
     form->windowCreated();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
@@ -167,8 +168,8 @@ TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
 }
 
 TEST_F(StartUp, ListThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
-    FailNextFileOperationForTesting(FileOperation::Open, EACCES);
-    DispatchEvent([this] { form->windowCreated(); });
+    files::FailNextOperationForTesting(files::Operation::Open, EACCES);
+    ui::DispatchEvent([this] { form->windowCreated(); });
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
     EXPECT_EQ(form->serverChoice.count(), 0);
     EXPECT_EQ(form->serverChoice.text(), "Wybierz serwer");
@@ -183,12 +184,12 @@ TEST_F(StartUp, ListThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
 class StartUpBoxes : public testing::Test {
 protected:
     StartUpBoxes() {
-        Dialogs::install(nullptr);
-        SetApplicationTitle("Zorbalin");
+        ui::Dialogs::install(nullptr);
+        ui::SetApplicationTitle("Zorbalin");
         m_closer.setInterval(150);
         QObject::connect(&m_closer, &QTimer::timeout, &m_closer, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                seen.push_back(FromQt(box->text()));
+                seen.push_back(ui::FromQt(box->text()));
                 box->button(QMessageBox::Ok)->click();
             }
         });
@@ -206,7 +207,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
     WorkingFolder::Write("config.cfg", "");
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.windowCreated(); });
+    ui::DispatchEvent([&] { form.windowCreated(); });
     // The tick's box opened on top of the start-up box and was closed first.
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kEmptyListMessage}));
     EXPECT_EQ(form.pauseButton.caption(), "Start");
@@ -217,10 +218,10 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
 
 TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
     WorkingFolder::Write("config.cfg", kThreeServers);
-    FailNextFileOperationForTesting(FileOperation::Read, EIO);
+    files::FailNextOperationForTesting(files::Operation::Read, EIO);
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.windowCreated(); });
+    ui::DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kReadErrorMessage}));
     form.show();
     EXPECT_TRUE(LoopEndsByItself());
@@ -230,7 +231,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheDefaultListErrorBoxAndTheProgramGoesO
     ::mkdir("config.cfg", 0755);  // a folder of that name counts as no file
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
-    DispatchEvent([&] { form.windowCreated(); });
+    ui::DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, "File access denied."}));
     EXPECT_EQ(form.pauseButton.caption(), "Start");
     form.show();

@@ -140,7 +140,7 @@ TEST_F(StartState, TabOrderFollowsTheDesign) {
 
 TEST_F(StartState, GridsHaveTheHeaderRowOnly) {
     const std::vector<Text> header = {"ID", "Nick", PL("Zabójstwa"), "Zgony", "Ping", "Team", "IP"};
-    for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+    for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
         EXPECT_EQ(grid->colCount(), 7);
         EXPECT_EQ(grid->rowCount(), 30);
         EXPECT_EQ(row(*grid, 0), header);

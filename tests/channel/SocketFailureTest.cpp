@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "Failure.h"
 #include "SocketErrors.h"
+#include "SocketFailure.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "Failure.h"
+#include "SocketFailure.h"
 #include "UdpChannel.h"
 
 namespace {

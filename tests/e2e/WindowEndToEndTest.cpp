@@ -42,7 +42,7 @@ QString Shown(const Text& text) {
 }
 
 // What a grid cell shows on the screen (grid row 0 is the header).
-QString ShownCell(const StringGrid& grid, int col, int row) {
+QString ShownCell(const ui::StringGrid& grid, int col, int row) {
     const QAbstractItemModel* model = grid.view()->model();
     return model->data(model->index(row - 1, col)).toString();
 }
@@ -114,7 +114,7 @@ protected:
         int rows[2] = {1, 1};
         for (const SimulatedPlayer& p : listed) {
             const bool igi = p.team == standin::kTeamIgi;
-            StringGrid& grid = igi ? form->igiGrid : form->conspGrid;
+            ui::StringGrid& grid = igi ? form->igiGrid : form->conspGrid;
             const int row = rows[igi ? 0 : 1]++;
             const std::vector<Text> expected = {std::to_string(p.id),    p.nick,
                                                 std::to_string(p.frags), std::to_string(p.deaths),
@@ -126,7 +126,7 @@ protected:
             EXPECT_EQ(ShownCell(grid, 1, row), Shown(p.nick));
         }
         for (int g = 0; g < 2; ++g) {
-            StringGrid& grid = g == 0 ? form->igiGrid : form->conspGrid;
+            ui::StringGrid& grid = g == 0 ? form->igiGrid : form->conspGrid;
             for (int row = rows[g]; row < grid.rowCount(); ++row) {
                 for (int col = 0; col < 6; ++col) {
                     EXPECT_EQ(grid.cell(col, row), "") << "row " << row << " col " << col;
@@ -143,7 +143,7 @@ protected:
             byId[std::to_string(p.id)] = " " + std::to_string(p.id) + " " + p.address;
         }
         std::size_t filled = 0;
-        for (StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+        for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int row = 1; row < grid->rowCount(); ++row) {
                 const Text& id = grid->cell(0, row);
                 if (id.empty())
@@ -256,7 +256,7 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
     form->loginClicked();
     EXPECT_EQ(form->adminOutput.line(1), "Zalogowany");
     EXPECT_TRUE(state.LoggedIn);
-    for (const Control* c : std::initializer_list<const Control*>{
+    for (const ui::Control* c : std::initializer_list<const ui::Control*>{
              &form->command, &form->repeatList, &form->repeatSeconds, &form->repeatEnabled,
              &form->greetNewPlayers, &form->applyIntervalButton, &form->repeatEveryLabel,
              &form->repeatSecondsLabel, &form->sendCommandButton}) {

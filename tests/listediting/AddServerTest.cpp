@@ -194,11 +194,11 @@ TEST_F(Adding, FileFailuresReachTheDefaultErrorBox) {
     add("Delta", "d", "4");
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File not found."});
     EXPECT_TRUE(dialogs.messages().empty());
-    EXPECT_FALSE(FileExists("config.cfg")) << "appending never creates the file";
+    EXPECT_FALSE(files::Exists("config.cfg")) << "appending never creates the file";
 
     dialogs.shown.clear();
     WorkingFolder::Write("config.cfg", kThreeServers);
-    FailNextFileOperationForTesting(FileOperation::Write, ENOSPC);
+    files::FailNextOperationForTesting(files::Operation::Write, ENOSPC);
     add("Delta", "d", "4");
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"Disk full."});
     EXPECT_TRUE(dialogs.messages().empty()) << "no restart message after a failure";
@@ -219,7 +219,7 @@ TEST_F(Adding, TheNextStartListsTheAddedServerLast) {
 }
 
 TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
-    const std::pair<LineEdit*, const char*> pastes[] = {
+    const std::pair<ui::LineEdit*, const char*> pastes[] = {
         {&form->newServerName, "Del\r\nta\r\n"},
         {&form->newServerAddress, "10.0.0.4\n"},
         {&form->newServerPort, "\r\n26004"},

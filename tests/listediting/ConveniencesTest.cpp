@@ -40,22 +40,22 @@ protected:
     }
     ~Conveniences() override {
         form->cellMenu.menu()->hide();
-        Clipboard::install(nullptr);
+        ui::Clipboard::install(nullptr);
     }
 
     // The centre of the cell at (col, row): grid row r is model row r - 1.
-    static QPoint CellCentre(const StringGrid& grid, int col, int row) {
+    static QPoint CellCentre(const ui::StringGrid& grid, int col, int row) {
         QTableView* view = grid.view();
         return view->visualRect(view->model()->index(row - 1, col)).center();
     }
-    static void Click(const StringGrid& grid, int col, int row,
+    static void Click(const ui::StringGrid& grid, int col, int row,
                       Qt::MouseButton button = Qt::LeftButton,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::mouseClick(grid.view()->viewport(), button, modifiers, CellCentre(grid, col, row));
     }
 
     // The menu key or a right click over a cell: the context menu event.
-    static void ContextMenuOver(const StringGrid& grid, int col, int row) {
+    static void ContextMenuOver(const ui::StringGrid& grid, int col, int row) {
         QWidget* viewport = grid.view()->viewport();
         const QPoint at = CellCentre(grid, col, row);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
@@ -105,7 +105,7 @@ TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
     form->conspGrid.setCell(6, 4, "10.1.2.3");
     struct Step {
         const char* name;
-        StringGrid* grid;
+        ui::StringGrid* grid;
         int col;
         int row;
         Offer after;
@@ -212,7 +212,7 @@ TEST_F(Conveniences, BothItemsCopyTheCaptionExactly) {
     for (const char* utf8 : texts) {
         form->igiGrid.setCell(1, 3, PL(utf8));
         Click(form->igiGrid, 1, 3);
-        for (MenuItem* item : {&form->cellTextItem, &form->copyItem}) {
+        for (ui::MenuItem* item : {&form->cellTextItem, &form->copyItem}) {
             QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
             item->action()->trigger();
             EXPECT_EQ(ClipboardText(), QString::fromUtf8(utf8)) << utf8;
@@ -227,7 +227,7 @@ TEST_F(Conveniences, TheOpenMenuShowsTheCaptionAsItIsAndCopiesOnAClick) {
     form->conspGrid.setCell(1, 1, text);
     Click(form->conspGrid, 1, 1);
     QAction* offered = form->cellTextItem.action();
-    EXPECT_EQ(offered->text(), MenuItem::DisplayText(text));
+    EXPECT_EQ(offered->text(), ui::MenuItem::DisplayText(text));
     EXPECT_EQ(offered->text(), QString::fromUtf8("<i>Ola && Ała</i> -"));
     EXPECT_FALSE(offered->isSeparator());
     form->igiGrid.setCell(1, 1, "-");
@@ -246,17 +246,17 @@ TEST_F(Conveniences, TheOpenMenuShowsTheCaptionAsItIsAndCopiesOnAClick) {
 }
 
 TEST_F(Conveniences, AClipboardThatCannotBeOpenedIsReportedAndKeepsItsText) {
-    struct Busy : Clipboard {
+    struct Busy : ui::Clipboard {
         void setText(const Text&) override { throw Failure("Cannot open clipboard"); }
     } busy;
-    Clipboard::install(&busy);
+    ui::Clipboard::install(&busy);
     form->igiGrid.setCell(2, 2, "12");
     Click(form->igiGrid, 2, 2);
     form->cellTextItem.action()->trigger();
     form->copyItem.action()->trigger();
     EXPECT_EQ(dialogs.errors(),
               (std::vector<Text>{"Cannot open clipboard.", "Cannot open clipboard."}));
-    EXPECT_EQ(dialogs.shown[0].caption, ApplicationTitle());
+    EXPECT_EQ(dialogs.shown[0].caption, ui::ApplicationTitle());
     EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
 }
 
@@ -286,7 +286,7 @@ TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {
     ASSERT_EQ(dialogs.messages(), std::vector<Text>{expected});
 
     // The real box: two lines, the break right after "IGI 2. ".
-    Dialogs::install(nullptr);
+    ui::Dialogs::install(nullptr);
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
     QTimer closer;
@@ -300,7 +300,7 @@ TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {
     closer.start(20);
     form->helpButton.button()->click();
     closer.stop();
-    Dialogs::install(&dialogs);
+    ui::Dialogs::install(&dialogs);
 
     EXPECT_EQ(shown.count(QLatin1Char('\n')), 1);
     EXPECT_EQ(format, Qt::PlainText);

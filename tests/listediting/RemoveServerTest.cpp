@@ -254,21 +254,21 @@ TEST_F(Removing, ATypedTextChoosesNoItemAndGivesTheIndexError) {
 
 TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
     struct FailureCase {
-        FileOperation operation;
+        files::Operation operation;
         int error;
         Text shown;
     };
     const FailureCase cases[] = {
-        {FileOperation::Write, ENOSPC, "Disk full."},
-        {FileOperation::Close, EIO, "I/O error 5."},
-        {FileOperation::Open, EACCES, "File access denied."},
-        {FileOperation::Read, EIO, "I/O error 5."},
+        {files::Operation::Write, ENOSPC, "Disk full."},
+        {files::Operation::Close, EIO, "I/O error 5."},
+        {files::Operation::Open, EACCES, "File access denied."},
+        {files::Operation::Read, EIO, "I/O error 5."},
     };
     Q_EMIT form->serverChoice.comboBox()->activated(1);
     const ListView start = ViewOf(*form);
     for (const FailureCase& c : cases) {
         dialogs.shown.clear();
-        FailNextFileOperationForTesting(c.operation, c.error);
+        files::FailNextOperationForTesting(c.operation, c.error);
         form->removeServerButton.button()->click();
         EXPECT_EQ(dialogs.errors(), std::vector<Text>{c.shown}) << c.shown;
         EXPECT_TRUE(dialogs.messages().empty()) << c.shown;

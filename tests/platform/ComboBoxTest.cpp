@@ -21,7 +21,7 @@ struct ComboFixture : testing::Test {
     QLineEdit* edit() { return combo.comboBox()->lineEdit(); }
 
     QWidget window;
-    ComboBox combo;
+    ui::ComboBox combo;
     std::vector<int> changes;
 };
 

@@ -27,14 +27,14 @@ TEST(QtText, EveryByteSurvivesTheRoundTripAndOtherCharactersBecomeQuestionMarks)
     Text all;
     for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
-    EXPECT_EQ(FromQt(ToQt(all)), all);
-    EXPECT_EQ(ToQt(kPolish), QString::fromUtf8("ąćęłńóśźż"));
-    EXPECT_EQ(FromQt(QString::fromUtf8("Ω€ж😀")), "?\x80??");
+    EXPECT_EQ(ui::FromQt(ui::ToQt(all)), all);
+    EXPECT_EQ(ui::ToQt(kPolish), QString::fromUtf8("ąćęłńóśźż"));
+    EXPECT_EQ(ui::FromQt(QString::fromUtf8("Ω€ж😀")), "?\x80??");
 }
 
 TEST(LineEditControl, KeepsTheBytesTheProgramSetUntilTheUserEdits) {
     QWidget window;
-    LineEdit edit(&window, "Edit1", {0, 0, 100, 22}, kOddBytes + kPolish);
+    ui::LineEdit edit(&window, "Edit1", {0, 0, 100, 22}, kOddBytes + kPolish);
     EXPECT_EQ(edit.text(), kOddBytes + kPolish);
     edit.setText("\t \r\n");
     EXPECT_EQ(edit.text(), "\t \r\n");
@@ -44,7 +44,7 @@ TEST(LineEditControl, KeepsTheBytesTheProgramSetUntilTheUserEdits) {
 
 TEST(LineEditControl, PasswordShowsAStarForEveryCharacter) {
     QWidget window;
-    LineEdit edit(&window, "Edit6", {0, 0, 100, 22}, "");
+    ui::LineEdit edit(&window, "Edit6", {0, 0, 100, 22}, "");
     edit.setPasswordChar('*');
     QLineEdit* qt = edit.lineEdit();
     EXPECT_EQ(qt->echoMode(), QLineEdit::Password);
@@ -55,7 +55,7 @@ TEST(LineEditControl, PasswordShowsAStarForEveryCharacter) {
 
 TEST(LabelControl, ShowsNetworkTextAsPlainTextAndSizesItself) {
     QWidget window;
-    Label label(&window, "Label1", {0, 0, 16, 14}, "IGI");
+    ui::Label label(&window, "Label1", {0, 0, 16, 14}, "IGI");
     label.setCaption("<b>IGI</b> - liczba wygranych rund: 3");
     auto* qt = qobject_cast<QLabel*>(label.widget());
     EXPECT_EQ(qt->textFormat(), Qt::PlainText);
@@ -66,7 +66,7 @@ TEST(LabelControl, ShowsNetworkTextAsPlainTextAndSizesItself) {
 
 TEST(MemoControl, AppendedLinesCountAndReadBack) {
     QWidget window;
-    Memo memo(&window, "Memo2", {0, 0, 200, 100}, Memo::ScrollBars::Vertical);
+    ui::Memo memo(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical);
     EXPECT_EQ(memo.lineCount(), 0);
     memo.appendLine("");
     memo.appendLine("Zalogowany");
@@ -91,7 +91,7 @@ TEST(MemoControl, AppendedLinesCountAndReadBack) {
 
 TEST(MemoControl, LinesAreHardLinesWhateverTheWrapping) {
     QWidget window;
-    Memo memo(&window, "Memo3", {0, 0, 60, 100}, Memo::ScrollBars::None);
+    ui::Memo memo(&window, "Memo3", {0, 0, 60, 100}, ui::Memo::ScrollBars::None);
     window.show();
     const Text longCommand(300, 'k');
     memo.setText(longCommand + "\n\nsv listmaps\n");
@@ -101,8 +101,8 @@ TEST(MemoControl, LinesAreHardLinesWhateverTheWrapping) {
 TEST(ButtonAndCheckBox, ClickEventsComeFromClicksNotFromStateChanges) {
     ScriptedDialogs dialogs;
     QWidget window;
-    Button button(&window, "Button1", {0, 0, 80, 25}, "Help");
-    CheckBox box(&window, "CheckBox1", {0, 30, 200, 17}, "Powtarzaj", true);
+    ui::Button button(&window, "Button1", {0, 0, 80, 25}, "Help");
+    ui::CheckBox box(&window, "CheckBox1", {0, 30, 200, 17}, "Powtarzaj", true);
     int clicks = 0;
     int boxClicks = 0;
     button.setOnClick([&] {
@@ -126,12 +126,12 @@ TEST(ButtonAndCheckBox, ClickEventsComeFromClicksNotFromStateChanges) {
 
 TEST(MenuItemControl, CaptionIsShownAsItIsAndKeptByteForByte) {
     QWidget window;
-    PopupMenu menu(&window, "p");
-    MenuItem item(menu, "Kopiujdoschowka1", "");
+    ui::PopupMenu menu(&window, "p");
+    ui::MenuItem item(menu, "Kopiujdoschowka1", "");
     const Text caption = "Tom & Jerry\t-" + kPolish;
     item.setCaption(caption);
     EXPECT_EQ(item.caption(), caption);
-    EXPECT_EQ(item.action()->text(), ToQt("Tom && Jerry -" + kPolish));
+    EXPECT_EQ(item.action()->text(), ui::ToQt("Tom && Jerry -" + kPolish));
     EXPECT_FALSE(item.action()->isSeparator());
     item.setCaption("-");
     EXPECT_FALSE(item.action()->isSeparator());

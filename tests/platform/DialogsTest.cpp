@@ -66,13 +66,13 @@ TEST(DefaultErrorBox, FullStopOnlyAfterACharacterThatSortsAfterIt) {
         {PL("łą"), PL("łą.")},
     };
     for (const auto& [message, shown] : cases) {
-        EXPECT_EQ(CompleteErrorMessage(message), shown) << message;
+        EXPECT_EQ(ui::CompleteErrorMessage(message), shown) << message;
     }
 }
 
 TEST(Boxes, PlainMessageBoxHasNoIconOneOkAndTheApplicationTitle) {
-    SetApplicationTitle("Zorbalin");
-    const OpenBox box = Inspect([] { QtDialogs().message("<b>tekst</b>"); });
+    ui::SetApplicationTitle("Zorbalin");
+    const OpenBox box = Inspect([] { ui::QtDialogs().message("<b>tekst</b>"); });
     EXPECT_EQ(box.icon, QMessageBox::NoIcon);
     EXPECT_EQ(box.title, QStringLiteral("Zorbalin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
@@ -82,20 +82,21 @@ TEST(Boxes, PlainMessageBoxHasNoIconOneOkAndTheApplicationTitle) {
 
 TEST(Boxes, QuestionBoxWarnsWithYesAsDefault) {
     bool answer = false;
-    const OpenBox yes = Inspect(
-        [&] { answer = QtDialogs().warningYesNo(PL("Ostrzeżenie"), "Czy?"); }, QMessageBox::Yes);
+    const OpenBox yes =
+        Inspect([&] { answer = ui::QtDialogs().warningYesNo(PL("Ostrzeżenie"), "Czy?"); },
+                QMessageBox::Yes);
     EXPECT_TRUE(answer);
     EXPECT_EQ(yes.icon, QMessageBox::Warning);
     EXPECT_EQ(yes.title, QString::fromUtf8("Ostrzeżenie"));
     EXPECT_EQ(yes.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(yes.defaultButton, QMessageBox::Yes);
-    Inspect([&] { answer = QtDialogs().warningYesNo("x", "y"); }, QMessageBox::No);
+    Inspect([&] { answer = ui::QtDialogs().warningYesNo("x", "y"); }, QMessageBox::No);
     EXPECT_FALSE(answer);
 }
 
 TEST(Boxes, ErrorBoxHasTheErrorIconAndTheApplicationTitle) {
-    SetApplicationTitle("Zorbalin");
-    const OpenBox box = Inspect([] { QtDialogs().error("Disk full."); });
+    ui::SetApplicationTitle("Zorbalin");
+    const OpenBox box = Inspect([] { ui::QtDialogs().error("Disk full."); });
     EXPECT_EQ(box.icon, QMessageBox::Critical);
     EXPECT_EQ(box.title, QStringLiteral("Zorbalin"));
     EXPECT_EQ(box.buttons, QMessageBox::Ok);
@@ -103,19 +104,19 @@ TEST(Boxes, ErrorBoxHasTheErrorIconAndTheApplicationTitle) {
 }
 
 TEST(Boxes, EveryKindOfLineBreakShowsAsOneLineBreak) {
-    EXPECT_EQ(BoxDisplayText("a\rb"), QStringLiteral("a\nb"));
-    EXPECT_EQ(BoxDisplayText("a\r\nb"), QStringLiteral("a\nb"));
-    EXPECT_EQ(BoxDisplayText("a\nb"), QStringLiteral("a\nb"));
-    const OpenBox box = Inspect([] { QtDialogs().message("IGI 2. \rJe"); });
+    EXPECT_EQ(ui::BoxDisplayText("a\rb"), QStringLiteral("a\nb"));
+    EXPECT_EQ(ui::BoxDisplayText("a\r\nb"), QStringLiteral("a\nb"));
+    EXPECT_EQ(ui::BoxDisplayText("a\nb"), QStringLiteral("a\nb"));
+    const OpenBox box = Inspect([] { ui::QtDialogs().message("IGI 2. \rJe"); });
     EXPECT_EQ(box.text, QStringLiteral("IGI 2. \nJe"));
 }
 
 TEST(Dispatch, FailuresEscapingAHandlerReachTheDefaultErrorBox) {
     ScriptedDialogs dialogs;
     bool after = false;
-    DispatchEvent([] { throw SocketFailure(11001); });
-    DispatchEvent([] { throw std::runtime_error("plain"); });
-    DispatchEvent([&] { after = true; });
+    ui::DispatchEvent([] { throw Failure("Socket Error # 11001\r\nHost not found."); });
+    ui::DispatchEvent([] { throw std::runtime_error("plain"); });
+    ui::DispatchEvent([&] { after = true; });
     ASSERT_EQ(dialogs.errors().size(), 2u);
     EXPECT_EQ(dialogs.errors()[0], "Socket Error # 11001\r\nHost not found.");
     EXPECT_EQ(dialogs.errors()[1], "plain.");
@@ -124,7 +125,7 @@ TEST(Dispatch, FailuresEscapingAHandlerReachTheDefaultErrorBox) {
 
 TEST(QuitRequest, MadeBeforeTheLoopRunsEndsTheLoopWhenItLooksForAnEvent) {
     bool handlerWentOn = false;
-    RequestQuit();
+    ui::RequestQuit();
     handlerWentOn = true;
     QTimer safety;
     safety.setSingleShot(true);

@@ -42,9 +42,9 @@ struct GridFixture : testing::Test {
     }
 
     QWidget window;
-    PopupMenu menu;
-    MenuItem item;
-    StringGrid grid;
+    ui::PopupMenu menu;
+    ui::MenuItem item;
+    ui::StringGrid grid;
     std::vector<std::pair<int, int>> events;
     bool allow = true;
 };
@@ -64,10 +64,10 @@ TEST_F(GridFixture, CellsAreStoredAtAnyRowAndShownBelowTheRowCount) {
     EXPECT_EQ(grid.cell(6, 100), "");
     EXPECT_EQ(grid.view()->model()->rowCount(), 29);
     EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal), QStringLiteral("Nick"));
-    EXPECT_EQ(grid.view()->model()->index(0, 1).data(), ToQt("\x81"
-                                                             "Gracz"));
+    EXPECT_EQ(grid.view()->model()->index(0, 1).data(), ui::ToQt("\x81"
+                                                                 "Gracz"));
     {
-        StringGrid::UpdateGuard batch(grid);
+        ui::StringGrid::UpdateGuard batch(grid);
         grid.setCell(1, 1, "");
     }
     EXPECT_EQ(grid.cell(1, 1), "");

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<Text> ReadLines(const std::string& bytes) {
     WorkingFolder::Write("f.txt", bytes);
-    TextFile file("f.txt", TextFile::Mode::Read);
+    files::TextFile file("f.txt", files::TextFile::Mode::Read);
     std::vector<Text> lines;
     while (!file.atEnd())
         lines.push_back(file.readLine());
@@ -63,7 +63,7 @@ TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
 TEST(TextFileReading, ReadingPastTheEndGivesEmptyLines) {
     WorkingFolder folder;
     WorkingFolder::Write("f.txt", "only\n");
-    TextFile file("f.txt", TextFile::Mode::Read);
+    files::TextFile file("f.txt", files::TextFile::Mode::Read);
     EXPECT_EQ(file.readLine(), "only");
     EXPECT_TRUE(file.atEnd());
     EXPECT_EQ(file.readLine(), "");
@@ -83,19 +83,19 @@ TEST(TextFileReading, LongLinesAcrossBufferBoundaries) {
 TEST(TextFileWriting, LinesEndInCrLfAndAppendGoesToTheEnd) {
     WorkingFolder folder;
     {
-        TextFile file("w.txt", TextFile::Mode::Rewrite);
+        files::TextFile file("w.txt", files::TextFile::Mode::Rewrite);
         file.writeLine("a");
         file.writeLine(PL("ż"));
         file.close();
     }
     {
-        TextFile file("w.txt", TextFile::Mode::Append);
+        files::TextFile file("w.txt", files::TextFile::Mode::Append);
         file.writeLine("b");
         file.close();
     }
     EXPECT_EQ(WorkingFolder::Read("w.txt"), "a\r\n\xbf\r\nb\r\n");
-    EXPECT_EQ(TextFile::LastByte("w.txt"), '\n');
-    EXPECT_EQ(TextFile::LastByte("missing"), -1);
+    EXPECT_EQ(files::TextFile::LastByte("w.txt"), '\n');
+    EXPECT_EQ(files::TextFile::LastByte("missing"), -1);
 }
 
 TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
@@ -111,36 +111,42 @@ TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
         {EIO, "I/O error 5"},
     };
     for (const auto& [error, message] : cases) {
-        EXPECT_EQ(FailureOf([e = error] { ThrowFileError(e); }), message);
+        EXPECT_EQ(FailureOf([e = error] { files::ThrowError(e); }), message);
     }
-    EXPECT_EQ(FailureOf([] { TextFile("missing", TextFile::Mode::Read); }), "File not found");
-    EXPECT_EQ(FailureOf([] { TextFile("missing", TextFile::Mode::Append); }), "File not found");
+    EXPECT_EQ(FailureOf([] { files::TextFile("missing", files::TextFile::Mode::Read); }),
+              "File not found");
+    EXPECT_EQ(FailureOf([] { files::TextFile("missing", files::TextFile::Mode::Append); }),
+              "File not found");
     ::mkdir("dir", 0755);
-    EXPECT_EQ(FailureOf([] { TextFile("dir", TextFile::Mode::Read); }), "File access denied");
-    EXPECT_EQ(FailureOf([] { TextFile("dir", TextFile::Mode::Rewrite); }), "File access denied");
-    EXPECT_FALSE(FileExists("dir"));
+    EXPECT_EQ(FailureOf([] { files::TextFile("dir", files::TextFile::Mode::Read); }),
+              "File access denied");
+    EXPECT_EQ(FailureOf([] { files::TextFile("dir", files::TextFile::Mode::Rewrite); }),
+              "File access denied");
+    EXPECT_FALSE(files::Exists("dir"));
 }
 
 TEST(TextFileFailures, InjectedFailuresOfEachOperation) {
     WorkingFolder folder;
     WorkingFolder::Write("f.txt", "x\n");
-    FailNextFileOperationForTesting(FileOperation::Open, EACCES);
-    EXPECT_EQ(FailureOf([] { TextFile("f.txt", TextFile::Mode::Read); }), "File access denied");
+    files::FailNextOperationForTesting(files::Operation::Open, EACCES);
+    EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read); }),
+              "File access denied");
 
-    FailNextFileOperationForTesting(FileOperation::Read, EIO);
-    EXPECT_EQ(FailureOf([] { TextFile("f.txt", TextFile::Mode::Read).atEnd(); }), "I/O error 5");
+    files::FailNextOperationForTesting(files::Operation::Read, EIO);
+    EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read).atEnd(); }),
+              "I/O error 5");
 
-    FailNextFileOperationForTesting(FileOperation::Write, ENOSPC);
+    files::FailNextOperationForTesting(files::Operation::Write, ENOSPC);
     EXPECT_EQ(FailureOf([] {
-                  TextFile file("g.txt", TextFile::Mode::Rewrite);
+                  files::TextFile file("g.txt", files::TextFile::Mode::Rewrite);
                   file.writeLine("y");
                   file.close();
               }),
               "Disk full");
 
-    FailNextFileOperationForTesting(FileOperation::Close, EIO);
+    files::FailNextOperationForTesting(files::Operation::Close, EIO);
     EXPECT_EQ(FailureOf([] {
-                  TextFile file("f.txt", TextFile::Mode::Read);
+                  files::TextFile file("f.txt", files::TextFile::Mode::Read);
                   file.close();
               }),
               "I/O error 5");

@@ -35,7 +35,7 @@ struct CountingTimer {
         : timer(nullptr, "T", interval, enabled) {
         timer.setOnTimer([this] { ++ticks; });
     }
-    Timer timer;
+    ui::Timer timer;
     int ticks = 0;
 };
 
@@ -87,8 +87,8 @@ TEST(TimerRules, TicksMissedWhileBusyArriveOnceWhenFree) {
 
 TEST(TimerRules, FailingHandlerIsReportedAndTheTimerKeepsRunning) {
     ScriptedDialogs dialogs;
-    SetApplicationTitle("Zorbalin");
-    Timer timer(nullptr, "T", 30, true);
+    ui::SetApplicationTitle("Zorbalin");
+    ui::Timer timer(nullptr, "T", 30, true);
     int calls = 0;
     timer.setOnTimer([&] {
         ++calls;
@@ -104,7 +104,7 @@ TEST(TimerRules, FailingHandlerIsReportedAndTheTimerKeepsRunning) {
 TEST(TimerNesting, TicksRunInsideAModalBoxButNeverReenterTheHandlerThatOpenedIt) {
     ScriptedDialogs dialogs;
     CountingTimer other(20);
-    Timer opener(nullptr, "Opener", 20, true);
+    ui::Timer opener(nullptr, "Opener", 20, true);
     int entries = 0;
     int depth = 0;
     int deepest = 0;
@@ -118,7 +118,7 @@ TEST(TimerNesting, TicksRunInsideAModalBoxButNeverReenterTheHandlerThatOpenedIt)
         ++entries;
         deepest = std::max(deepest, ++depth);
         if (entries == 1)
-            ShowMessage("box");
+            ui::ShowMessage("box");
         --depth;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries >= 1 && depth == 0; }, 3000));
@@ -134,7 +134,7 @@ TEST(TimerNesting, RealMessageBoxDeliversTicks) {
         if (QWidget* box = QApplication::activeModalWidget())
             box->close();
     });
-    QtDialogs().message("modal");
+    ui::QtDialogs().message("modal");
     EXPECT_GT(ticksInsideBox, 3);
 }
 
@@ -142,7 +142,7 @@ TEST(TimerNesting, NoTickDuringSleepOrChannelWait) {
     bool waiting = false;
     int ticksWhileWaiting = 0;
     int ticks = 0;
-    Timer timer(nullptr, "T", 10, true);
+    ui::Timer timer(nullptr, "T", 10, true);
     timer.setOnTimer([&] {
         ++ticks;
         if (waiting)

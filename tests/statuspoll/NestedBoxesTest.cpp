@@ -17,8 +17,8 @@ namespace {
 class RealBoxes : public PollFixture {
 protected:
     RealBoxes() {
-        Dialogs::install(nullptr);
-        SetApplicationTitle("Zorbalin");
+        ui::Dialogs::install(nullptr);
+        ui::SetApplicationTitle("Zorbalin");
     }
 
     // Closes whichever box is on top every 300 ms; `probe` runs just before.
@@ -27,14 +27,14 @@ protected:
         m_closer->setInterval(300);
         QObject::connect(m_closer.get(), &QTimer::timeout, m_closer.get(), [probe] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                probe(FromQt(box->text()));
+                probe(ui::FromQt(box->text()));
                 box->button(QMessageBox::Ok)->click();
             }
         });
         m_closer->start();
     }
 
-    int linesOf(const Memo& memo, const Text& line) const {
+    int linesOf(const ui::Memo& memo, const Text& line) const {
         int count = 0;
         for (const Text& l : memo.lines())
             count += l == line ? 1 : 0;

@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(state.ListedPlayers, 0) << what;
         for (const Text& address : state.AddressTable)
             EXPECT_EQ(address, "") << what;
-        for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+        for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_EQ(grid->cell(6, 0), "IP") << what;
             for (int r = 1; r < 30; ++r) {
                 EXPECT_EQ(grid->cell(6, r), "") << what << " row " << r;
@@ -154,9 +154,9 @@ TEST_F(ServerChoice, PickRetargetsAndStartsAfreshWithoutSendingOrTouchingTheTime
         {2, "10.0.0.3", "$6593"}, {1, " beta.example ", " 26002"}, {0, "10.0.0.1", "26001"}};
     tick();
     form->repeatTimer.setEnabled(true);
-    for (Control* admin :
-         std::initializer_list<Control*>{&form->sendCommandButton, &form->command,
-                                         &form->applyIntervalButton, &form->repeatEnabled})
+    for (ui::Control* admin :
+         std::initializer_list<ui::Control*>{&form->sendCommandButton, &form->command,
+                                             &form->applyIntervalButton, &form->repeatEnabled})
         admin->setEnabled(true);
     channel->clearSent();
     for (const Case& c : cases) {

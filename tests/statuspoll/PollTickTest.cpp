@@ -8,10 +8,10 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "Failure.h"
 #include "PollFixture.h"
 #include "QtText.h"
 #include "SocketErrors.h"
+#include "SocketFailure.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ const std::vector<Text> kEmptyPlayerRow(7);
 class PollTick : public PollFixture {
 protected:
     // Rows 1 to 29 of a grid, columns 0 to 5 only.
-    std::vector<std::vector<Text>> playerColumns(const StringGrid& grid) const {
+    std::vector<std::vector<Text>> playerColumns(const ui::StringGrid& grid) const {
         std::vector<std::vector<Text>> rows;
         for (int r = 1; r < 30; ++r) {
             auto cells = row(grid, r);
@@ -52,10 +52,10 @@ protected:
         }
         return rows;
     }
-    bool playerColumnsEmpty(const StringGrid& grid) const {
+    bool playerColumnsEmpty(const ui::StringGrid& grid) const {
         return playerColumns(grid) == std::vector<std::vector<Text>>(29, std::vector<Text>(6));
     }
-    bool addressColumnMarked(const StringGrid& grid) const {
+    bool addressColumnMarked(const ui::StringGrid& grid) const {
         for (int r = 1; r < 30; ++r) {
             if (grid.cell(6, r) != Mark(6, r))
                 return false;
@@ -195,7 +195,7 @@ TEST_F(PollTick, AcceptedReplyThatDoesNotDecodeLeavesOnlyTheFailureLine) {
         tickWith(reply);
         EXPECT_EQ(memo(), std::vector<Text>{FailureLine(0)}) << reply;
         EXPECT_EQ(state.FailureCount, 1) << reply;
-        for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+        for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_TRUE(playerColumnsEmpty(*grid)) << reply;
             EXPECT_TRUE(addressColumnMarked(*grid)) << reply;
             EXPECT_EQ(row(*grid, 0)[6], "IP");
@@ -275,7 +275,7 @@ TEST_F(PollTick, AcceptedReplyClearsColumnsZeroToFiveOfThePlayerRowsOnly) {
     EXPECT_EQ(row(form->igiGrid, 0)[0], "ID");
     EXPECT_EQ(row(form->igiGrid, 1), PlayerRow("0", igi, "IGI", Mark(6, 1)));
     EXPECT_EQ(row(form->conspGrid, 1), PlayerRow("1", consp, "Consp", Mark(6, 1)));
-    for (const StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
+    for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
         EXPECT_TRUE(addressColumnMarked(*grid));
         for (int r = 2; r < 30; ++r) {
             EXPECT_EQ(row(*grid, r), (std::vector<Text>{"", "", "", "", "", "", Mark(6, r)})) << r;
@@ -329,7 +329,7 @@ TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
         const QAbstractItemModel* shown = form->igiGrid.view()->model();
         EXPECT_EQ(shown->rowCount(), 29);
         EXPECT_EQ(shown->data(shown->index(28, 1)).toString(),
-                  ToQt(c.allIgi ? Text("Igi28") : Text("Gracz56")));
+                  ui::ToQt(c.allIgi ? Text("Igi28") : Text("Gracz56")));
         EXPECT_TRUE(dialogs.shown.empty());
     }
 }

@@ -51,7 +51,7 @@ protected:
     }
 
     // The texts of a grid row, columns 0 to 6.
-    std::vector<Text> row(const StringGrid& grid, int r) const {
+    std::vector<Text> row(const ui::StringGrid& grid, int r) const {
         std::vector<Text> cells;
         for (int c = 0; c < 7; ++c)
             cells.push_back(grid.cell(c, r));

@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "Failure.h"
 #include "ServerChannel.h"
+#include "SocketFailure.h"
 #include "Text.h"
 
 // A server channel that plays a script instead of talking to a network.

@@ -9,7 +9,7 @@
 // Stands in for the modal boxes while alive: records every box and answers
 // questions from a queue (Yes when it is empty). `whileOpen` runs inside each
 // box, where the real box would run its nested event loop.
-class ScriptedDialogs : public Dialogs {
+class ScriptedDialogs : public ui::Dialogs {
 public:
     enum class Kind { Message, Question, Error };
     struct Shown {
@@ -18,12 +18,12 @@ public:
         Text text;
     };
 
-    ScriptedDialogs() { Dialogs::install(this); }
-    ~ScriptedDialogs() override { Dialogs::install(nullptr); }
+    ScriptedDialogs() { ui::Dialogs::install(this); }
+    ~ScriptedDialogs() override { ui::Dialogs::install(nullptr); }
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
-    void message(const Text& text) override { open(Kind::Message, ApplicationTitle(), text); }
+    void message(const Text& text) override { open(Kind::Message, ui::ApplicationTitle(), text); }
     bool warningYesNo(const Text& caption, const Text& text) override {
         open(Kind::Question, caption, text);
         if (answers.empty())
@@ -32,7 +32,7 @@ public:
         answers.pop_front();
         return answer;
     }
-    void error(const Text& text) override { open(Kind::Error, ApplicationTitle(), text); }
+    void error(const Text& text) override { open(Kind::Error, ui::ApplicationTitle(), text); }
 
     std::vector<Text> texts(Kind kind) const {
         std::vector<Text> result;

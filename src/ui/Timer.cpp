@@ -4,6 +4,8 @@
 
 #include "Dispatch.h"
 
+namespace ui {
+
 Timer::Timer(QObject* parent, const char* name, unsigned interval, bool enabled)
     : QObject(parent), m_interval(std::min(interval, kMaxInterval)), m_enabled(enabled) {
     setObjectName(QString::fromLatin1(name));
@@ -44,3 +46,5 @@ void Timer::tick() {
     DispatchEvent(m_onTimer);
     m_inHandler = false;
 }
+
+}  // namespace ui

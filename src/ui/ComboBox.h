@@ -7,6 +7,8 @@
 
 class QComboBox;
 
+namespace ui {
+
 // An editable drop-down list whose change event follows the user only:
 // - a pick from the list (mouse or arrow keys) that selects another item;
 // - typing, completed to the first item whose name begins with the typed
@@ -55,3 +57,5 @@ private:
     bool m_deleting = false;
     EventHandler m_onChange;
 };
+
+}  // namespace ui

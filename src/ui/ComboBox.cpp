@@ -9,6 +9,8 @@
 #include "Dispatch.h"
 #include "QtText.h"
 
+namespace ui {
+
 // Notes whether the next edit of the text is a deletion, so it is not
 // completed again.
 class ComboBox::Watcher : public QObject {
@@ -144,3 +146,5 @@ void ComboBox::raiseChange() {
     if (m_onChange)
         DispatchEvent(m_onChange);
 }
+
+}  // namespace ui

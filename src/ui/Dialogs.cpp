@@ -5,6 +5,8 @@
 
 #include "QtText.h"
 
+namespace ui {
+
 namespace {
 
 QtDialogs g_realDialogs;
@@ -80,3 +82,5 @@ QString BoxDisplayText(const Text& text) {
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return shown;
 }
+
+}  // namespace ui

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Text.h"
+
+namespace files {
 
 // Text files as the server list uses them. Every operation checks its outcome
 // and fails with a Failure whose message is one of "File not found",
@@ -51,16 +54,28 @@ private:
 };
 
 // A regular file of that name exists (a directory counts as no file).
-bool FileExists(const std::string& path);
+bool Exists(const std::string& path);
 
 // Deletes the file; the result tells whether it worked.
-bool DeleteFile(const std::string& path);
+bool Remove(const std::string& path);
+
+// The lines of a text file, as the reading rules give them.
+std::vector<Text> ReadAllLines(const std::string& path);
+
+// Replaces the file's content with the lines, each ending in CR LF, without
+// ever leaving it half written: the new content goes to a file beside it,
+// which then takes its place. A file that cannot be written fails as it would
+// when written in place, and a symbolic link keeps pointing at its target,
+// which receives the content.
+void RewriteFile(const std::string& path, const std::vector<Text>& lines);
 
 // The Failure for a system error number, with the messages above.
-[[noreturn]] void ThrowFileError(int error);
+[[noreturn]] void ThrowError(int error);
 
 // Tests make the next file operation of a kind fail with a given errno, to
 // reach failures a test cannot otherwise provoke (a full disk, a read-only
 // folder when running as root).
-enum class FileOperation { Open, Read, Write, Close };
-void FailNextFileOperationForTesting(FileOperation operation, int error);
+enum class Operation { Open, Read, Write, Close };
+void FailNextOperationForTesting(Operation operation, int error);
+
+}  // namespace files

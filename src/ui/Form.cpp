@@ -6,6 +6,8 @@
 
 #include "QtText.h"
 
+namespace ui {
+
 QFont ProgramFont() {
     // The window was laid out for Tahoma; where it is missing, fall back on
     // sans fonts of similar width before fontconfig's general choice.
@@ -32,3 +34,5 @@ void Form::closeEvent(QCloseEvent* event) {
     event->accept();
     QCoreApplication::quit();
 }
+
+}  // namespace ui

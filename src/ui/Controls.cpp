@@ -14,6 +14,8 @@
 #include "Dispatch.h"
 #include "QtText.h"
 
+namespace ui {
+
 namespace {
 
 // Qt's password echo shows the style's password character, a dot by default.
@@ -241,3 +243,5 @@ Text Memo::text() const {
 void Memo::setText(const Text& text) {
     m_edit->setPlainText(ToQt(text));
 }
+
+}  // namespace ui

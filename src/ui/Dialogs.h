@@ -5,6 +5,8 @@
 class QString;
 class QWidget;
 
+namespace ui {
+
 // The three modal boxes of the program. Each runs a nested event loop while it
 // is open, so timer ticks keep being delivered behind it. Tests install their
 // own implementation to record the texts and choose the answers.
@@ -54,3 +56,5 @@ void SetDialogOwner(QWidget* owner);
 // How a box shows a text: every line break (CR LF, LF or a lone CR) becomes
 // one real line break, since Qt paints a lone CR as a blank.
 QString BoxDisplayText(const Text& text);
+
+}  // namespace ui

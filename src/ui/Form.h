@@ -4,6 +4,8 @@
 
 #include "Text.h"
 
+namespace ui {
+
 // A main window: fixed client size at the top-left of the screen, a sizeable
 // frame with the system menu and minimize only, and the program's font.
 // Closing it ends the program, with no question asked.
@@ -17,3 +19,5 @@ protected:
 
 // The program's font: Tahoma at 12 pixels, or the closest installed sans.
 QFont ProgramFont();
+
+}  // namespace ui

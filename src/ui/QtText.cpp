@@ -2,6 +2,8 @@
 
 #include <QStringView>
 
+namespace ui {
+
 QString ToQt(const Text& text) {
     QString out;
     out.reserve(static_cast<qsizetype>(text.size()));
@@ -27,3 +29,5 @@ Text FromQt(const QString& text) {
     }
     return out;
 }
+
+}  // namespace ui

@@ -12,6 +12,8 @@
 #include "PopupMenu.h"
 #include "QtText.h"
 
+namespace ui {
+
 namespace {
 const Text kNoText;
 }
@@ -311,3 +313,5 @@ bool StringGrid::showHintAt(const QPoint& globalPos, QWidget* over) {
     QToolTip::hideText();
     return false;
 }
+
+}  // namespace ui

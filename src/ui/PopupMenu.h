@@ -7,6 +7,8 @@
 class QAction;
 class QMenu;
 
+namespace ui {
+
 class PopupMenu {
 public:
     PopupMenu(QWidget* parent, const char* name);
@@ -44,3 +46,5 @@ private:
     Text m_caption;
     EventHandler m_onClick;
 };
+
+}  // namespace ui

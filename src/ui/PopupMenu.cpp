@@ -6,6 +6,8 @@
 #include "Dispatch.h"
 #include "QtText.h"
 
+namespace ui {
+
 PopupMenu::PopupMenu(QWidget* parent, const char* name) : m_menu(new QMenu(parent)) {
     m_menu->setObjectName(QString::fromLatin1(name));
 }
@@ -38,3 +40,5 @@ QString MenuItem::DisplayText(const Text& caption) {
     shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
     return shown;
 }
+
+}  // namespace ui

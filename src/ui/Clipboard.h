@@ -2,6 +2,8 @@
 
 #include "Text.h"
 
+namespace ui {
+
 // The system clipboard as the program uses it: put one text, replacing all
 // that it held. Tests install their own to record or to fail.
 class Clipboard {
@@ -20,3 +22,5 @@ class QtClipboard : public Clipboard {
 public:
     void setText(const Text& text) override;
 };
+
+}  // namespace ui

@@ -6,9 +6,13 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "Failure.h"
+
+namespace files {
 
 namespace {
 
@@ -18,7 +22,7 @@ constexpr std::size_t kChunk = 4096;
 std::array<std::optional<int>, 4> g_injected;
 
 // The injected errno for this operation, consumed; 0 when none.
-int TakeInjected(FileOperation operation) {
+int TakeInjected(Operation operation) {
     auto& slot = g_injected[static_cast<std::size_t>(operation)];
     if (!slot)
         return 0;
@@ -27,13 +31,23 @@ int TakeInjected(FileOperation operation) {
     return error;
 }
 
+// The file a path names, following symbolic links, so that replacing it keeps
+// the link.
+std::string ResolveLinks(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) != nullptr) {
+        return resolved;
+    }
+    return path;
+}
+
 }  // namespace
 
-void FailNextFileOperationForTesting(FileOperation operation, int error) {
+void FailNextOperationForTesting(Operation operation, int error) {
     g_injected[static_cast<std::size_t>(operation)] = error;
 }
 
-void ThrowFileError(int error) {
+void ThrowError(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
@@ -61,11 +75,11 @@ void ThrowFileError(int error) {
 }
 
 TextFile::TextFile(const std::string& path, Mode mode) : m_mode(mode) {
-    if (const int error = TakeInjected(FileOperation::Open)) {
-        ThrowFileError(error);
+    if (const int error = TakeInjected(Operation::Open)) {
+        ThrowError(error);
     }
     if (path.empty()) {
-        ThrowFileError(ENOENT);
+        ThrowError(ENOENT);
     }
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -81,13 +95,13 @@ TextFile::TextFile(const std::string& path, Mode mode) : m_mode(mode) {
     }
     m_fd = ::open(path.c_str(), flags, 0666);
     if (m_fd < 0) {
-        ThrowFileError(errno);
+        ThrowError(errno);
     }
     struct stat info {};
     if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(m_fd);
         m_fd = -1;
-        ThrowFileError(EISDIR);
+        ThrowError(EISDIR);
     }
 }
 
@@ -100,8 +114,8 @@ TextFile::~TextFile() {
 bool TextFile::fill() {
     if (m_endSeen)
         return false;
-    if (const int error = TakeInjected(FileOperation::Read)) {
-        ThrowFileError(error);
+    if (const int error = TakeInjected(Operation::Read)) {
+        ThrowError(error);
     }
     m_buffer.erase(0, m_pos);
     m_pos = 0;
@@ -114,7 +128,7 @@ bool TextFile::fill() {
     if (got < 0) {
         const int error = errno;
         m_buffer.resize(old);
-        ThrowFileError(error);
+        ThrowError(error);
     }
     m_buffer.resize(old + static_cast<std::size_t>(got));
     if (got == 0) {
@@ -177,9 +191,9 @@ void TextFile::writeLine(const Text& line) {
 void TextFile::flush() {
     std::size_t done = 0;
     while (done < m_buffer.size()) {
-        if (const int error = TakeInjected(FileOperation::Write)) {
+        if (const int error = TakeInjected(Operation::Write)) {
             m_buffer.erase(0, done);
-            ThrowFileError(error);
+            ThrowError(error);
         }
         const ssize_t wrote = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
         if (wrote < 0) {
@@ -187,7 +201,7 @@ void TextFile::flush() {
                 continue;
             const int error = errno;
             m_buffer.erase(0, done);
-            ThrowFileError(error);
+            ThrowError(error);
         }
         done += static_cast<std::size_t>(wrote);
     }
@@ -202,12 +216,12 @@ void TextFile::close() {
     }
     const int fd = m_fd;
     m_fd = -1;
-    int error = TakeInjected(FileOperation::Close);
+    int error = TakeInjected(Operation::Close);
     if (::close(fd) != 0 && error == 0) {
         error = errno;
     }
     if (error != 0) {
-        ThrowFileError(error);
+        ThrowError(error);
     }
 }
 
@@ -225,11 +239,66 @@ int TextFile::LastByte(const std::string& path) {
     return result;
 }
 
-bool FileExists(const std::string& path) {
+bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool DeleteFile(const std::string& path) {
+bool Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
+
+std::vector<Text> ReadAllLines(const std::string& path) {
+    std::vector<Text> lines;
+    TextFile file(path, TextFile::Mode::Read);
+    while (!file.atEnd()) {
+        lines.push_back(file.readLine());
+    }
+    file.close();
+    return lines;
+}
+
+void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
+    const std::string target = ResolveLinks(path);
+
+    // Fail as writing in place would, and never replace a file the user may
+    // not write.
+    struct stat original {};
+    {
+        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0)
+            ThrowError(errno);
+        ::fstat(probe, &original);
+        ::close(probe);
+    }
+
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        ThrowError(errno);
+    ::close(fd);
+    try {
+        TextFile file(temporary, TextFile::Mode::Rewrite);
+        for (const Text& line : lines) {
+            file.writeLine(line);
+        }
+        file.close();
+
+        const int sync = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (sync >= 0) {
+            ::fsync(sync);
+            ::close(sync);
+        }
+        ::chmod(temporary.c_str(), original.st_mode & 07777);
+        if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
+            // Only the owner can be kept; the content matters more.
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            ThrowError(errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+}  // namespace files

@@ -6,6 +6,8 @@
 #include "Failure.h"
 #include "QtText.h"
 
+namespace ui {
+
 namespace {
 QtClipboard g_realClipboard;
 Clipboard* g_installed = nullptr;
@@ -26,3 +28,5 @@ void QtClipboard::setText(const Text& text) {
     }
     clipboard->setText(ToQt(text), QClipboard::Clipboard);
 }
+
+}  // namespace ui

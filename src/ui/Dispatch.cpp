@@ -5,6 +5,8 @@
 #include "Dialogs.h"
 #include "Failure.h"
 
+namespace ui {
+
 void DispatchEvent(const std::function<void()>& handler) noexcept {
     try {
         try {
@@ -21,3 +23,5 @@ void DispatchEvent(const std::function<void()>& handler) noexcept {
         // report it with, and Qt must not see an exception.
     }
 }
+
+}  // namespace ui

@@ -6,8 +6,11 @@
 
 #include "Controls.h"
 
-class PopupMenu;
 class QTableView;
+
+namespace ui {
+
+class PopupMenu;
 class GridModel;
 class GridView;
 
@@ -87,3 +90,5 @@ private:
     bool m_showHint = false;
     PopupMenu* m_popup = nullptr;
 };
+
+}  // namespace ui

@@ -14,6 +14,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
+namespace ui {
+
 using EventHandler = std::function<void()>;
 
 // What every control of the window has: the Qt widget it wraps (named after
@@ -127,3 +129,5 @@ public:
 private:
     QPlainTextEdit* m_edit;
 };
+
+}  // namespace ui

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <functional>
 
+namespace ui {
+
 // A timer with the rules the program's handlers rely on, which Qt's own timer
 // does not keep by itself:
 // - setting a different interval restarts the period; the same one changes
@@ -47,3 +49,5 @@ private:
     bool m_inHandler = false;
     std::function<void()> m_onTimer;
 };
+
+}  // namespace ui
