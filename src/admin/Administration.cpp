@@ -5,6 +5,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "IntegerText.h"
+#include "PlayerColumns.h"
 #include "ServerChannel.h"
 #include "Sleep.h"
 #include "StringGrid.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kAddressColumn = 6;
 // After every fifth repeated command the server gets a pause.
 constexpr int kCommandsBeforePause = 5;
 constexpr unsigned kPauseMilliseconds = 4000;
@@ -27,23 +27,16 @@ void AppendContent(ui::Memo& memo, ServerChannel& channel) {
 
 }  // namespace
 
-void AimAtTarget(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                 const ui::LineEdit& targetPort) {
-    channel.setHost(targetAddress.text());
-    channel.setPort(TextToInt(targetPort.text()));
-}
-
-void LogIn(ServerChannel& channel, const ui::LineEdit& targetAddress,
-           const ui::LineEdit& targetPort, const ui::LineEdit& password, ui::Memo& adminOutput,
-           AdminControls c, ui::Timer& welcomeTimer, bool& LoggedIn) {
-    AimAtTarget(channel, targetAddress, targetPort);
-    channel.send(CommandDatagram(password.text()));
-    if (!IsAcceptedLogin(channel.receive())) {
-        adminOutput.appendLine(PL("Brak dostępu - Złe hasło."));
+void LogIn(const LoginContext& login) {
+    AimChannel(login.channel, login.target);
+    login.channel.send(CommandDatagram(login.password.text()));
+    if (!IsAcceptedLogin(login.channel.receive())) {
+        login.adminOutput.appendLine(PL("Brak dostępu - Złe hasło."));
         return;
     }
-    LoggedIn = true;
-    adminOutput.appendLine("Zalogowany");
+    login.LoggedIn = true;
+    login.adminOutput.appendLine("Zalogowany");
+    const AdminControls& c = login.unlocked;
     c.command.setEnabled(true);
     c.repeatList.setEnabled(true);
     c.repeatSeconds.setEnabled(true);
@@ -53,20 +46,18 @@ void LogIn(ServerChannel& channel, const ui::LineEdit& targetAddress,
     c.repeatEveryLabel.setEnabled(true);
     c.repeatSecondsLabel.setEnabled(true);
     c.sendCommandButton.setEnabled(true);
-    welcomeTimer.setEnabled(true);
+    login.welcomeTimer.setEnabled(true);
 }
 
-void SendTypedCommand(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                      const ui::LineEdit& targetPort, const ui::LineEdit& command,
-                      ui::Memo& adminOutput) {
-    const Text typed = command.text();
-    if (typed.empty()) {
+void SendTypedCommand(const CommandContext& typed) {
+    const Text command = typed.command.text();
+    if (command.empty()) {
         ui::ShowMessage("Podaj komende!");
         return;
     }
-    AimAtTarget(channel, targetAddress, targetPort);
-    channel.send(CommandDatagram(typed));
-    AppendContent(adminOutput, channel);
+    AimChannel(typed.channel, typed.target);
+    typed.channel.send(CommandDatagram(command));
+    AppendContent(typed.adminOutput, typed.channel);
 }
 
 void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTimer) {
@@ -91,32 +82,30 @@ std::vector<Text> RepeatedCommandLines(const ui::Memo& repeatList) {
     return lines;
 }
 
-void SendRepeatedCommands(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                          const ui::LineEdit& targetPort, const ui::CheckBox& repeatEnabled,
-                          const ui::Memo& repeatList, ui::Memo& adminOutput, bool LoggedIn) {
-    if (!repeatEnabled.checked())
+void SendRepeatedCommands(const RepeatContext& repeat) {
+    if (!repeat.repeatEnabled.checked())
         return;
     int counter = 0;
     bool aimed = false;
-    for (const Text& line : RepeatedCommandLines(repeatList)) {
-        if (!LoggedIn) {
-            adminOutput.appendLine("niezalogowany");
+    for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
+        if (!repeat.LoggedIn) {
+            repeat.adminOutput.appendLine("niezalogowany");
             continue;
         }
         if (!aimed) {
-            AimAtTarget(channel, targetAddress, targetPort);
+            AimChannel(repeat.channel, repeat.target);
             aimed = true;
         }
-        channel.send(CommandDatagram(line));
+        repeat.channel.send(CommandDatagram(line));
         if (++counter == kCommandsBeforePause) {
             BlockingSleep(kPauseMilliseconds);
             counter = 0;
         }
-        AppendContent(adminOutput, channel);
+        AppendContent(repeat.adminOutput, repeat.channel);
     }
 }
 
-void RunWelcomeCycle(WelcomeContext& w) {
+void RunWelcomeCycle(const WelcomeContext& w) {
     if (!w.greetNewPlayers.checked() || !w.LoggedIn)
         return;
     if (w.SnapshotPhase) {
@@ -124,7 +113,7 @@ void RunWelcomeCycle(WelcomeContext& w) {
     } else {
         const std::vector<Text> nicks = NicksToGreet(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
         if (!nicks.empty())
-            AimAtTarget(w.channel, w.targetAddress, w.targetPort);
+            AimChannel(w.channel, w.target);
         // Nothing is read back: the replies are discarded before the next
         // exchange sends.
         for (const Text& nick : nicks) {
@@ -137,22 +126,21 @@ void RunWelcomeCycle(WelcomeContext& w) {
         w.WelcomeList.clear();
 }
 
-void LookupPlayerAddresses(ServerChannel& channel, std::vector<Text>& FingerReplies,
-                           ::AddressTable& addresses, ui::StringGrid& igiGrid,
-                           ui::StringGrid& conspGrid) {
-    channel.send(kFingerDatagram);
-    ReadReplies(channel,
-                [&FingerReplies](const Text& content) { FingerReplies.push_back(content); });
-    const bool anyTaken = WalkFingerReplies(FingerReplies, addresses);
-    for (ui::StringGrid* grid : {&igiGrid, &conspGrid}) {
+void LookupPlayerAddresses(const AddressLookupContext& lookup) {
+    lookup.channel.send(kFingerDatagram);
+    ReadReplies(lookup.channel,
+                [&lookup](const Text& content) { lookup.FingerReplies.push_back(content); });
+    const bool anyTaken = WalkFingerReplies(lookup.FingerReplies, lookup.AddressTable);
+    for (ui::StringGrid* grid : lookup.grids.both()) {
         ui::StringGrid::UpdateGuard batch(*grid);
         for (int row = 1; row < grid->rowCount(); ++row) {
             if (anyTaken)
-                grid->setCell(kAddressColumn, row, Text());
+                grid->setCell(PlayerColumn::Address, row, Text());
         }
         for (int row = 1; row < grid->rowCount(); ++row) {
-            if (const auto address = AddressForIdCell(addresses, grid->cell(0, row))) {
-                grid->setCell(kAddressColumn, row, *address);
+            const Text& idCell = grid->cell(PlayerColumn::Id, row);
+            if (const auto address = AddressForIdCell(lookup.AddressTable, idCell)) {
+                grid->setCell(PlayerColumn::Address, row, *address);
             }
         }
     }

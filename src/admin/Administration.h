@@ -1,10 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "AddressTable.h"
+#include "PlayerGrids.h"
 #include "PlayerTable.h"
+#include "ServerTarget.h"
 #include "Text.h"
 
 class ServerChannel;
@@ -15,15 +16,12 @@ class CheckBox;
 class Label;
 class LineEdit;
 class Memo;
-class StringGrid;
 class Timer;
 }  // namespace ui
 
-// Every administration exchange goes to the server the target fields name,
-// as the status poll does, so a login typed for a newly chosen server never
-// reaches the previous one. Fails when the port text is no integer.
-void AimAtTarget(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                 const ui::LineEdit& targetPort);
+// Every administration exchange goes to the server the target names, as the
+// status poll does, so a login typed for a newly chosen server never reaches
+// the previous one.
 
 // The controls a login unlocks, in the order it enables them.
 struct AdminControls {
@@ -38,34 +36,53 @@ struct AdminControls {
     ui::Button& sendCommandButton;
 };
 
+struct LoginContext {
+    ServerChannel& channel;
+    ServerTarget target;
+    const ui::LineEdit& password;
+    ui::Memo& adminOutput;
+    AdminControls unlocked;
+    ui::Timer& welcomeTimer;
+    bool& LoggedIn;
+};
+
 // Sends "/" + password and judges the one reply: 65 characters is a login.
-void LogIn(ServerChannel& channel, const ui::LineEdit& targetAddress,
-           const ui::LineEdit& targetPort, const ui::LineEdit& password, ui::Memo& adminOutput,
-           AdminControls controls, ui::Timer& welcomeTimer, bool& LoggedIn);
+void LogIn(const LoginContext& login);
+
+struct CommandContext {
+    ServerChannel& channel;
+    ServerTarget target;
+    const ui::LineEdit& command;
+    ui::Memo& adminOutput;
+};
 
 // Sends "/" + the command and shows every reply's content until silence.
-void SendTypedCommand(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                      const ui::LineEdit& targetPort, const ui::LineEdit& command,
-                      ui::Memo& adminOutput);
+void SendTypedCommand(const CommandContext& typed);
 
-// Applies the repeat interval in seconds from repeatSeconds and starts repeating.
+// Applies the repeat interval in seconds from the field and starts repeating.
 void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTimer);
 
 // The commands of the repeat list: the lines as typed (hard line breaks),
 // each at most 4096 characters; an empty last line is no command.
 std::vector<Text> RepeatedCommandLines(const ui::Memo& repeatList);
 
+struct RepeatContext {
+    ServerChannel& channel;
+    ServerTarget target;
+    const ui::CheckBox& repeatEnabled;
+    const ui::Memo& repeatList;
+    ui::Memo& adminOutput;
+    bool LoggedIn;
+};
+
 // One round of the repeat list.
-void SendRepeatedCommands(ServerChannel& channel, const ui::LineEdit& targetAddress,
-                          const ui::LineEdit& targetPort, const ui::CheckBox& repeatEnabled,
-                          const ui::Memo& repeatList, ui::Memo& adminOutput, bool LoggedIn);
+void SendRepeatedCommands(const RepeatContext& repeat);
 
 // One tick of the welcome cycle: a snapshot of the listed players' ids, or
 // an announcement for every listed player not in the last snapshot.
 struct WelcomeContext {
     ServerChannel& channel;
-    const ui::LineEdit& targetAddress;
-    const ui::LineEdit& targetPort;
+    ServerTarget target;
     const ui::CheckBox& greetNewPlayers;
     ui::Timer& welcomeTimer;
     const ::PlayerTable& PlayerTable;
@@ -74,10 +91,14 @@ struct WelcomeContext {
     ::WelcomeList& WelcomeList;
     bool& SnapshotPhase;
 };
-void RunWelcomeCycle(WelcomeContext& welcome);
+void RunWelcomeCycle(const WelcomeContext& welcome);
 
 // Asks the server for the players' addresses and shows them in the address
-// column of both grids, by the id in column 0.
-void LookupPlayerAddresses(ServerChannel& channel, std::vector<Text>& FingerReplies,
-                           ::AddressTable& addresses, ui::StringGrid& igiGrid,
-                           ui::StringGrid& conspGrid);
+// column of both grids, by the id in the id column.
+struct AddressLookupContext {
+    ServerChannel& channel;
+    std::vector<Text>& FingerReplies;
+    ::AddressTable& AddressTable;
+    PlayerGrids grids;
+};
+void LookupPlayerAddresses(const AddressLookupContext& lookup);

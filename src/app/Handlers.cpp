@@ -7,22 +7,26 @@
 #include "StatusPoll.h"
 
 void MainWindow::serverChosen() {
-    ServerSelectionContext selection{serverChoice,
-                                     targetAddress,
-                                     targetPort,
-                                     igiGrid,
-                                     conspGrid,
-                                     m_state.ServerTable,
-                                     m_state.PlayerTable,
-                                     m_state.AddressTable,
-                                     m_state.FailureCount,
-                                     m_state.LoggedIn,
-                                     m_state.ListedPlayers};
-    SelectServer(selection);
+    SelectServer({
+        .serverChoice = serverChoice,
+        .target = target(),
+        .grids = playerGrids(),
+        .ServerTable = m_state.ServerTable,
+        .PlayerTable = m_state.PlayerTable,
+        .AddressTable = m_state.AddressTable,
+        .FailureCount = m_state.FailureCount,
+        .LoggedIn = m_state.LoggedIn,
+        .ListedPlayers = m_state.ListedPlayers,
+    });
 }
 
 void MainWindow::addServerClicked() {
-    AddServer(kServerListFile, newServerName, newServerAddress, newServerPort);
+    const NewServerFields typed{
+        .name = newServerName,
+        .address = newServerAddress,
+        .port = newServerPort,
+    };
+    AddServer(kServerListFile, typed);
 }
 
 void MainWindow::removeServerClicked() {
@@ -31,24 +35,29 @@ void MainWindow::removeServerClicked() {
 }
 
 void MainWindow::pollTick() {
-    StatusPollContext poll{pollTimer,
-                           targetAddress,
-                           targetPort,
-                           *m_channel,
-                           serverInfo,
-                           igiGrid,
-                           conspGrid,
-                           igiRoundsWon,
-                           conspRoundsWon,
-                           m_state.PlayerTable,
-                           m_state.FailureCount,
-                           m_state.LoggedIn,
-                           m_state.ListedPlayers,
-                           [this] { pauseClicked(); },
-                           [this](std::vector<Text>& FingerReplies) {
-                               LookupPlayerAddresses(*m_channel, FingerReplies,
-                                                     m_state.AddressTable, igiGrid, conspGrid);
-                           }};
+    StatusPollContext poll{
+        .pollTimer = pollTimer,
+        .target = target(),
+        .channel = *m_channel,
+        .display = {.serverInfo = serverInfo,
+                    .grids = playerGrids(),
+                    .igiRoundsWon = igiRoundsWon,
+                    .conspRoundsWon = conspRoundsWon},
+        .PlayerTable = m_state.PlayerTable,
+        .FailureCount = m_state.FailureCount,
+        .LoggedIn = m_state.LoggedIn,
+        .ListedPlayers = m_state.ListedPlayers,
+        .pauseResume = [this] { pauseClicked(); },
+        .lookupAddresses =
+            [this](std::vector<Text>& FingerReplies) {
+                LookupPlayerAddresses({
+                    .channel = *m_channel,
+                    .FingerReplies = FingerReplies,
+                    .AddressTable = m_state.AddressTable,
+                    .grids = playerGrids(),
+                });
+            },
+    };
     RunStatusPoll(poll);
 }
 
@@ -57,14 +66,32 @@ void MainWindow::pauseClicked() {
 }
 
 void MainWindow::loginClicked() {
-    LogIn(*m_channel, targetAddress, targetPort, password, adminOutput,
-          {command, repeatList, repeatSeconds, repeatEnabled, greetNewPlayers, applyIntervalButton,
-           repeatEveryLabel, repeatSecondsLabel, sendCommandButton},
-          welcomeTimer, m_state.LoggedIn);
+    LogIn({
+        .channel = *m_channel,
+        .target = target(),
+        .password = password,
+        .adminOutput = adminOutput,
+        .unlocked = {.command = command,
+                     .repeatList = repeatList,
+                     .repeatSeconds = repeatSeconds,
+                     .repeatEnabled = repeatEnabled,
+                     .greetNewPlayers = greetNewPlayers,
+                     .applyIntervalButton = applyIntervalButton,
+                     .repeatEveryLabel = repeatEveryLabel,
+                     .repeatSecondsLabel = repeatSecondsLabel,
+                     .sendCommandButton = sendCommandButton},
+        .welcomeTimer = welcomeTimer,
+        .LoggedIn = m_state.LoggedIn,
+    });
 }
 
 void MainWindow::sendCommandClicked() {
-    SendTypedCommand(*m_channel, targetAddress, targetPort, command, adminOutput);
+    SendTypedCommand({
+        .channel = *m_channel,
+        .target = target(),
+        .command = command,
+        .adminOutput = adminOutput,
+    });
 }
 
 void MainWindow::clearOutputClicked() {
@@ -80,8 +107,14 @@ void MainWindow::repeatEnabledClicked() {
 }
 
 void MainWindow::repeatTick() {
-    SendRepeatedCommands(*m_channel, targetAddress, targetPort, repeatEnabled, repeatList,
-                         adminOutput, m_state.LoggedIn);
+    SendRepeatedCommands({
+        .channel = *m_channel,
+        .target = target(),
+        .repeatEnabled = repeatEnabled,
+        .repeatList = repeatList,
+        .adminOutput = adminOutput,
+        .LoggedIn = m_state.LoggedIn,
+    });
 }
 
 void MainWindow::greetNewPlayersClicked() {
@@ -89,15 +122,15 @@ void MainWindow::greetNewPlayersClicked() {
 }
 
 void MainWindow::welcomeTick() {
-    WelcomeContext welcome{*m_channel,
-                           targetAddress,
-                           targetPort,
-                           greetNewPlayers,
-                           welcomeTimer,
-                           m_state.PlayerTable,
-                           m_state.ListedPlayers,
-                           m_state.LoggedIn,
-                           m_state.WelcomeList,
-                           m_state.SnapshotPhase};
-    RunWelcomeCycle(welcome);
+    RunWelcomeCycle({
+        .channel = *m_channel,
+        .target = target(),
+        .greetNewPlayers = greetNewPlayers,
+        .welcomeTimer = welcomeTimer,
+        .PlayerTable = m_state.PlayerTable,
+        .ListedPlayers = m_state.ListedPlayers,
+        .LoggedIn = m_state.LoggedIn,
+        .WelcomeList = m_state.WelcomeList,
+        .SnapshotPhase = m_state.SnapshotPhase,
+    });
 }

@@ -1,12 +1,17 @@
 #include "MainWindow.h"
 
 #include "Dialogs.h"
+#include "PlayerColumns.h"
 
 namespace {
 
 constexpr int kClientWidth = 1086;
 constexpr int kClientHeight = 459;
-constexpr ui::StringGrid::Layout kPlayerGrid{7, 30, 1, 85, 15};
+constexpr ui::StringGrid::Layout kPlayerGrid{.colCount = PlayerColumn::kCount,
+                                             .rowCount = 30,
+                                             .fixedRows = 1,
+                                             .defaultColWidth = 85,
+                                             .defaultRowHeight = 15};
 
 QRect At(int left, int top, int width, int height) {
     return {left, top, width, height};

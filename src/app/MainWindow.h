@@ -5,9 +5,11 @@
 #include "ComboBox.h"
 #include "Controls.h"
 #include "Form.h"
+#include "PlayerGrids.h"
 #include "PopupMenu.h"
 #include "ProgramState.h"
 #include "ServerChannel.h"
+#include "ServerTarget.h"
 #include "StringGrid.h"
 #include "Timer.h"
 
@@ -94,6 +96,8 @@ public:
 private:
     void bindEvents();
     void setTabOrder();
+    ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }
+    PlayerGrids playerGrids() { return {.igi = igiGrid, .consp = conspGrid}; }
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;

@@ -19,8 +19,6 @@ const Text& ReadErrorMessage() {
     return text;
 }
 
-const char* const kHeaders[] = {"ID", "Nick", "Zabójstwa", "Zgony", "Ping", "Team", "IP"};
-
 }  // namespace
 
 void MainWindow::windowCreated() {
@@ -29,11 +27,7 @@ void MainWindow::windowCreated() {
     s.FailureCount = 0;
     s.LoggedIn = false;
 
-    for (ui::StringGrid* grid : {&igiGrid, &conspGrid}) {
-        for (int col = 0; col < 7; ++col) {
-            grid->setCell(col, 0, PL(kHeaders[col]));
-        }
-    }
+    WritePlayerHeaders(playerGrids());
 
     // Not guarded: a list that cannot be written is reported in the default
     // error box, and start-up goes on without a server list.

@@ -23,12 +23,12 @@ Text WithoutLineBreaks(Text field) {
 
 }  // namespace
 
-void AddServer(const std::string& path, const ui::LineEdit& name, const ui::LineEdit& address,
-               const ui::LineEdit& port) {
+void AddServer(const std::string& path, const NewServerFields& typed) {
     // A field holding nothing but a pasted line break is as empty as one
     // holding nothing.
-    const Text fields[] = {WithoutLineBreaks(name.text()), WithoutLineBreaks(address.text()),
-                           WithoutLineBreaks(port.text())};
+    const Text fields[] = {WithoutLineBreaks(typed.name.text()),
+                           WithoutLineBreaks(typed.address.text()),
+                           WithoutLineBreaks(typed.port.text())};
     if (fields[0].empty() || fields[1].empty() || fields[2].empty()) {
         ui::ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
         return;

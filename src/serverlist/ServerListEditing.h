@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "ServerListFile.h"
 
@@ -16,8 +15,12 @@ class LineEdit;
 // none, and after the empty lines that complete a short last entry. Refused
 // when a field is empty or the list already holds 31 entries. The change
 // takes effect at the next start, which the user is told.
-void AddServer(const std::string& path, const ui::LineEdit& name, const ui::LineEdit& address,
-               const ui::LineEdit& port);
+struct NewServerFields {
+    const ui::LineEdit& name;
+    const ui::LineEdit& address;
+    const ui::LineEdit& port;
+};
+void AddServer(const std::string& path, const NewServerFields& fields);
 
 // Removes the chosen server from the list file after the user confirms, then
 // ends the program so the shorter list is loaded at the next start.

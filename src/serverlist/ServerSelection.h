@@ -3,21 +3,19 @@
 #include <cstdint>
 
 #include "AddressTable.h"
+#include "PlayerGrids.h"
 #include "PlayerTable.h"
 #include "ServerTable.h"
+#include "ServerTarget.h"
 
 namespace ui {
 class ComboBox;
-class LineEdit;
-class StringGrid;
 }  // namespace ui
 
 struct ServerSelectionContext {
     const ui::ComboBox& serverChoice;
-    ui::LineEdit& targetAddress;  // target address
-    ui::LineEdit& targetPort;     // target port
-    ui::StringGrid& igiGrid;
-    ui::StringGrid& conspGrid;
+    ServerTarget target;
+    PlayerGrids grids;
     const ::ServerTable& ServerTable;
     ::PlayerTable& PlayerTable;
     ::AddressTable& AddressTable;
@@ -30,4 +28,4 @@ struct ServerSelectionContext {
 // login, no failures, no players. Nothing is sent; the next poll tick uses the
 // new target. While no item is chosen (a typed text that begins no name) the
 // target stays the last chosen server.
-void SelectServer(ServerSelectionContext& selection);
+void SelectServer(const ServerSelectionContext& selection);

@@ -6,6 +6,7 @@
 #include "Controls.h"
 #include "Dialogs.h"
 #include "IntegerText.h"
+#include "PlayerColumns.h"
 #include "ServerChannel.h"
 #include "StatusReply.h"
 #include "StringGrid.h"
@@ -28,27 +29,19 @@ void Pause(StatusPollContext& poll) {
 }
 
 void WriteSlot(ui::StringGrid& grid, int row, const PlayerSlot& slot) {
-    grid.setCell(0, row, slot.Id);
-    grid.setCell(1, row, slot.Nick);
-    grid.setCell(2, row, slot.Kills);
-    grid.setCell(3, row, slot.Deaths);
-    grid.setCell(4, row, slot.Ping);
-    grid.setCell(5, row, slot.Team);
+    grid.setCell(PlayerColumn::Id, row, slot.Id);
+    grid.setCell(PlayerColumn::Nick, row, slot.Nick);
+    grid.setCell(PlayerColumn::Kills, row, slot.Kills);
+    grid.setCell(PlayerColumn::Deaths, row, slot.Deaths);
+    grid.setCell(PlayerColumn::Ping, row, slot.Ping);
+    grid.setCell(PlayerColumn::Team, row, slot.Team);
 }
 
 }  // namespace
 
-void ClearPlayerColumns(ui::StringGrid& grid) {
-    for (int col = 0; col <= grid.colCount() - 2; ++col) {
-        for (int row = 1; row <= grid.rowCount() - 1; ++row) {
-            grid.setCell(col, row, Text());
-        }
-    }
-}
-
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      ui::Memo& serverInfo, ui::StringGrid& igiGrid, ui::StringGrid& conspGrid,
-                      ui::Label& igiRoundsWon, ui::Label& conspRoundsWon) {
+                      const StatusDisplay& display) {
+    ui::Memo& serverInfo = display.serverInfo;
     static const Text autoBalance = PL("Auto równoważenie drużyn: ");
     static const Text password = PL("Chroniony hasłem: ");
     serverInfo.appendLine("Info o serwerze:");
@@ -71,28 +64,25 @@ void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, 
     for (int g = 0; g < listed; ++g) {
         const PlayerSlot& slot = players[static_cast<std::size_t>(g)];
         if (slot.Team == "IGI") {
-            WriteSlot(igiGrid, igiRow++, slot);
+            WriteSlot(display.grids.igi, igiRow++, slot);
         } else {
-            WriteSlot(conspGrid, conspRow++, slot);
+            WriteSlot(display.grids.consp, conspRow++, slot);
         }
     }
 
-    igiRoundsWon.setCaption("IGI - liczba wygranych rund: " + status.IgiRoundsWon);
-    conspRoundsWon.setCaption("Consp - liczba wygranych rund: " + status.ConspRoundsWon);
+    display.igiRoundsWon.setCaption("IGI - liczba wygranych rund: " + status.IgiRoundsWon);
+    display.conspRoundsWon.setCaption("Consp - liczba wygranych rund: " + status.ConspRoundsWon);
 }
 
 void RunStatusPoll(StatusPollContext& poll) {
     poll.pollTimer.setInterval(kPollInterval);
 
     try {
-        poll.channel.setHost(poll.targetAddress.text());
-        poll.channel.setPort(TextToInt(poll.targetPort.text()));
+        AimChannel(poll.channel, poll.target);
         poll.channel.send(kStatusQuery);
     } catch (...) {
         Pause(poll);
-        ui::ShowMessage(
-            PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj "
-               "ponownie."));
+        ui::ShowMessage(ConnectionErrorMessage());
     }
 
     // The receive follows even when the send failed.
@@ -106,26 +96,26 @@ void RunStatusPoll(StatusPollContext& poll) {
         poll.FailureCount = 0;
         ServerStatus status;
         {
-            ui::StringGrid::UpdateGuard igiBatch(poll.igiGrid);
-            ui::StringGrid::UpdateGuard conspBatch(poll.conspGrid);
-            ClearPlayerColumns(poll.igiGrid);
-            ClearPlayerColumns(poll.conspGrid);
-            poll.serverInfo.clear();
+            const PlayerGrids& grids = poll.display.grids;
+            ui::StringGrid::UpdateGuard igiBatch(grids.igi);
+            ui::StringGrid::UpdateGuard conspBatch(grids.consp);
+            ClearPlayerColumns(grids.igi);
+            ClearPlayerColumns(grids.consp);
+            poll.display.serverInfo.clear();
             status = DecodeStatusReply(reply, elements, poll.PlayerTable);
             poll.ListedPlayers = ListedSlots(status);
-            ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.serverInfo,
-                             poll.igiGrid, poll.conspGrid, poll.igiRoundsWon, poll.conspRoundsWon);
+            ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.display);
         }
         if (poll.LoggedIn)
             poll.lookupAddresses(FingerReplies);
     } catch (...) {
-        poll.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
-                                   IntToText(poll.FailureCount) + ")");
+        poll.display.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
+                                           IntToText(poll.FailureCount) + ")");
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
         if (poll.FailureCount > kFailuresBeforeCrashNotice) {
             Pause(poll);
-            poll.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
+            poll.display.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
         }
     }
 }

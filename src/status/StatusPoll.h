@@ -4,7 +4,9 @@
 #include <functional>
 #include <vector>
 
+#include "PlayerGrids.h"
 #include "PlayerTable.h"
+#include "ServerTarget.h"
 #include "Text.h"
 
 class ServerChannel;
@@ -16,21 +18,23 @@ class ComboBox;
 class Label;
 class LineEdit;
 class Memo;
-class StringGrid;
 class Timer;
 }  // namespace ui
+
+// Where one decoded reply is shown.
+struct StatusDisplay {
+    ui::Memo& serverInfo;
+    PlayerGrids grids;
+    ui::Label& igiRoundsWon;
+    ui::Label& conspRoundsWon;
+};
 
 // What one status poll reads and writes.
 struct StatusPollContext {
     ui::Timer& pollTimer;
-    ui::LineEdit& targetAddress;  // target address
-    ui::LineEdit& targetPort;     // target port
+    ServerTarget target;
     ServerChannel& channel;
-    ui::Memo& serverInfo;
-    ui::StringGrid& igiGrid;    // IGI
-    ui::StringGrid& conspGrid;  // Consp
-    ui::Label& igiRoundsWon;
-    ui::Label& conspRoundsWon;
+    StatusDisplay display;
     ::PlayerTable& PlayerTable;
     std::int32_t& FailureCount;
     const bool& LoggedIn;
@@ -49,12 +53,8 @@ void RunStatusPoll(StatusPollContext& poll);
 void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
                           const ui::ComboBox& serverChoice);
 
-// The display of one decoded reply: the server information in serverInfo, the
-// players by team in the two grids, the rounds won in the labels. The grids'
-// columns 0 to 5 must have been cleared before.
+// The display of one decoded reply: the server information, the players by
+// team in the two grids, the rounds won in the labels. The grids' player
+// columns must have been cleared before.
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
-                      ui::Memo& serverInfo, ui::StringGrid& igiGrid, ui::StringGrid& conspGrid,
-                      ui::Label& igiRoundsWon, ui::Label& conspRoundsWon);
-
-// Empties columns 0 to 5 of the player rows; the address column stays.
-void ClearPlayerColumns(ui::StringGrid& grid);
+                      const StatusDisplay& display);

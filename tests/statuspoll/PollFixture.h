@@ -40,12 +40,12 @@ protected:
         dialogs.shown.clear();
     }
 
-    // Writes "c/r" into every player cell (rows 1 to 29, columns 0 to 6) of
+    // Writes "c/r" into every player cell (rows 1 to 29, every column) of
     // both grids, so that what a step leaves in place can be told apart.
     void markPlayerRows() {
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < 30; ++r) {
-                for (int c = 0; c < 7; ++c)
+                for (int c = 0; c < PlayerColumn::kCount; ++c)
                     grid->setCell(c, r, Mark(c, r));
             }
         }

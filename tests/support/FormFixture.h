@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MainWindow.h"
+#include "PlayerColumns.h"
 #include "ProgramState.h"
 #include "ScriptedChannel.h"
 #include "ScriptedDialogs.h"
@@ -50,10 +51,10 @@ protected:
         SetSleeperForTesting({});
     }
 
-    // The texts of a grid row, columns 0 to 6.
+    // The texts of a grid row, every column.
     std::vector<Text> row(const ui::StringGrid& grid, int r) const {
         std::vector<Text> cells;
-        for (int c = 0; c < 7; ++c)
+        for (int c = 0; c < PlayerColumn::kCount; ++c)
             cells.push_back(grid.cell(c, r));
         return cells;
     }

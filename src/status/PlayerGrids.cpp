@@ -1,0 +1,32 @@
+#include "PlayerGrids.h"
+
+#include "PlayerColumns.h"
+#include "StringGrid.h"
+
+void WritePlayerHeaders(const PlayerGrids& grids) {
+    static const Text titles[PlayerColumn::kCount] = {
+        "ID", "Nick", PL("Zabójstwa"), "Zgony", "Ping", "Team", "IP",
+    };
+    for (ui::StringGrid* grid : grids.both()) {
+        for (int col = 0; col < PlayerColumn::kCount; ++col) {
+            grid->setCell(col, 0, titles[col]);
+        }
+    }
+}
+
+void ClearPlayerColumns(ui::StringGrid& grid) {
+    for (int col = 0; col < PlayerColumn::Address; ++col) {
+        for (int row = 1; row < grid.rowCount(); ++row) {
+            grid.setCell(col, row, Text());
+        }
+    }
+}
+
+void ClearAddressColumn(const PlayerGrids& grids) {
+    for (ui::StringGrid* grid : grids.both()) {
+        ui::StringGrid::UpdateGuard batch(*grid);
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            grid->setCell(PlayerColumn::Address, row, Text());
+        }
+    }
+}
