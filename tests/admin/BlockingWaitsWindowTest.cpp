@@ -12,7 +12,7 @@
 #include <QTest>
 #include <chrono>
 
-#include "AdminWindow.h"
+#include "AdminFixture.h"
 #include "Timer.h"
 #include "UdpChannel.h"
 
@@ -63,7 +63,7 @@ private:
     int m_port = 0;
 };
 
-using BlockingWaits = AdminWindow;
+using BlockingWaits = AdminFixture;
 
 }  // namespace
 

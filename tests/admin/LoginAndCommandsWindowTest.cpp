@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AdminWindow.h"
+#include "AdminFixture.h"
 #include "Dispatch.h"
 #include "SocketFailure.h"
 
@@ -34,7 +34,7 @@ public:
     std::vector<std::string> order;
 };
 
-class Administration : public AdminWindow {
+class Administration : public AdminFixture {
 protected:
     // Every control a login unlocks, and repeatList, which is enabled anyway.
     std::vector<ui::Control*> unlocked() {

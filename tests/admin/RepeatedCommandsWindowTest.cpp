@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "AdminWindow.h"
+#include "AdminFixture.h"
 #include "Dispatch.h"
 #include "SocketFailure.h"
 
@@ -21,7 +21,7 @@ namespace {
 
 const Text kNotANumber = PL("Podaj liczbę");
 
-class RepeatedCommands : public AdminWindow {
+class RepeatedCommands : public AdminFixture {
 protected:
     // Lines "sv c1" .. "sv c<count>", one per hard line.
     static Text CommandLines(int count) {

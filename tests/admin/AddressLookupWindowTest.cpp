@@ -2,7 +2,7 @@
 // window: what it sends, which replies it reads, and the address column.
 #include <gmock/gmock.h>
 
-#include "AdminWindow.h"
+#include "AdminFixture.h"
 #include "SocketFailure.h"
 
 using ::testing::ElementsAre;
@@ -11,7 +11,7 @@ namespace {
 
 const Text kOld = "stare";
 
-class AddressLookup : public AdminWindow {
+class AddressLookup : public AdminFixture {
 protected:
     AddressLookup() { LogIn(); }
 

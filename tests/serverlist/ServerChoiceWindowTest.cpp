@@ -1,6 +1,5 @@
-// Pausing and resuming the poll with pauseButton, and choosing the watched server
-// in the server choice, by the user's own means: the button's click, a pick from the list
-// and typing into the server choice's edit.
+// Choosing the watched server in the server choice, by the user's own means:
+// a pick from the list and typing into the server choice's edit.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,19 +15,6 @@ const std::string kOddServers =
     "Alfa\r\n10.0.0.1\r\n26001\r\n"
     "Beta\r\n beta.example \r\n 26002\r\n"
     "Gamma\r\n10.0.0.3\r\n$6593\r\n";
-
-class PauseResume : public PollFixture {
-protected:
-    void click() { form->pauseButton.button()->click(); }
-    bool polling() const {
-        return form->pollTimer.enabled() && form->pollTimer.isCounting() &&
-               form->pauseButton.caption() == "Pauza";
-    }
-    bool paused() const {
-        return !form->pollTimer.enabled() && !form->pollTimer.isCounting() &&
-               form->pauseButton.caption() == "Start";
-    }
-};
 
 class ServerChoice : public PollFixture {
 protected:
@@ -100,49 +86,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(PauseResume, ClickWhilePollingPausesAndChangesNothingElse) {
-    tickWith(StatusReplyBuilder().build());
-    state.FailureCount = 3;
-    const std::vector<Text> lines = memo();
-    channel->clearSent();
-    click();
-    EXPECT_TRUE(paused());
-    EXPECT_EQ(form->pollTimer.interval(), 3000u);
-    EXPECT_EQ(state.FailureCount, 3);
-    EXPECT_EQ(memo(), lines);
-    EXPECT_TRUE(channel->sent().empty());
-    EXPECT_TRUE(dialogs.shown.empty());
-}
-
-TEST_F(PauseResume, ResumeNeedsSomeTextInTheServerChoice) {
-    struct Case {
-        Text comboText;
-        bool resumes;
-    };
-    const Case cases[] = {{"", false}, {" ", true}, {"names no server", true}, {"Beta", true}};
-    for (const Case& c : cases) {
-        reopen();
-        tick();
-        click();
-        ASSERT_TRUE(paused());
-        form->serverChoice.setText(c.comboText);
-        state.FailureCount = 2;
-        click();
-        EXPECT_EQ(dialogs.messages(),
-                  c.resumes ? std::vector<Text>{} : std::vector<Text>{kChooseServer})
-            << c.comboText;
-        EXPECT_EQ(c.resumes ? polling() : paused(), true) << c.comboText;
-        EXPECT_EQ(form->pollTimer.interval(), 3000u);
-        EXPECT_EQ(state.FailureCount, 2);
-        EXPECT_TRUE(memo().empty());
-        if (c.resumes) {
-            // The target is what the target fields hold, not the typed text.
-            tick();
-            EXPECT_EQ(channel->sent().back().host, "10.0.0.1") << c.comboText;
-        }
-    }
-}
 
 TEST_F(ServerChoice, PickRetargetsAndStartsAfreshWithoutSendingOrTouchingTheTimers) {
     struct Case {

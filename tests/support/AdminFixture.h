@@ -13,7 +13,7 @@
 
 // The real window after start-up, with helpers for the administration area:
 // framed replies, an accepted login, a poll of a given reply and a server pick.
-class AdminWindow : public FormFixture {
+class AdminFixture : public FormFixture {
 protected:
     // A reply as the server frames it: 24 characters of header, the content,
     // 4 characters of trailer.

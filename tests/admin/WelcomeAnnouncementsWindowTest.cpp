@@ -4,7 +4,7 @@
 
 #include <QCheckBox>
 
-#include "AdminWindow.h"
+#include "AdminFixture.h"
 #include "Dispatch.h"
 #include "SocketFailure.h"
 
@@ -13,7 +13,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class Welcome : public AdminWindow {
+class Welcome : public AdminFixture {
 protected:
     // One tick; what it sent.
     std::vector<Text> tick() {
