@@ -11,18 +11,33 @@
 
 namespace ui {
 
-// Notes whether the next edit of the text is a deletion, so it is not
-// completed again.
-class ComboBox::Watcher : public QObject {
+// The edit part of the combo box. It notes whether a key press is a
+// deletion, so that the text is not completed again, and it keeps Enter and
+// leaving the box to itself: QComboBox would otherwise look the text up
+// among the items and raise a pick of the one it matches, though the user
+// picked nothing.
+class ComboBox::Editor : public QLineEdit {
 public:
-    explicit Watcher(ComboBox* owner) : m_owner(owner) {}
+    explicit Editor(ComboBox* owner) : m_owner(owner) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
+    void detach() { m_owner = nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (m_owner != nullptr)
             m_owner->m_deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QSignalBlocker quiet(this);
+            QLineEdit::keyPressEvent(event);
+            return;
         }
-        return QObject::eventFilter(watched, event);
+        QLineEdit::keyPressEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        const QSignalBlocker quiet(this);
+        QLineEdit::focusOutEvent(event);
     }
 
 private:
@@ -31,27 +46,24 @@ private:
 
 ComboBox::ComboBox(QWidget* parent, const char* name, const QRect& bounds, const Text& text)
     : Control(new QComboBox(parent), name, bounds), m_combo(static_cast<QComboBox*>(widget())) {
-    m_combo->setEditable(true);
+    m_editor = new Editor(this);
+    m_combo->setLineEdit(m_editor);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
     // Completion is ours: Qt's completer would move the text without raising
     // the change event the way the handlers expect.
     m_combo->setCompleter(nullptr);
     m_combo->setMaxVisibleItems(8);
     m_combo->lineEdit()->setMaxLength(1 << 24);
-    m_watcher = new Watcher(this);
-    m_combo->lineEdit()->installEventFilter(m_watcher);
 
-    QObject::connect(m_combo, &QComboBox::activated, m_combo,
+    QObject::connect(m_combo, &QComboBox::activated, receiver(),
                      [this](int index) { userPicked(index); });
-    QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo,
+    QObject::connect(m_editor, &QLineEdit::textEdited, receiver(),
                      [this](const QString& typed) { userEdited(typed); });
     setText(text);
 }
 
 ComboBox::~ComboBox() {
-    if (m_combo != nullptr)
-        m_combo->lineEdit()->removeEventFilter(m_watcher);
-    delete m_watcher;
+    m_editor->detach();
 }
 
 void ComboBox::addItem(const Text& item) {

@@ -41,7 +41,7 @@ public:
     QComboBox* comboBox() const { return m_combo; }
 
 private:
-    class Watcher;
+    class Editor;
 
     void userPicked(int index);
     void userEdited(const QString& typed);
@@ -49,7 +49,7 @@ private:
     void raiseChange();
 
     QComboBox* m_combo;
-    Watcher* m_watcher;
+    Editor* m_editor;
     std::vector<Text> m_items;
     int m_index = -1;
     Text m_bytes;

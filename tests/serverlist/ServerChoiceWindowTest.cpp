@@ -1,6 +1,8 @@
 // Choosing the watched server in the server choice, by the user's own means:
 // a pick from the list and typing into the server choice's edit.
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -204,4 +206,54 @@ TEST_F(ServerChoice, WithNoItemChosenTheTargetStaysTheLastChosenServer) {
     form->pauseClicked();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kChooseServer});
     EXPECT_FALSE(form->pollTimer.enabled());
+}
+
+// Keys go to the combo box itself, as a real keyboard's do (the edit inside
+// is its focus proxy); the box hands them on to its edit.
+TEST_F(ServerChoice, LeavingTheBoxAfterDeletingDownToAnotherNameChoosesNothing) {
+    WorkingFolder::Write("config.cfg",
+                         "Beta\r\n10.0.0.2\r\n26002\r\nBeta 2\r\n10.0.0.22\r\n26022\r\n");
+    const auto backspaceTwice = [](QComboBox* box) {
+        box->lineEdit()->end(false);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Backspace);
+    };
+    const auto deleteTwice = [](QComboBox* box) {
+        box->lineEdit()->setCursorPosition(4);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClick(box, Qt::Key_Delete);
+    };
+    const auto enter = [](QComboBox* box) { QTest::keyClick(box, Qt::Key_Return); };
+    const auto focusOut = [](QComboBox* box) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(box, &out);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QComboBox*)> erase;
+        std::function<void(QComboBox*)> leave;
+    };
+    const Case cases[] = {
+        {"Backspace, then Enter", backspaceTwice, enter},
+        {"Backspace, then focus out", backspaceTwice, focusOut},
+        {"Delete, then Enter", deleteTwice, enter},
+        {"Delete, then focus out", deleteTwice, focusOut},
+    };
+    for (const Case& c : cases) {
+        reopen();
+        QComboBox* box = form->serverChoice.comboBox();
+        pick(1);
+        c.erase(box);
+        ASSERT_EQ(form->serverChoice.text(), "Beta") << c.what;
+        ASSERT_EQ(form->serverChoice.itemIndex(), -1) << c.what;
+        // Logged in to the server chosen last, which the target still names.
+        state.LoggedIn = true;
+
+        c.leave(box);
+
+        EXPECT_TRUE(state.LoggedIn) << c.what;
+        EXPECT_EQ(form->serverChoice.itemIndex(), -1) << c.what;
+        EXPECT_EQ(form->serverChoice.text(), "Beta") << c.what;
+        expectTarget("10.0.0.22", "26022", c.what);
+    }
 }
