@@ -140,7 +140,7 @@ Button::Button(QWidget* parent, const char* name, const QRect& bounds, const Tex
       m_button(static_cast<QPushButton*>(widget())) {
     m_button->setAutoDefault(false);
     setCaption(caption);
-    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] {
+    QObject::connect(m_button, &QPushButton::clicked, receiver(), [this] {
         if (m_onClick)
             DispatchEvent(m_onClick);
     });
@@ -166,7 +166,7 @@ CheckBox::CheckBox(QWidget* parent, const char* name, const QRect& bounds, const
         m_box->setGeometry(bounds.x(), bounds.y() - grow / 2, bounds.width(), line);
     }
     // clicked comes from the user (or click()), never from setChecked.
-    QObject::connect(m_box, &QCheckBox::clicked, m_box, [this] {
+    QObject::connect(m_box, &QCheckBox::clicked, receiver(), [this] {
         if (m_onClick)
             DispatchEvent(m_onClick);
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -37,8 +38,15 @@ protected:
     Control(QWidget* widget, const char* name, const QRect& bounds);
     ~Control() = default;
 
+    // The context of every connection from the widget to the control. The
+    // widgets are deleted with the window, after the controls: connections
+    // made through this object end with the control, so a widget that
+    // outlives it never calls into it.
+    QObject* receiver() { return &m_receiver; }
+
 private:
     QWidget* m_widget;
+    QObject m_receiver;
 };
 
 // A caption that sizes itself to its text, as plain text always.

@@ -23,7 +23,7 @@ MenuItem::MenuItem(PopupMenu& menu, const char* name, const Text& caption)
     m_action->setObjectName(QString::fromLatin1(name));
     menu.menu()->addAction(m_action);
     setCaption(caption);
-    QObject::connect(m_action, &QAction::triggered, m_action, [this] {
+    QObject::connect(m_action, &QAction::triggered, &m_receiver, [this] {
         if (m_onClick)
             DispatchEvent(m_onClick);
     });

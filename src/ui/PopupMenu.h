@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QPoint>
 
 #include "Controls.h"
@@ -45,6 +46,9 @@ private:
     QAction* m_action;
     Text m_caption;
     EventHandler m_onClick;
+    // The context of the action's connection: it ends with the item, though
+    // the action lives on in the menu until the window goes.
+    QObject m_receiver;
 };
 
 }  // namespace ui

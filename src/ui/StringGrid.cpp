@@ -108,13 +108,30 @@ private:
     std::vector<std::vector<Text>> m_cells;
 };
 
+// The view calls back into its grid for the select-cell event, the popup
+// menu and the hint. The grid detaches it when it goes; from then on, until
+// the window deletes it, the view is a plain table view.
 class GridView : public QTableView {
 public:
     GridView(QWidget* parent, StringGrid* owner) : QTableView(parent), m_owner(owner) {}
 
+    void detach() { m_owner = nullptr; }
+
 protected:
-    void mousePressEvent(QMouseEvent* event) override { press(event); }
-    void mouseDoubleClickEvent(QMouseEvent* event) override { press(event); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (m_owner == nullptr) {
+            QTableView::mousePressEvent(event);
+            return;
+        }
+        press(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (m_owner == nullptr) {
+            QTableView::mouseDoubleClickEvent(event);
+            return;
+        }
+        press(event);
+    }
 
     void mouseMoveEvent(QMouseEvent* event) override {
         // Dragging extends the range; the current cell stays where it began.
@@ -125,7 +142,7 @@ protected:
 
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
         const QModelIndex next = QTableView::moveCursor(action, modifiers);
-        if (next.isValid() && next != currentIndex() &&
+        if (m_owner != nullptr && next.isValid() && next != currentIndex() &&
             !m_owner->selectCell(next.column(), next.row() + fixedRows())) {
             return currentIndex();
         }
@@ -133,7 +150,8 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ToolTip && watched == horizontalHeader()->viewport()) {
+        if (m_owner != nullptr && event->type() == QEvent::ToolTip &&
+            watched == horizontalHeader()->viewport()) {
             const auto* help = static_cast<QHelpEvent*>(event);
             m_owner->showHintAt(help->globalPos(), horizontalHeader()->viewport());
             return true;
@@ -145,12 +163,13 @@ protected:
     void keyboardSearch(const QString&) override {}
 
     void contextMenuEvent(QContextMenuEvent* event) override {
-        m_owner->openPopup(event->globalPos());
+        if (m_owner != nullptr)
+            m_owner->openPopup(event->globalPos());
         event->accept();
     }
 
     bool viewportEvent(QEvent* event) override {
-        if (event->type() == QEvent::ToolTip) {
+        if (m_owner != nullptr && event->type() == QEvent::ToolTip) {
             const auto* help = static_cast<QHelpEvent*>(event);
             m_owner->showHintAt(help->globalPos(), viewport());
             return true;
@@ -234,7 +253,7 @@ StringGrid::StringGrid(QWidget* parent, const char* name, const QRect& bounds, c
         "palette(mid); border-bottom: 1px solid palette(mid); background: palette(button); }"));
     columns->setVisible(layout.fixedRows > 0);
     columns->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(columns, &QWidget::customContextMenuRequested, m_view,
+    QObject::connect(columns, &QWidget::customContextMenuRequested, receiver(),
                      [this, columns](const QPoint& pos) { openPopup(columns->mapToGlobal(pos)); });
     columns->viewport()->installEventFilter(m_view);
 
@@ -251,6 +270,7 @@ StringGrid::StringGrid(QWidget* parent, const char* name, const QRect& bounds, c
 }
 
 StringGrid::~StringGrid() {
+    m_view->detach();
     m_view->setModel(nullptr);
 }
 
