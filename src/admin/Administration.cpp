@@ -28,7 +28,8 @@ void AppendContent(ui::Memo& memo, ServerChannel& channel) {
 }  // namespace
 
 void LogIn(const LoginContext& login) {
-    AimChannel(login.channel, login.target);
+    if (!AimChannelOrTellUser(login.channel, login.target))
+        return;
     login.channel.send(CommandDatagram(login.password.text()));
     if (!IsAcceptedLogin(login.channel.receive())) {
         login.adminOutput.appendLine(PL("Brak dostępu - Złe hasło."));
@@ -55,7 +56,8 @@ void SendTypedCommand(const CommandContext& typed) {
         ui::ShowMessage("Podaj komende!");
         return;
     }
-    AimChannel(typed.channel, typed.target);
+    if (!AimChannelOrTellUser(typed.channel, typed.target))
+        return;
     typed.channel.send(CommandDatagram(command));
     AppendContent(typed.adminOutput, typed.channel);
 }

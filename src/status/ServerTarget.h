@@ -18,6 +18,11 @@ struct ServerTarget {
 // Points the channel at the target. Fails when the port text is no integer.
 void AimChannel(ServerChannel& channel, const ServerTarget& target);
 
+// The same, for exchanges the user starts: when the port text is no integer
+// the channel is left as it was, the user gets the connection message in the
+// plain box, and the result is false.
+bool AimChannelOrTellUser(ServerChannel& channel, const ServerTarget& target);
+
 // What the user is told when the target cannot be reached: an address that
 // cannot be used, or a port that is no number.
 const Text& ConnectionErrorMessage();

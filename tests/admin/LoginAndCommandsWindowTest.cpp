@@ -217,6 +217,29 @@ TEST_F(Administration, EmptyCommandIsRefusedBeforeAnythingIsSent) {
     EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
 }
 
+TEST_F(Administration, PortThatIsNoNumberGetsTheConnectionMessageAndNothingIsSent) {
+    WorkingFolder::Write("config.cfg",
+                         "Alfa\r\n10.0.0.1\r\n26001\r\nZepsuty\r\n10.0.0.9\r\nabc\r\n");
+    reopen();
+    LogIn();
+    Pick(1);
+    ASSERT_EQ(form->targetPort.text(), "abc");
+    channel->clearSent();
+    const std::size_t receives = channel->receiveCount();
+
+    form->password.setText("haslo");
+    form->loginButton.button()->click();
+    form->command.setText("sv listmaps");
+    form->sendCommandButton.button()->click();
+
+    EXPECT_THAT(dialogs.messages(), ElementsAre(kConnectionError, kConnectionError));
+    EXPECT_THAT(dialogs.errors(), IsEmpty());
+    EXPECT_THAT(channel->sent(), IsEmpty());
+    EXPECT_EQ(channel->receiveCount(), receives);
+    EXPECT_FALSE(state.LoggedIn);
+    EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
+}
+
 TEST_F(Administration, ClearEmptiesTheOutput) {
     form->clearOutputButton.button()->click();
     EXPECT_EQ(form->adminOutput.text(), "");

@@ -21,8 +21,6 @@ const Text kEmptyListMessage =
 const Text kReadErrorMessage =
     PL("Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj go "
        "aby nie zawierał błędów");
-const Text kConnectionError =
-    PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
 
 // Runs the event loop as the program does after windowCreated; true when a quit
 // request ended it (rather than the safety limit).

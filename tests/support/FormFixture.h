@@ -20,6 +20,10 @@ inline const std::string kThreeServers =
     "Beta\r\nbeta.example\r\n26002\r\n"
     "Gamma\r\n10.0.0.3\r\n26003\r\n";
 
+// What the user is told when the chosen server cannot be reached.
+inline const Text kConnectionError =
+    PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
+
 // The real window on the offscreen platform, in a fresh working folder with
 // the given config.cfg (none at all when `config` is nullptr), with scripted
 // boxes, a scripted channel and a recording sleep. `create` runs windowCreated
@@ -36,8 +40,19 @@ protected:
         if (create)
             form->windowCreated();
     }
-    // A fresh window and state with `realChannel` in place of the scripted
-    // one, after start-up; `channel` is null from then on.
+    // A fresh window and state after start-up, as after another start of the
+    // program, with a fresh scripted channel; the boxes shown so far are
+    // forgotten.
+    void reopen() {
+        auto scripted = std::make_unique<ScriptedChannel>();
+        ScriptedChannel* const next = scripted.get();
+        reopenWith(std::move(scripted));
+        channel = next;
+        dialogs.shown.clear();
+    }
+
+    // The same with `realChannel` in place of the scripted one; `channel` is
+    // null from then on.
     void reopenWith(std::unique_ptr<ServerChannel> realChannel) {
         form.reset();
         state = ProgramState();

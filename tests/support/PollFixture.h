@@ -8,8 +8,6 @@
 #include "StatusReplyBuilder.h"
 
 // The fixed texts the poll and the pause/resume operation show.
-inline const Text kConnectionError =
-    PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
 inline const Text kCrashNotice = PL("Prawdopodobnie nastąpił crash serwera");
 inline const Text kChooseServer = "Wybierz serwer!";
 
@@ -27,17 +25,6 @@ protected:
     void tickWith(const Text& reply) {
         channel->queueReceive(reply);
         tick();
-    }
-
-    // A fresh window and state, as after another start of the program.
-    void reopen() {
-        form.reset();
-        state = ProgramState();
-        auto scripted = std::make_unique<ScriptedChannel>();
-        channel = scripted.get();
-        form = std::make_unique<MainWindow>(state, std::move(scripted));
-        form->windowCreated();
-        dialogs.shown.clear();
     }
 
     // Writes "c/r" into every player cell (rows 1 to 29, every column) of
