@@ -33,6 +33,7 @@ int LastByte(const std::string& path);
 
 bool IsFile(const std::string& path);
 bool Remove(const std::string& path);
+bool Rename(const std::string& from, const std::string& to);
 
 // Replaces the content of the file that `path` names (following symbolic
 // links) in one step: `write` fills a new file beside it, which then takes

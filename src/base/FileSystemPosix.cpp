@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Failure.h"
@@ -152,6 +153,10 @@ bool IsFile(const std::string& path) {
 
 bool Remove(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 void ReplaceContent(const std::string& path,

@@ -9,6 +9,11 @@
 
 namespace files {
 
+namespace {
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr int kDiskQuotaExceeded = 1295;
+}  // namespace
+
 void ThrowError(int error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -33,7 +38,7 @@ void ThrowError(int error) {
             throw Failure("Too many open files");
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
+        case kDiskQuotaExceeded:
             throw Failure("Disk full");
         default:
             throw Failure("I/O error " + std::to_string(error));
@@ -198,6 +203,13 @@ bool IsFile(const std::string& path) {
 bool Remove(const std::string& path) {
     const std::wstring wide = Wide(path);
     return !wide.empty() && ::DeleteFileW(wide.c_str());
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    const std::wstring source = Wide(from);
+    const std::wstring target = Wide(to);
+    return !source.empty() && !target.empty() &&
+           ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 void ReplaceContent(const std::string& path,

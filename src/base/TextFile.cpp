@@ -169,6 +169,10 @@ bool Remove(const std::string& path) {
     return system::Remove(path);
 }
 
+bool Rename(const std::string& from, const std::string& to) {
+    return system::Rename(from, to);
+}
+
 std::vector<Text> ReadAllLines(const std::string& path) {
     std::vector<Text> lines;
     TextFile file(path, TextFile::Mode::Read);

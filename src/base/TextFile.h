@@ -60,6 +60,10 @@ bool Exists(const std::string& path);
 // Deletes the file; the result tells whether it worked.
 bool Remove(const std::string& path);
 
+// Gives the file another name, replacing a file of that name; the result
+// tells whether it worked.
+bool Rename(const std::string& from, const std::string& to);
+
 // The lines of a text file, as the reading rules give them.
 std::vector<Text> ReadAllLines(const std::string& path);
 
