@@ -166,7 +166,10 @@ Text UdpChannel::receive() {
         throw SocketFailure(socket_error::kConnectionReset);
     }
     if (!m_destination || m_socket == sockets::kNoSocket) {
-        std::this_thread::sleep_until(deadline);
+        // Some systems' sleeps end a little early; the wait is the whole time.
+        while (Clock::now() < deadline) {
+            std::this_thread::sleep_until(deadline);
+        }
         return {};
     }
     for (;;) {
