@@ -55,11 +55,18 @@ void Complain(const Text& message) {
           ProgramName() + QStringLiteral(": ") + ToUnicode(Printable(message)) + QLatin1Char('\n'));
 }
 
-CommandLine::CommandLine(const QString& description, QString epilogue)
-    : m_epilogue(std::move(epilogue)) {
+CommandLine::CommandLine(const QString& program, const QString& description, QString epilogue)
+    : m_epilogue(std::move(epilogue)), m_timeout(UdpChannel::kDefaultReceiveTimeout) {
+    QCoreApplication::setApplicationName(program);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
     m_parser.setApplicationDescription(description);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
+}
+
+void CommandLine::addTimeoutOption(const QString& description) {
+    m_timeoutOption.emplace(QStringLiteral("timeout"), description, QStringLiteral("MS"));
+    m_parser.addOption(*m_timeoutOption);
 }
 
 std::optional<int> CommandLine::parse(const QStringList& arguments) {
@@ -74,6 +81,14 @@ std::optional<int> CommandLine::parse(const QStringList& arguments) {
         Write(stdout, ProgramName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
                           QLatin1Char('\n'));
         return exit_status::kAnswered;
+    }
+    if (m_timeoutOption) {
+        const auto milliseconds =
+            number(*m_timeoutOption, static_cast<int>(m_timeout.count()), 1, kLongestTimeout);
+        if (!milliseconds) {
+            return exit_status::kUsage;
+        }
+        m_timeout = std::chrono::milliseconds(*milliseconds);
     }
     return std::nullopt;
 }
@@ -98,18 +113,4 @@ int CommandLine::UsageError(const Text& message) {
     Write(stderr, QStringLiteral("Try '") + ProgramName() +
                       QStringLiteral(" --help' for more information.\n"));
     return exit_status::kUsage;
-}
-
-QCommandLineOption TimeoutOption(const QString& description) {
-    return QCommandLineOption(QStringLiteral("timeout"), description, QStringLiteral("MS"));
-}
-
-std::optional<std::chrono::milliseconds> TimeoutOf(CommandLine& commandLine,
-                                                   const QCommandLineOption& option) {
-    const auto value = commandLine.number(
-        option, static_cast<int>(UdpChannel::kDefaultReceiveTimeout.count()), 1, kLongestTimeout);
-    if (!value) {
-        return std::nullopt;
-    }
-    return std::chrono::milliseconds(*value);
 }

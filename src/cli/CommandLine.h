@@ -32,20 +32,25 @@ void PrintUtf8Line(const QByteArray& line);
 // "<program>: <message>" on standard error, made printable.
 void Complain(const Text& message);
 
-// The command line of one program: help and version options, the usage
-// message, and the exit statuses for both. The application's name and
-// version must be set first.
+// The command line of one program: help, version and time-out options, the
+// usage message, and the exit statuses for both.
 class CommandLine {
 public:
-    // `description` heads the help; `epilogue` ends it (the exit statuses).
-    CommandLine(const QString& description, QString epilogue);
+    // Names the application (the version is the project's); `description`
+    // heads the help and `epilogue` ends it (the exit statuses).
+    CommandLine(const QString& program, const QString& description, QString epilogue);
 
     QCommandLineParser& parser() { return m_parser; }
+
+    // --timeout MS, 1 to 60000, the window's 700 when not given.
+    void addTimeoutOption(const QString& description);
 
     // Parses the arguments (the program's name first). Nothing when the
     // program is to go on; otherwise its exit status: 0 once the help or
     // the version is printed, 64 once a usage error is told.
     std::optional<int> parse(const QStringList& arguments);
+
+    std::chrono::milliseconds timeout() const { return m_timeout; }
 
     // The option's value as a whole number within `low` .. `high` (read as
     // the window reads numbers), `fallback` when the option is not given.
@@ -58,10 +63,6 @@ public:
 private:
     QCommandLineParser m_parser;
     QString m_epilogue;
+    std::optional<QCommandLineOption> m_timeoutOption;
+    std::chrono::milliseconds m_timeout;
 };
-
-// The time-out option both programs take, in milliseconds: 1 to 60000, the
-// window's 700 when not given.
-QCommandLineOption TimeoutOption(const QString& description);
-std::optional<std::chrono::milliseconds> TimeoutOf(CommandLine& commandLine,
-                                                   const QCommandLineOption& option);

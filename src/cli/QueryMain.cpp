@@ -76,10 +76,7 @@ Text Heading(const ServerAddress& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zorbalin-query"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
-
-    CommandLine commandLine(kDescription, kExitStatuses);
+    CommandLine commandLine(QStringLiteral("zorbalin-query"), kDescription, kExitStatuses);
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("servers"),
                                  QStringLiteral("Servers to ask; the port is 26001 when left out."),
@@ -91,23 +88,19 @@ int main(int argc, char** argv) {
         QStringLiteral("list"),
         QStringLiteral("Also ask the servers of a server list (the window's config.cfg)."),
         QStringLiteral("FILE"));
-    const QCommandLineOption timeout = TimeoutOption(
-        QStringLiteral("How long to wait for each answer, 1 to 60000 ms (default 700)."));
     const QCommandLineOption retries(
         QStringLiteral("retries"),
         QStringLiteral("Ask up to N more times while no answer comes (0 to 100, default 0)."),
         QStringLiteral("N"));
-    parser.addOptions({json, list, timeout, retries});
+    parser.addOptions({json, list, retries});
+    commandLine.addTimeoutOption(
+        QStringLiteral("How long to wait for each answer, 1 to 60000 ms (default 700)."));
 
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
     }
     QueryOptions options;
-    if (const auto wait = TimeoutOf(commandLine, timeout)) {
-        options.timeout = *wait;
-    } else {
-        return exit_status::kUsage;
-    }
+    options.timeout = commandLine.timeout();
     if (const auto count = commandLine.number(retries, 0, 0, kMostRetries)) {
         options.retries = *count;
     } else {

@@ -69,10 +69,7 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("zorbalin-rcon"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
-
-    CommandLine commandLine(kDescription, kExitStatuses);
+    CommandLine commandLine(QStringLiteral("zorbalin-rcon"), kDescription, kExitStatuses);
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("server"),
                                  QStringLiteral("The server; the port is 26001 when left out."),
@@ -84,20 +81,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
         QStringLiteral("Read the password from the first line of FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption timeout = TimeoutOption(
+    parser.addOption(passwordFile);
+    commandLine.addTimeoutOption(
         QStringLiteral("How long to wait for the login's answer, and the silence that ends "
                        "a command's replies, 1 to 60000 ms (default 700)."));
-    parser.addOptions({passwordFile, timeout});
 
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
     }
     RconRequest request;
-    if (const auto wait = TimeoutOf(commandLine, timeout)) {
-        request.timeout = *wait;
-    } else {
-        return exit_status::kUsage;
-    }
+    request.timeout = commandLine.timeout();
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {
         return CommandLine::UsageError("no server given");
