@@ -1,7 +1,6 @@
 #include "Sleep.h"
 
-#include <chrono>
-#include <thread>
+#include "SystemSleep.h"
 
 namespace {
 std::function<void(unsigned)> g_sleeper;
@@ -12,7 +11,7 @@ void BlockingSleep(unsigned milliseconds) {
         g_sleeper(milliseconds);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    SystemSleep(milliseconds);
 }
 
 void SetSleeperForTesting(std::function<void(unsigned)> sleeper) {

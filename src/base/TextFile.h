@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace files {
 // Text files as the server list uses them. Every operation checks its outcome
 // and fails with a Failure whose message is one of "File not found",
 // "File access denied", "Invalid filename", "Too many open files",
-// "Disk full" or "I/O error <errno>".
+// "Disk full" or "I/O error <number>" with the system's error number.
 //
 // Reading: a line ends at CR LF or at a lone LF, the last one also at the end
 // of the file; a CR not followed by LF is dropped; a Ctrl-Z byte ends the
@@ -46,7 +47,7 @@ private:
     bool fill();
     void flush();
 
-    int m_fd = -1;
+    std::intptr_t m_file = -1;  // a system::Handle
     Mode m_mode;
     std::string m_buffer;
     std::size_t m_pos = 0;
@@ -58,6 +59,10 @@ bool Exists(const std::string& path);
 
 // Deletes the file; the result tells whether it worked.
 bool Remove(const std::string& path);
+
+// Gives the file another name, replacing a file of that name; the result
+// tells whether it worked.
+bool Rename(const std::string& from, const std::string& to);
 
 // The lines of a text file, as the reading rules give them.
 std::vector<Text> ReadAllLines(const std::string& path);
@@ -72,10 +77,22 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines);
 // The Failure for a system error number, with the messages above.
 [[noreturn]] void ThrowError(int error);
 
-// Tests make the next file operation of a kind fail with a given errno, to
-// reach failures a test cannot otherwise provoke (a full disk, a read-only
-// folder when running as root).
+// Tests make the next file operation of a kind fail with a given system error
+// number, to reach failures a test cannot otherwise provoke (a full disk, a
+// read-only folder when running as root).
 enum class Operation { Open, Read, Write, Close };
 void FailNextOperationForTesting(Operation operation, int error);
+
+// The system's error numbers for each of the messages above, for such tests;
+// `other` has no message of its own and shows as "I/O error <number>".
+struct SystemErrors {
+    int notFound;
+    int accessDenied;
+    int invalidFilename;
+    int tooManyOpenFiles;
+    int diskFull;
+    int other;
+};
+const SystemErrors& SystemErrorsForTesting();
 
 }  // namespace files

@@ -48,14 +48,7 @@ inline constexpr int kNoData = 11004;
 // their own instead of "Socket Error # ..."; the numbers only tell them apart.
 inline constexpr int kPackageTooBig = kMessageTooLong;
 inline constexpr int kNotAllBytesSent = 0;
-
-// The number for a system error (errno). A system error without a Winsock
-// counterpart keeps its own value, so the message still tells what happened
-// (with an empty text part).
-int OfErrno(int systemError);
-
-// The number for a failed name look-up: `lookupError` is what getaddrinfo
-// returned, `systemError` the errno at that moment (used for EAI_SYSTEM).
-int OfLookup(int lookupError, int systemError);
+inline constexpr const char* kPackageTooBigText = "Package Size Too Big.";
+inline constexpr const char* kNotAllBytesSentText = "Not all bytes sent.";
 
 }  // namespace socket_error

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ServerChannel.h"
+#include "Sockets.h"
 
 // A dotted IPv4 address of exactly four decimal numbers 0 to 255 (leading
 // zeros allowed and read as decimal, so "010.000.000.001" is 10.0.0.1), in
@@ -15,7 +16,7 @@
 // channel parses these addresses itself before falling back to a look-up.
 std::optional<std::uint32_t> ParseDottedDecimal(std::string_view text);
 
-// The server channel over one system UDP socket (AF_INET, never connected).
+// The server channel over one system UDP socket (IPv4, never connected).
 // The socket is created at the first send and bound by the system to an
 // ephemeral port then; it lives as long as the channel.
 class UdpChannel final : public ServerChannel {
@@ -50,27 +51,16 @@ public:
     std::uint16_t localPort() const;
 
 private:
-    struct Endpoint {
-        std::uint32_t address = 0;  // host byte order
-        std::uint16_t port = 0;
-        bool operator==(const Endpoint&) const = default;
-    };
-
-    Endpoint ResolveDestination() const;
+    sockets::Endpoint ResolveDestination() const;
     void OpenSocket();
     void DiscardWaiting();
-    void SendTo(const Endpoint& destination, const Text& datagram);
-    // Reads every ICMP report in the socket's error queue and clears the
-    // pending socket error. True when a report says that a datagram's
-    // destination port was unreachable.
-    bool TakeErrorReports();
 
-    int m_socket = -1;
+    sockets::Handle m_socket = sockets::kNoSocket;
     Text m_host;
     std::int32_t m_port = 0;
     std::chrono::milliseconds m_receiveTimeout;
     // Where the last datagram went: the only source a receive accepts.
-    std::optional<Endpoint> m_destination;
+    std::optional<sockets::Endpoint> m_destination;
     // A port-unreachable report found while discarding before a send; the
     // next receive fails with it, as it would have without the discard.
     bool m_unreachablePending = false;

@@ -1,6 +1,5 @@
 #include "ServerListFile.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -51,7 +50,7 @@ void RemoveEmptyServerList(const std::string& path, const std::string& backupPat
         }
     }
     if (holdsText) {
-        std::rename(path.c_str(), backupPath.c_str());
+        files::Rename(path, backupPath);
     } else {
         files::Remove(path);
     }

@@ -186,6 +186,11 @@ protected:
         ui::SetApplicationTitle("Zorbalin");
         m_closer.setInterval(150);
         QObject::connect(&m_closer, &QTimer::timeout, &m_closer, [this] {
+            // Leave the boxes open until the first poll tick has run (it sets
+            // the 3 s period), however slow the machine: closing the start-up
+            // box first would prove nothing about the nesting.
+            if (watched != nullptr && watched->pollTimer.interval() != 3000)
+                return;
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 seen.push_back(ui::FromQt(box->text()));
                 box->button(QMessageBox::Ok)->click();
@@ -196,6 +201,7 @@ protected:
 
     WorkingFolder folder;
     std::vector<Text> seen;
+    const MainWindow* watched = nullptr;
 
 private:
     QTimer m_closer;
@@ -205,6 +211,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
     WorkingFolder::Write("config.cfg", "");
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
+    watched = &form;
     ui::DispatchEvent([&] { form.windowCreated(); });
     // The tick's box opened on top of the start-up box and was closed first.
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kEmptyListMessage}));
@@ -219,6 +226,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
     files::FailNextOperationForTesting(files::Operation::Read, EIO);
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
+    watched = &form;
     ui::DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, kReadErrorMessage}));
     form.show();
@@ -229,6 +237,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheDefaultListErrorBoxAndTheProgramGoesO
     ::mkdir("config.cfg", 0755);  // a folder of that name counts as no file
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
+    watched = &form;
     ui::DispatchEvent([&] { form.windowCreated(); });
     EXPECT_EQ(seen, (std::vector<Text>{kConnectionError, "File access denied."}));
     EXPECT_EQ(form.pauseButton.caption(), "Start");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <cstring>
 #include <optional>
 
+#include "SystemCodePage.h"
 #include "Text.h"
 
 namespace {
@@ -13,49 +13,14 @@ bool IsUndefinedByte(unsigned byte) {
     return byte == 0x81 || byte == 0x83 || byte == 0x88 || byte == 0x90 || byte == 0x98;
 }
 
-// glibc's own conversion of one byte, as a reference independent of our table.
-class SystemCp1250 {
-public:
-    SystemCp1250() : m_converter(iconv_open("UTF-32LE", "CP1250")) {}
-    ~SystemCp1250() {
-        if (Usable()) {
-            iconv_close(m_converter);
-        }
-    }
-    SystemCp1250(const SystemCp1250&) = delete;
-    SystemCp1250& operator=(const SystemCp1250&) = delete;
-
-    bool Usable() const { return m_converter != reinterpret_cast<iconv_t>(-1); }
-
-    std::optional<char32_t> ToUnicode(unsigned char byte) {
-        iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
-        char in[1] = {static_cast<char>(byte)};
-        unsigned char out[4] = {};
-        char* inPtr = in;
-        char* outPtr = reinterpret_cast<char*>(out);
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        if (iconv(m_converter, &inPtr, &inLeft, &outPtr, &outLeft) ==
-                static_cast<std::size_t>(-1) ||
-            outLeft != 0) {
-            return std::nullopt;
-        }
-        return char32_t{out[0]} | char32_t{out[1]} << 8 | char32_t{out[2]} << 16 |
-               char32_t{out[3]} << 24;
-    }
-
-private:
-    iconv_t m_converter;
-};
-
 TEST(Cp1250, TableMatchesTheSystemConverter) {
     SystemCp1250 system;
-    ASSERT_TRUE(system.Usable()) << "glibc has no CP1250 converter here";
+    ASSERT_TRUE(system.usable()) << "the system has no Windows-1250 converter here";
     for (unsigned byte = 0; byte < 256; ++byte) {
         if (IsUndefinedByte(byte)) {
             continue;
         }
-        const auto expected = system.ToUnicode(static_cast<unsigned char>(byte));
+        const auto expected = system.toUnicode(static_cast<unsigned char>(byte));
         ASSERT_TRUE(expected.has_value()) << "byte " << byte;
         EXPECT_EQ(cp1250::ToUnicode(static_cast<unsigned char>(byte)), *expected)
             << "byte " << byte;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Failure.h"
 #include "TextFile.h"
@@ -100,15 +102,14 @@ TEST(TextFileWriting, LinesEndInCrLfAndAppendGoesToTheEnd) {
 
 TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
     WorkingFolder folder;
-    const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},
-        {EACCES, "File access denied"},
-        {EROFS, "File access denied"},
-        {EISDIR, "File access denied"},
-        {ENAMETOOLONG, "Invalid filename"},
-        {EMFILE, "Too many open files"},
-        {ENOSPC, "Disk full"},
-        {EIO, "I/O error 5"},
+    const files::SystemErrors& errors = files::SystemErrorsForTesting();
+    const std::pair<int, std::string> cases[] = {
+        {errors.notFound, "File not found"},
+        {errors.accessDenied, "File access denied"},
+        {errors.invalidFilename, "Invalid filename"},
+        {errors.tooManyOpenFiles, "Too many open files"},
+        {errors.diskFull, "Disk full"},
+        {errors.other, "I/O error " + std::to_string(errors.other)},
     };
     for (const auto& [error, message] : cases) {
         EXPECT_EQ(FailureOf([e = error] { files::ThrowError(e); }), message);
@@ -117,7 +118,9 @@ TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
               "File not found");
     EXPECT_EQ(FailureOf([] { files::TextFile("missing", files::TextFile::Mode::Append); }),
               "File not found");
-    ::mkdir("dir", 0755);
+    EXPECT_EQ(FailureOf([] { files::TextFile("", files::TextFile::Mode::Rewrite); }),
+              "File not found");
+    std::filesystem::create_directory("dir");
     EXPECT_EQ(FailureOf([] { files::TextFile("dir", files::TextFile::Mode::Read); }),
               "File access denied");
     EXPECT_EQ(FailureOf([] { files::TextFile("dir", files::TextFile::Mode::Rewrite); }),
@@ -127,16 +130,18 @@ TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
 
 TEST(TextFileFailures, InjectedFailuresOfEachOperation) {
     WorkingFolder folder;
+    const files::SystemErrors& errors = files::SystemErrorsForTesting();
+    const std::string other = "I/O error " + std::to_string(errors.other);
     WorkingFolder::Write("f.txt", "x\n");
-    files::FailNextOperationForTesting(files::Operation::Open, EACCES);
+    files::FailNextOperationForTesting(files::Operation::Open, errors.accessDenied);
     EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read); }),
               "File access denied");
 
-    files::FailNextOperationForTesting(files::Operation::Read, EIO);
+    files::FailNextOperationForTesting(files::Operation::Read, errors.other);
     EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read).atEnd(); }),
-              "I/O error 5");
+              other);
 
-    files::FailNextOperationForTesting(files::Operation::Write, ENOSPC);
+    files::FailNextOperationForTesting(files::Operation::Write, errors.diskFull);
     EXPECT_EQ(FailureOf([] {
                   files::TextFile file("g.txt", files::TextFile::Mode::Rewrite);
                   file.writeLine("y");
@@ -144,10 +149,44 @@ TEST(TextFileFailures, InjectedFailuresOfEachOperation) {
               }),
               "Disk full");
 
-    files::FailNextOperationForTesting(files::Operation::Close, EIO);
+    files::FailNextOperationForTesting(files::Operation::Close, errors.other);
     EXPECT_EQ(FailureOf([] {
                   files::TextFile file("f.txt", files::TextFile::Mode::Read);
                   file.close();
               }),
-              "I/O error 5");
+              other);
+}
+
+// Paths are UTF-8: a folder named with Polish letters (the program's
+// working folder, or one named in a path) works for every operation.
+TEST(TextFileNames, FolderWithPolishLetters) {
+    WorkingFolder folder;
+    const std::filesystem::path polish(u8"Zażółć gęślą jaźń");
+    std::filesystem::create_directory(polish);
+    const std::u8string named = (polish / u8"lista.cfg").u8string();
+    const std::string path(named.begin(), named.end());
+
+    {
+        files::TextFile file(path, files::TextFile::Mode::Rewrite);
+        file.writeLine("Alfa");
+        file.close();
+    }
+    {
+        files::TextFile file(path, files::TextFile::Mode::Append);
+        file.writeLine("Beta");
+        file.close();
+    }
+    EXPECT_TRUE(files::Exists(path));
+    EXPECT_EQ(files::TextFile::LastByte(path), '\n');
+    EXPECT_EQ(files::ReadAllLines(path), (std::vector<Text>{"Alfa", "Beta"}));
+
+    std::filesystem::current_path(polish);
+    files::RewriteFile("lista.cfg", {"Gamma"});
+    EXPECT_EQ(WorkingFolder::Read("lista.cfg"), "Gamma\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "the rewrite leaves nothing beside the list";
+    EXPECT_TRUE(files::Remove("lista.cfg"));
+    EXPECT_FALSE(files::Exists("lista.cfg"));
 }

@@ -1,9 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackPeer.h"
 #include "SocketFailure.h"
 #include "UdpChannel.h"
 
@@ -28,81 +24,18 @@ using Clock = std::chrono::steady_clock;
 // suite quick; the real 700 ms is kept where the wait itself is under test.
 constexpr std::chrono::milliseconds kShortWait{150};
 
-void Require(bool ok, const char* what) {
-    if (!ok) {
-        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-    }
-}
+using Peer = LoopbackPeer;
 
-sockaddr_in Loopback(const char* address, std::uint16_t port) {
-    sockaddr_in result{};
-    result.sin_family = AF_INET;
-    result.sin_port = htons(port);
-    Require(inet_pton(AF_INET, address, &result.sin_addr) == 1, "inet_pton");
-    return result;
-}
-
-// A UDP socket on the loopback interface that stands in for the game server
-// (or for a stranger) in these tests.
-class Peer {
-public:
-    explicit Peer(const char* address = "127.0.0.1", std::uint16_t port = 0)
-        : m_socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
-        Require(m_socket >= 0, "socket");
-        const sockaddr_in local = Loopback(address, port);
-        Require(::bind(m_socket, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0,
-                "bind");
-    }
-    ~Peer() { ::close(m_socket); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
-
-    std::uint16_t port() const {
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        Require(::getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) == 0,
-                "getsockname");
-        return ntohs(local.sin_port);
-    }
-
-    // Sends to 127.0.0.1 at `port` (the channel's local port).
-    void sendTo(std::uint16_t port, const std::string& bytes) const {
-        const sockaddr_in to = Loopback("127.0.0.1", port);
-        const ssize_t sent = ::sendto(m_socket, bytes.data(), bytes.size(), 0,
-                                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        Require(sent == static_cast<ssize_t>(bytes.size()), "sendto");
-    }
-
-    struct Datagram {
-        std::string bytes;
-        std::uint16_t sourcePort = 0;
-    };
-
-    std::optional<Datagram> receive(std::chrono::milliseconds wait = 1000ms) const {
-        pollfd watched{m_socket, POLLIN, 0};
-        if (::poll(&watched, 1, static_cast<int>(wait.count())) <= 0) {
-            return std::nullopt;
-        }
-        std::string buffer(70000, '\0');
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t got = ::recvfrom(m_socket, buffer.data(), buffer.size(), 0,
-                                       reinterpret_cast<sockaddr*>(&from), &length);
-        Require(got >= 0, "recvfrom");
-        buffer.resize(static_cast<std::size_t>(got));
-        return Datagram{buffer, ntohs(from.sin_port)};
-    }
-
-private:
-    int m_socket;
-};
-
-// A loopback port with nobody behind it: the system answers datagrams to it
-// with ICMP port unreachable.
 std::uint16_t ClosedPort() {
-    const Peer gone;
-    return gone.port();
+    return ClosedLoopbackPort();
 }
+
+// Wine does not pass a port-unreachable report on to recvfrom (the receive
+// times out instead of failing at once as on Windows), so the tests of that
+// case prove nothing there.
+constexpr const char* kWineDifference =
+    "Wine's recvfrom times out (10060) after a port-unreachable report, where Windows "
+    "fails at once with 10054";
 
 std::chrono::milliseconds Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -383,6 +316,8 @@ TEST(UdpChannelReceive, ChangingTheDestinationAffectsOnlyLaterSends) {
 // --- Port unreachable -----------------------------------------------------------
 
 TEST(UdpChannelUnreachable, NextReceiveFailsAtOnceThenWorksAgain) {
+    if (RunningUnderWine())
+        GTEST_SKIP() << kWineDifference;
     UdpChannel channel;
     Peer server;
     channel.setHost("127.0.0.1");
@@ -406,6 +341,8 @@ TEST(UdpChannelUnreachable, NextReceiveFailsAtOnceThenWorksAgain) {
 }
 
 TEST(UdpChannelUnreachable, ReportSurvivesTheDiscardBeforeTheNextSend) {
+    if (RunningUnderWine())
+        GTEST_SKIP() << kWineDifference;
     UdpChannel channel(kShortWait);
     Peer server;
     channel.setHost("127.0.0.1");
@@ -424,6 +361,8 @@ TEST(UdpChannelUnreachable, ReportSurvivesTheDiscardBeforeTheNextSend) {
 }
 
 TEST(UdpChannelUnreachable, RepeatedSendsToADeadServerKeepFailingTheReceives) {
+    if (RunningUnderWine())
+        GTEST_SKIP() << kWineDifference;
     UdpChannel channel(kShortWait);
     channel.setHost("127.0.0.1");
     channel.setPort(ClosedPort());

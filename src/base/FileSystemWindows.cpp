@@ -1,0 +1,270 @@
+// Text files on Windows. Paths go to the system in their wide form, so a
+// folder whose name has Polish letters works whatever the system's code page.
+#include <windows.h>
+
+#include <random>
+
+#include "Failure.h"
+#include "FileSystem.h"
+
+namespace files {
+
+namespace {
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr int kDiskQuotaExceeded = 1295;
+}  // namespace
+
+void ThrowError(int error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            throw Failure("File not found");
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_NETWORK_ACCESS_DENIED:
+            throw Failure("File access denied");
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+        case ERROR_DIRECTORY:
+        case ERROR_NO_UNICODE_TRANSLATION:
+            throw Failure("Invalid filename");
+        case ERROR_TOO_MANY_OPEN_FILES:
+            throw Failure("Too many open files");
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+        case kDiskQuotaExceeded:
+            throw Failure("Disk full");
+        default:
+            throw Failure("I/O error " + std::to_string(error));
+    }
+}
+
+const SystemErrors& SystemErrorsForTesting() {
+    static const SystemErrors errors{.notFound = ERROR_FILE_NOT_FOUND,
+                                     .accessDenied = ERROR_ACCESS_DENIED,
+                                     .invalidFilename = ERROR_INVALID_NAME,
+                                     .tooManyOpenFiles = ERROR_TOO_MANY_OPEN_FILES,
+                                     .diskFull = ERROR_DISK_FULL,
+                                     .other = ERROR_CRC};
+    return errors;
+}
+
+}  // namespace files
+
+namespace files::system {
+
+namespace {
+
+HANDLE Native(Handle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+int LastError() {
+    return static_cast<int>(::GetLastError());
+}
+
+// The wide form of a UTF-8 path; empty when the bytes are no UTF-8.
+std::wstring Wide(const std::string& path) {
+    if (path.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                             static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                          wide.data(), length);
+    return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                             nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(),
+                          length, nullptr, nullptr);
+    return bytes;
+}
+
+// Others may read, write, rename or delete a file while we hold it open, as
+// on Linux: the rewrite replaces the list while nothing of ours keeps it.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+HANDLE OpenWide(const std::wstring& path, DWORD access, DWORD disposition) {
+    return ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The path of the file itself, following symbolic links, so that replacing
+// it keeps the link; the handle is open on it.
+std::wstring FinalPath(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return {};
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(length);
+    }
+}
+
+}  // namespace
+
+int NotFoundError() {
+    return ERROR_FILE_NOT_FOUND;
+}
+
+int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty())
+        return ERROR_NO_UNICODE_TRANSLATION;
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+        case TextFile::Mode::Read:
+            break;
+        case TextFile::Mode::Rewrite:
+            access = GENERIC_WRITE;
+            disposition = CREATE_ALWAYS;
+            break;
+        case TextFile::Mode::Append:
+            // Without the right to write elsewhere, every write goes to the end.
+            access = FILE_APPEND_DATA | SYNCHRONIZE;
+            break;
+    }
+    // A folder cannot be opened this way: the system answers access denied.
+    const HANDLE opened = OpenWide(wide, access, disposition);
+    if (opened == INVALID_HANDLE_VALUE)
+        return LastError();
+    file = reinterpret_cast<Handle>(opened);
+    return 0;
+}
+
+int Read(Handle file, char* buffer, std::size_t size, std::size_t& got) {
+    DWORD n = 0;
+    if (!::ReadFile(Native(file), buffer, static_cast<DWORD>(size), &n, nullptr))
+        return LastError();
+    got = n;
+    return 0;
+}
+
+int Write(Handle file, const char* data, std::size_t size, std::size_t& wrote) {
+    DWORD n = 0;
+    if (!::WriteFile(Native(file), data, static_cast<DWORD>(size), &n, nullptr))
+        return LastError();
+    wrote = n;
+    return 0;
+}
+
+int Close(Handle file) {
+    return ::CloseHandle(Native(file)) ? 0 : LastError();
+}
+
+int LastByte(const std::string& path) {
+    const HANDLE file = OpenWide(Wide(path), GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    int result = -1;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        LARGE_INTEGER last{};
+        last.QuadPart = size.QuadPart - 1;
+        unsigned char byte = 0;
+        DWORD got = 0;
+        if (::SetFilePointerEx(file, last, nullptr, FILE_BEGIN) &&
+            ::ReadFile(file, &byte, 1, &got, nullptr) && got == 1) {
+            result = byte;
+        }
+    }
+    ::CloseHandle(file);
+    return result;
+}
+
+bool IsFile(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty())
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool Remove(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    return !wide.empty() && ::DeleteFileW(wide.c_str());
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    const std::wstring source = Wide(from);
+    const std::wstring target = Wide(to);
+    return !source.empty() && !target.empty() &&
+           ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+void ReplaceContent(const std::string& path,
+                    const std::function<void(const std::string& temporary)>& write) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty())
+        ThrowError(ERROR_NO_UNICODE_TRANSLATION);
+
+    // Fail as writing in place would (a read-only file, a file another
+    // program locked), and learn where a link leads.
+    std::wstring target;
+    {
+        const HANDLE probe = OpenWide(wide, GENERIC_WRITE, OPEN_EXISTING);
+        if (probe == INVALID_HANDLE_VALUE)
+            ThrowError(LastError());
+        target = FinalPath(probe);
+        ::CloseHandle(probe);
+        if (target.empty())
+            target = wide;
+    }
+
+    // The new content goes to a file of our own beside the target.
+    std::wstring temporary;
+    std::random_device seed;
+    for (int attempt = 0;; ++attempt) {
+        temporary = target + L"." + std::to_wstring(seed() % 1000000u) + L".tmp";
+        const HANDLE created = OpenWide(temporary, GENERIC_WRITE, CREATE_NEW);
+        if (created != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(created);
+            break;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
+            ThrowError(LastError());
+    }
+    try {
+        write(Utf8(temporary));
+
+        const HANDLE sync = OpenWide(temporary, GENERIC_WRITE, OPEN_EXISTING);
+        if (sync != INVALID_HANDLE_VALUE) {
+            ::FlushFileBuffers(sync);
+            ::CloseHandle(sync);
+        }
+        // ReplaceFileW keeps the original's attributes and security; where it
+        // cannot (some network shares), a plain replacing move still leaves
+        // no half-written list.
+        if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) &&
+            !::MoveFileExW(temporary.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            ThrowError(LastError());
+        }
+    } catch (...) {
+        ::DeleteFileW(temporary.c_str());
+        throw;
+    }
+}
+
+}  // namespace files::system

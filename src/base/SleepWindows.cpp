@@ -1,0 +1,7 @@
+#include <windows.h>
+
+#include "SystemSleep.h"
+
+void SystemSleep(unsigned milliseconds) {
+    ::Sleep(milliseconds);
+}

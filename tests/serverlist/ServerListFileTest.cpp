@@ -1,0 +1,71 @@
+// config.cfg without the window: the default list, loading, and the file
+// kept aside when its first name is empty.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ServerListFile.h"
+#include "TextFile.h"
+#include "WorkingFolder.h"
+
+TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
+    WorkingFolder folder;
+    WriteDefaultServerList("config.cfg");
+    std::string expected;
+    for (const ServerEntry& server : DefaultServers())
+        expected += server.name + "\r\n" + server.address + "\r\n" + server.port + "\r\n";
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), expected);
+
+    ServerTable table;
+    ASSERT_EQ(LoadServerList("config.cfg", table), 3);
+    EXPECT_EQ(table.ServerNames[2], DefaultServers()[2].name);
+    EXPECT_EQ(table.ServerPorts[0], DefaultServers()[0].port);
+}
+
+TEST(ServerListFile, LoadingTakesEntriesOfThreeLinesUpToThirtyOne) {
+    WorkingFolder folder;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int count;
+        Text lastName, lastAddress, lastPort;
+    };
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "S" + std::to_string(i) + "\n10.0.0." + std::to_string(i) + "\n26001\n";
+    const Case cases[] = {
+        {"LF lines, blanks kept", "Alfa \n 10.0.0.1\n26001", 1, "Alfa ", " 10.0.0.1", "26001"},
+        {"short last entry", "A\r\n1.1.1.1\r\n1\r\nB\r\n", 2, "B", "", ""},
+        {"empty line after the last port", "A\r\n1.1.1.1\r\n1\r\n\r\n", 2, "", "", ""},
+        {"Windows-1250 name", "\xa3\xf3\x64\xbc\r\nx\r\n2\r\n", 1, "\xa3\xf3\x64\xbc", "x", "2"},
+        {"forty entries", forty, 31, "S30", "10.0.0.30", "26001"},
+        {"empty file", "", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder::Write("config.cfg", c.bytes);
+        ServerTable table;
+        ASSERT_EQ(LoadServerList("config.cfg", table), c.count) << c.what;
+        if (c.count > 0) {
+            const auto last = static_cast<std::size_t>(c.count - 1);
+            EXPECT_EQ(table.ServerNames[last], c.lastName) << c.what;
+            EXPECT_EQ(table.ServerAddresses[last], c.lastAddress) << c.what;
+            EXPECT_EQ(table.ServerPorts[last], c.lastPort) << c.what;
+        }
+    }
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), "") << "loading never writes";
+}
+
+TEST(ServerListFile, AnEmptyListIsDeletedAnythingElseIsKeptAsTheBackup) {
+    WorkingFolder folder;
+    WorkingFolder::Write("config.cfg", "\r\n\n\r\n");
+    RemoveEmptyServerList("config.cfg", "config.cfg.bak");
+    EXPECT_FALSE(files::Exists("config.cfg"));
+    EXPECT_FALSE(files::Exists("config.cfg.bak"));
+
+    // An older backup is replaced.
+    WorkingFolder::Write("config.cfg.bak", "older");
+    WorkingFolder::Write("config.cfg", "\r\nmoja lista\r\n");
+    RemoveEmptyServerList("config.cfg", "config.cfg.bak");
+    EXPECT_FALSE(files::Exists("config.cfg"));
+    EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), "\r\nmoja lista\r\n");
+}
