@@ -1,11 +1,11 @@
 #include "CommandLine.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <utility>
 
+#include "Console.h"
 #include "ExitStatus.h"
 #include "IntegerText.h"
 #include "Printable.h"
@@ -39,7 +39,7 @@ QString ToUnicode(const Text& text) {
 }
 
 std::string FileName(const QString& name) {
-    return QFile::encodeName(name).toStdString();
+    return name.toUtf8().toStdString();
 }
 
 void PrintLine(const Text& line) {
@@ -57,6 +57,7 @@ void Complain(const Text& message) {
 
 CommandLine::CommandLine(const QString& program, const QString& description, QString epilogue)
     : m_epilogue(std::move(epilogue)), m_timeout(UdpChannel::kDefaultReceiveTimeout) {
+    WriteUtf8ToTheConsole();
     QCoreApplication::setApplicationName(program);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
     m_parser.setApplicationDescription(description);

@@ -20,7 +20,7 @@
 Text FromUnicode(const QString& text);
 QString ToUnicode(const Text& text);
 
-// A file name as the system's file functions take it.
+// A file name as our file functions take it: UTF-8, on every system.
 std::string FileName(const QString& name);
 
 // A line on standard output, made printable and flushed at once, so that a
