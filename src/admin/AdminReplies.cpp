@@ -2,11 +2,15 @@
 
 #include <cstddef>
 
+#include "Sleep.h"
+
 namespace {
 
 constexpr std::size_t kReplyHeader = 24;
 constexpr std::size_t kReplyTrailer = 4;
 constexpr std::size_t kAcceptedLoginLength = 65;
+constexpr int kCommandsBeforePause = 5;
+constexpr unsigned kPauseMilliseconds = 4000;
 
 }  // namespace
 
@@ -23,6 +27,13 @@ Text StripReplyFraming(const Text& reply) {
         return {};
     }
     return reply.substr(kReplyHeader, reply.size() - kReplyHeader - kReplyTrailer);
+}
+
+void CommandPacing::afterSend() {
+    if (++m_sent == kCommandsBeforePause) {
+        BlockingSleep(kPauseMilliseconds);
+        m_sent = 0;
+    }
 }
 
 void ReadReplies(ServerChannel& channel, const std::function<void(const Text& content)>& sink) {

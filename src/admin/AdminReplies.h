@@ -20,6 +20,17 @@ bool IsAcceptedLogin(const Text& reply);
 // characters; the empty text for a shorter reply.
 Text StripReplyFraming(const Text& reply);
 
+// Paces a run of commands sent one after another: after every fifth one the
+// server gets a pause of 4 s (a blocking sleep), so that a long run does not
+// flood it. Call afterSend() right after each command has gone out.
+class CommandPacing {
+public:
+    void afterSend();
+
+private:
+    int m_sent = 0;
+};
+
 // Reads a command's replies until the channel stays silent for one receive
 // time-out, handing each reply's content to `sink` in the order of arrival.
 // The loop stops on an empty receive only: a reply too short to have content

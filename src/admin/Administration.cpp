@@ -7,16 +7,12 @@
 #include "IntegerText.h"
 #include "PlayerColumns.h"
 #include "ServerChannel.h"
-#include "Sleep.h"
 #include "StringGrid.h"
 #include "Timer.h"
 #include "WelcomeAnnouncements.h"
 
 namespace {
 
-// After every fifth repeated command the server gets a pause.
-constexpr int kCommandsBeforePause = 5;
-constexpr unsigned kPauseMilliseconds = 4000;
 constexpr std::size_t kLongestCommand = 4096;
 constexpr unsigned kAnnounceInterval = 3000;
 constexpr unsigned kSnapshotInterval = 1;
@@ -87,7 +83,7 @@ std::vector<Text> RepeatedCommandLines(const ui::Memo& repeatList) {
 void SendRepeatedCommands(const RepeatContext& repeat) {
     if (!repeat.repeatEnabled.checked())
         return;
-    int counter = 0;
+    CommandPacing pacing;
     bool aimed = false;
     for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
         if (!repeat.LoggedIn) {
@@ -99,10 +95,7 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
             aimed = true;
         }
         repeat.channel.send(CommandDatagram(line));
-        if (++counter == kCommandsBeforePause) {
-            BlockingSleep(kPauseMilliseconds);
-            counter = 0;
-        }
+        pacing.afterSend();
         AppendContent(repeat.adminOutput, repeat.channel);
     }
 }

@@ -1,15 +1,13 @@
 #include "PlayerGrids.h"
 
 #include "PlayerColumns.h"
+#include "StatusPresentation.h"
 #include "StringGrid.h"
 
 void WritePlayerHeaders(const PlayerGrids& grids) {
-    static const Text titles[PlayerColumn::kCount] = {
-        "ID", "Nick", PL("Zabójstwa"), "Zgony", "Ping", "Team", "IP",
-    };
     for (ui::StringGrid* grid : grids.both()) {
         for (int col = 0; col < PlayerColumn::kCount; ++col) {
-            grid->setCell(col, 0, titles[col]);
+            grid->setCell(col, 0, PlayerColumnTitle(col));
         }
     }
 }

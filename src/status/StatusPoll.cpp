@@ -8,6 +8,7 @@
 #include "IntegerText.h"
 #include "PlayerColumns.h"
 #include "ServerChannel.h"
+#include "StatusPresentation.h"
 #include "StatusReply.h"
 #include "StringGrid.h"
 #include "Timer.h"
@@ -15,12 +16,8 @@
 namespace {
 
 constexpr unsigned kPollInterval = 3000;
-// A reply must be longer than this to count as an answer.
-constexpr std::size_t kShortestAnswer = 10;
 // The failure that pauses polling and reports a probable crash.
 constexpr std::int32_t kFailuresBeforeCrashNotice = 5;
-
-const Text kStatusQuery = "\\status\\";
 
 void Pause(StatusPollContext& poll) {
     // The toggle would resume a poll that the send failure already paused.
@@ -28,50 +25,30 @@ void Pause(StatusPollContext& poll) {
         poll.pauseResume();
 }
 
-void WriteSlot(ui::StringGrid& grid, int row, const PlayerSlot& slot) {
-    grid.setCell(PlayerColumn::Id, row, slot.Id);
-    grid.setCell(PlayerColumn::Nick, row, slot.Nick);
-    grid.setCell(PlayerColumn::Kills, row, slot.Kills);
-    grid.setCell(PlayerColumn::Deaths, row, slot.Deaths);
-    grid.setCell(PlayerColumn::Ping, row, slot.Ping);
-    grid.setCell(PlayerColumn::Team, row, slot.Team);
+// Each team's players in the server's order, one row per player from row 1
+// on. Rows past the grid's last one are kept by the grid but not shown.
+void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team) {
+    int row = 1;
+    for (const PlayerSlot* slot : team) {
+        for (int column = PlayerColumn::Id; column < PlayerColumn::Address; ++column) {
+            grid.setCell(column, row, PlayerCell(*slot, column));
+        }
+        ++row;
+    }
 }
 
 }  // namespace
 
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
                       const StatusDisplay& display) {
-    ui::Memo& serverInfo = display.serverInfo;
-    static const Text autoBalance = PL("Auto równoważenie drużyn: ");
-    static const Text password = PL("Chroniony hasłem: ");
-    serverInfo.appendLine("Info o serwerze:");
-    serverInfo.appendLine(Text());
-    serverInfo.appendLine("Nazwa: " + status.ReportedName);
-    serverInfo.appendLine("Port: " + status.ReportedPort);
-    serverInfo.appendLine("Nazwa mapy: " + status.MapName);
-    serverInfo.appendLine("Typ gry: " + status.GameType);
-    serverInfo.appendLine("Liczba graczy: " + IntToText(status.PlayerCount) + "/" +
-                          IntToText(status.MaxPlayers));
-    serverInfo.appendLine("Czas na mapie: " + status.TimeOnMap);
-    serverInfo.appendLine(autoBalance + status.AutoTeamBalance);
-    serverInfo.appendLine("Serwer dedykowany: " + status.Dedicated);
-    serverInfo.appendLine(password + status.PasswordProtected);
-
-    // Each team in the server's order, one row per player from row 1 on. Rows
-    // past the grid's last one are kept by the grid but not shown.
-    int igiRow = 1;
-    int conspRow = 1;
-    for (int g = 0; g < listed; ++g) {
-        const PlayerSlot& slot = players[static_cast<std::size_t>(g)];
-        if (slot.Team == "IGI") {
-            WriteSlot(display.grids.igi, igiRow++, slot);
-        } else {
-            WriteSlot(display.grids.consp, conspRow++, slot);
-        }
+    for (const Text& line : ServerInfoLines(status)) {
+        display.serverInfo.appendLine(line);
     }
-
-    display.igiRoundsWon.setCaption("IGI - liczba wygranych rund: " + status.IgiRoundsWon);
-    display.conspRoundsWon.setCaption("Consp - liczba wygranych rund: " + status.ConspRoundsWon);
+    const TeamPlayers teams = PlayersByTeam(players, listed);
+    WriteTeam(display.grids.igi, teams.igi);
+    WriteTeam(display.grids.consp, teams.consp);
+    display.igiRoundsWon.setCaption(IgiRoundsWonCaption(status));
+    display.conspRoundsWon.setCaption(ConspRoundsWonCaption(status));
 }
 
 void RunStatusPoll(StatusPollContext& poll) {
@@ -90,7 +67,7 @@ void RunStatusPoll(StatusPollContext& poll) {
     std::vector<Text> FingerReplies;
     try {
         const Text reply = poll.channel.receive();
-        if (reply.size() <= kShortestAnswer)
+        if (!IsStatusAnswer(reply))
             return;
 
         poll.FailureCount = 0;

@@ -175,6 +175,9 @@ constexpr std::size_t kDeaths = 5;
 constexpr std::size_t kPing = 7;
 constexpr std::size_t kTeam = 9;
 
+// A datagram must be longer than this to count as an answer.
+constexpr std::size_t kShortestAnswer = 10;
+
 // The id a key gets when it carries no readable player number.
 constexpr int kUnreadablePlayerId = 99;
 
@@ -243,6 +246,10 @@ int PlayerIdFromKey(const Text& key) {
         return id;
     }
     return kUnreadablePlayerId;
+}
+
+bool IsStatusAnswer(const Text& reply) {
+    return reply.size() > kShortestAnswer;
 }
 
 int ListedSlots(const ServerStatus& status) {

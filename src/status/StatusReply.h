@@ -17,6 +17,14 @@
 // Never fails.
 void SplitText(const Text& text, const Text& delimiter, std::vector<Text>& elements);
 
+// The query the server answers with its status reply.
+inline constexpr char kStatusQuery[] = "\\status\\";
+
+// Whether a received datagram counts as an answer to the status query: it
+// must be longer than 10 bytes. Anything shorter is no status reply, however
+// it got there.
+bool IsStatusAnswer(const Text& reply);
+
 // The server settings a status reply carries. Flag fields hold "TAK" or "NIE".
 struct ServerStatus {
     Text ReportedName;

@@ -1,0 +1,117 @@
+#include "CommandLine.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <utility>
+
+#include "Console.h"
+#include "ExitStatus.h"
+#include "IntegerText.h"
+#include "Printable.h"
+#include "UdpChannel.h"
+
+namespace {
+
+constexpr int kLongestTimeout = 60000;
+
+void Write(std::FILE* stream, const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+void Write(std::FILE* stream, const QString& text) {
+    Write(stream, text.toUtf8());
+}
+
+QString ProgramName() {
+    return QCoreApplication::applicationName();
+}
+
+}  // namespace
+
+Text FromUnicode(const QString& text) {
+    return cp1250::FromUtf8(text.toUtf8().toStdString());
+}
+
+QString ToUnicode(const Text& text) {
+    return QString::fromStdString(cp1250::ToUtf8(text));
+}
+
+std::string FileName(const QString& name) {
+    return name.toUtf8().toStdString();
+}
+
+void PrintLine(const Text& line) {
+    Write(stdout, ToUnicode(Printable(line)) + QLatin1Char('\n'));
+}
+
+void PrintUtf8Line(const QByteArray& line) {
+    Write(stdout, line + '\n');
+}
+
+void Complain(const Text& message) {
+    Write(stderr,
+          ProgramName() + QStringLiteral(": ") + ToUnicode(Printable(message)) + QLatin1Char('\n'));
+}
+
+CommandLine::CommandLine(const QString& program, const QString& description, QString epilogue)
+    : m_epilogue(std::move(epilogue)), m_timeout(UdpChannel::kDefaultReceiveTimeout) {
+    WriteUtf8ToTheConsole();
+    QCoreApplication::setApplicationName(program);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
+    m_parser.setApplicationDescription(description);
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+}
+
+void CommandLine::addTimeoutOption(const QString& description) {
+    m_timeoutOption.emplace(QStringLiteral("timeout"), description, QStringLiteral("MS"));
+    m_parser.addOption(*m_timeoutOption);
+}
+
+std::optional<int> CommandLine::parse(const QStringList& arguments) {
+    if (!m_parser.parse(arguments)) {
+        return UsageError(FromUnicode(m_parser.errorText()));
+    }
+    if (m_parser.isSet(QStringLiteral("help"))) {
+        Write(stdout, m_parser.helpText() + QLatin1Char('\n') + m_epilogue);
+        return exit_status::kAnswered;
+    }
+    if (m_parser.isSet(QStringLiteral("version"))) {
+        Write(stdout, ProgramName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
+                          QLatin1Char('\n'));
+        return exit_status::kAnswered;
+    }
+    if (m_timeoutOption) {
+        const auto milliseconds =
+            number(*m_timeoutOption, static_cast<int>(m_timeout.count()), 1, kLongestTimeout);
+        if (!milliseconds) {
+            return exit_status::kUsage;
+        }
+        m_timeout = std::chrono::milliseconds(*milliseconds);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::number(const QCommandLineOption& option, int fallback, int low,
+                                       int high) {
+    if (!m_parser.isSet(option)) {
+        return fallback;
+    }
+    const Text text = FromUnicode(m_parser.value(option));
+    std::int32_t value = 0;
+    if (!TryTextToInt(text, value) || value < low || value > high) {
+        UsageError("--" + FromUnicode(option.names().constFirst()) + ": '" + text +
+                   "' is not a whole number from " + IntToText(low) + " to " + IntToText(high));
+        return std::nullopt;
+    }
+    return value;
+}
+
+int CommandLine::UsageError(const Text& message) {
+    Complain(message);
+    Write(stderr, QStringLiteral("Try '") + ProgramName() +
+                      QStringLiteral(" --help' for more information.\n"));
+    return exit_status::kUsage;
+}

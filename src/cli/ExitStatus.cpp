@@ -1,0 +1,43 @@
+#include "ExitStatus.h"
+
+#include "IntegerText.h"
+#include "SocketErrors.h"
+#include "SocketFailure.h"
+#include "UdpChannel.h"
+
+namespace {
+
+// "socket error 10051: Network is unreachable.", or the failure's own text for
+// a send that did not go out whole, which has no number.
+Text Details(const SocketFailure& failure) {
+    if (failure.code() == socket_error::kNotAllBytesSent) {
+        return failure.message();
+    }
+    const Text text = SocketFailure::TextOf(failure.code());
+    return "socket error " + IntToText(failure.code()) + (text.empty() ? "" : ": " + text);
+}
+
+}  // namespace
+
+Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange) {
+    using namespace socket_error;
+    switch (failure.code()) {
+        case kConnectionReset:
+            // An ICMP port unreachable: nothing listens on the port any more.
+            return {exit_status::kUnreachable,
+                    "port unreachable: no server is listening there (the server process is gone)"};
+        case kMessageTooLong:
+            if (exchange == Exchange::Receiving) {
+                return {exit_status::kBadReply, "the reply is longer than " +
+                                                    IntToText(UdpChannel::kMaxReceivedBytes) +
+                                                    " bytes, more than any reply of the game"};
+            }
+            return {exit_status::kUsage, "what was to be sent is too long for one datagram"};
+        case kHostNotFound:
+        case kNoData:
+        case kAddressNotAvailable:
+            return {exit_status::kUsage, "not a valid server address (" + Details(failure) + ")"};
+        default:
+            return {exit_status::kNetworkFailure, "the exchange failed (" + Details(failure) + ")"};
+    }
+}

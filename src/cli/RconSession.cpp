@@ -1,0 +1,49 @@
+#include "RconSession.h"
+
+#include <exception>
+
+#include "AdminReplies.h"
+#include "IntegerText.h"
+
+Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
+    try {
+        UdpChannel channel(request.timeout);
+        channel.setHost(request.server.host);
+        channel.setPort(request.server.port);
+
+        Text answer;
+        if (auto failed = Attempt(Exchange::Sending,
+                                  [&] { channel.send(CommandDatagram(request.password)); })) {
+            return *failed;
+        }
+        if (auto failed = Attempt(Exchange::Receiving, [&] { answer = channel.receive(); })) {
+            return *failed;
+        }
+        // The window takes silence for a refusal too; a script is better told
+        // that the server did not answer at all.
+        if (answer.empty()) {
+            return {exit_status::kNoAnswer,
+                    "no answer to the login within " + IntToText(request.timeout.count()) + " ms"};
+        }
+        if (!IsAcceptedLogin(answer)) {
+            return {exit_status::kLoginRefused,
+                    "login refused: the server did not accept the password"};
+        }
+
+        CommandPacing pacing;
+        for (const Text& command : request.commands) {
+            if (auto failed =
+                    Attempt(Exchange::Sending, [&] { channel.send(CommandDatagram(command)); })) {
+                return *failed;
+            }
+            pacing.afterSend();
+            if (auto failed = Attempt(Exchange::Receiving, [&] { ReadReplies(channel, print); })) {
+                return *failed;
+            }
+        }
+        return {};
+    } catch (const std::exception& failure) {
+        return {exit_status::kNetworkFailure,
+                Text("the administration failed (") + failure.what() + ")"};
+    }
+}

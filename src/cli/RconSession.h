@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "ExitStatus.h"
+#include "ServerAddress.h"
+#include "Text.h"
+#include "UdpChannel.h"
+
+// One remote-administration run: a login, then the commands one by one.
+// Texts are Windows-1250, as they go over the wire.
+struct RconRequest {
+    ServerAddress server;
+    Text password;
+    std::vector<Text> commands;
+    // How long the login waits for its answer, and the silence that ends the
+    // replies to a command.
+    std::chrono::milliseconds timeout = UdpChannel::kDefaultReceiveTimeout;
+};
+
+// Logs in with the window's rule (an answer of exactly 65 characters is
+// acceptance), then sends each command and hands the content of each of its
+// replies, framing stripped, to `print` until the server stays silent for
+// the time-out. A run of commands is paced as the window's repeat list is.
+// Nothing is sent after a refused login or a failure. Never throws.
+Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print);

@@ -1,0 +1,61 @@
+#include "ServerAddress.h"
+
+#include "Failure.h"
+#include "IntegerText.h"
+#include "ServerListFile.h"
+
+namespace {
+
+constexpr std::int32_t kHighestPort = 65535;
+
+// Checks the two fields; the reason goes to `problem` when they cannot name
+// a server.
+std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Text& problem) {
+    if (host.empty()) {
+        problem = "no host name or address";
+        return std::nullopt;
+    }
+    std::int32_t port = 0;
+    if (!TryTextToInt(portText, port) || port < 1 || port > kHighestPort) {
+        problem = "the port '" + portText + "' is not a number from 1 to 65535";
+        return std::nullopt;
+    }
+    return ServerAddress{.host = host, .port = port, .name = {}};
+}
+
+}  // namespace
+
+Text Describe(const ServerAddress& server) {
+    return server.host + ":" + IntToText(server.port);
+}
+
+std::optional<ServerAddress> ParseServerArgument(const Text& argument, Text& problem) {
+    const std::size_t colon = argument.rfind(':');
+    if (colon == Text::npos) {
+        return Checked(argument, IntToText(kDefaultServerPort), problem);
+    }
+    return Checked(argument.substr(0, colon), argument.substr(colon + 1), problem);
+}
+
+std::vector<ServerAddress> ServersOfList(const std::string& path) {
+    ServerTable table;
+    const int count = LoadServerList(path, table);
+    std::vector<ServerAddress> servers;
+    for (int i = 0; i < count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const Text& name = table.ServerNames[k];
+        const Text& address = table.ServerAddresses[k];
+        const Text& port = table.ServerPorts[k];
+        if (name.empty() && address.empty() && port.empty()) {
+            continue;
+        }
+        Text problem;
+        std::optional<ServerAddress> server = Checked(address, port, problem);
+        if (!server) {
+            throw Failure("entry " + IntToText(i + 1) + " ('" + name + "'): " + problem);
+        }
+        server->name = name;
+        servers.push_back(std::move(*server));
+    }
+    return servers;
+}

@@ -1,0 +1,78 @@
+#include "StatusJson.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include "CommandLine.h"
+#include "IntegerText.h"
+
+namespace {
+
+QJsonValue Json(const Text& text) {
+    return ToUnicode(text);
+}
+
+QJsonValue Flag(const Text& value) {
+    return value == "TAK";
+}
+
+QJsonObject Settings(const ServerStatus& status) {
+    return {
+        {QStringLiteral("name"), Json(status.ReportedName)},
+        {QStringLiteral("port"), Json(status.ReportedPort)},
+        {QStringLiteral("map"), Json(status.MapName)},
+        {QStringLiteral("gameType"), Json(status.GameType)},
+        {QStringLiteral("playerCount"), status.PlayerCount},
+        {QStringLiteral("maxPlayers"), status.MaxPlayers},
+        {QStringLiteral("timeOnMap"), Json(status.TimeOnMap)},
+        {QStringLiteral("autoTeamBalance"), Flag(status.AutoTeamBalance)},
+        {QStringLiteral("dedicated"), Flag(status.Dedicated)},
+        {QStringLiteral("passwordProtected"), Flag(status.PasswordProtected)},
+    };
+}
+
+QJsonObject Player(const PlayerSlot& slot) {
+    // The decoding writes the id as the decimal number it read.
+    std::int32_t id = 0;
+    TryTextToInt(slot.Id, id);
+    return {
+        {QStringLiteral("id"), id},
+        {QStringLiteral("nick"), Json(slot.Nick)},
+        {QStringLiteral("kills"), Json(slot.Kills)},
+        {QStringLiteral("deaths"), Json(slot.Deaths)},
+        {QStringLiteral("ping"), Json(slot.Ping)},
+        {QStringLiteral("team"), Json(slot.Team)},
+    };
+}
+
+}  // namespace
+
+QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result) {
+    const bool answered = result.outcome.status == exit_status::kAnswered;
+    QJsonObject json{
+        {QStringLiteral("server"),
+         QJsonObject{
+             {QStringLiteral("name"), server.name.empty() ? QJsonValue() : Json(server.name)},
+             {QStringLiteral("host"), Json(server.host)},
+             {QStringLiteral("port"), server.port},
+         }},
+        {QStringLiteral("status"), result.outcome.status},
+        {QStringLiteral("error"), answered ? QJsonValue() : Json(result.outcome.problem)},
+        {QStringLiteral("settings"), QJsonValue()},
+        {QStringLiteral("roundsWon"), QJsonValue()},
+        {QStringLiteral("players"), QJsonValue()},
+    };
+    if (answered) {
+        json[QStringLiteral("settings")] = Settings(result.status);
+        json[QStringLiteral("roundsWon")] = QJsonObject{
+            {QStringLiteral("igi"), Json(result.status.IgiRoundsWon)},
+            {QStringLiteral("consp"), Json(result.status.ConspRoundsWon)},
+        };
+        QJsonArray players;
+        for (int g = 0; g < result.listed; ++g) {
+            players.append(Player(result.players[static_cast<std::size_t>(g)]));
+        }
+        json[QStringLiteral("players")] = players;
+    }
+    return json;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include "ServerAddress.h"
+#include "StatusQuery.h"
+
+// One server's query as a JSON object; the keys are documented in the README
+// and stay as they are, present whether or not the server answered (null
+// where there is nothing). Texts are converted from Windows-1250 to Unicode.
+//
+//   server      {name, host, port}: what was asked; name is the server list's
+//               name, null for a server named by an argument
+//   status      this server's exit status
+//   error       what went wrong in plain words; null when it answered
+//   settings    {name, port, map, gameType, playerCount, maxPlayers,
+//               timeOnMap, autoTeamBalance, dedicated, passwordProtected}
+//   roundsWon   {igi, consp}
+//   players     [{id, nick, kills, deaths, ping, team}] in the server's order
+//
+// What the window holds as a number (the player count, the maximum and the
+// ids) is a number, its TAK/NIE flags are booleans; every other value is the
+// text the server sent, even where it looks like a number, because the
+// server is free to send something that is none.
+QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result);

@@ -1,0 +1,102 @@
+#include "StatusQuery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "Failure.h"
+#include "IntegerText.h"
+
+namespace {
+
+// Enough threads that a whole server list (31 entries at most) is asked at
+// once, few enough that a long list of arguments does not start hundreds.
+constexpr std::size_t kMostConcurrentQueries = 32;
+
+Text NoAnswer(const QueryOptions& options, int attempts) {
+    const Text within = "no answer within " + IntToText(options.timeout.count()) + " ms";
+    return attempts == 1 ? within : within + " to any of " + IntToText(attempts) + " queries";
+}
+
+// Decodes an answer the way the window's poll does.
+void Decode(const Text& reply, QueryResult& result) {
+    if (!IsStatusAnswer(reply)) {
+        result.outcome = {exit_status::kBadReply,
+                          "the reply of " + IntToText(static_cast<std::int64_t>(reply.size())) +
+                              " bytes is too short to be a status reply"};
+        return;
+    }
+    try {
+        std::vector<Text> elements;
+        result.status = DecodeStatusReply(reply, elements, result.players);
+        result.listed = ListedSlots(result.status);
+        result.outcome = {};
+    } catch (const Failure& failure) {
+        result.outcome = {
+            exit_status::kBadReply,
+            "the reply is no status reply that can be read (" + failure.message() + ")"};
+    }
+}
+
+}  // namespace
+
+QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options) {
+    QueryResult result;
+    try {
+        UdpChannel channel(options.timeout);
+        channel.setHost(server.host);
+        channel.setPort(server.port);
+        const int attempts = 1 + std::max(options.retries, 0);
+        for (int attempt = 1; attempt <= attempts; ++attempt) {
+            Text reply;
+            if (auto failed = Attempt(Exchange::Sending, [&] { channel.send(kStatusQuery); })) {
+                result.outcome = *failed;
+                return result;
+            }
+            if (auto failed = Attempt(Exchange::Receiving, [&] { reply = channel.receive(); })) {
+                result.outcome = *failed;
+                return result;
+            }
+            if (!reply.empty()) {
+                Decode(reply, result);
+                return result;
+            }
+            result.outcome = {exit_status::kNoAnswer, NoAnswer(options, attempt)};
+        }
+    } catch (const std::exception& failure) {
+        result.outcome = {exit_status::kNetworkFailure,
+                          Text("the query failed (") + failure.what() + ")"};
+    }
+    return result;
+}
+
+std::vector<QueryResult> QueryServers(const std::vector<ServerAddress>& servers,
+                                      const QueryOptions& options) {
+    std::vector<QueryResult> results(servers.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < servers.size(); i = next++) {
+            results[i] = QueryServer(servers[i], options);
+        }
+    };
+    std::vector<std::thread> workers;
+    const std::size_t count = std::min(servers.size(), kMostConcurrentQueries);
+    workers.reserve(count);
+    try {
+        for (std::size_t k = 0; k < count; ++k) {
+            workers.emplace_back(work);
+        }
+    } catch (const std::system_error&) {
+        // The system gives no more threads: those running share the work,
+        // and without any this thread does it all.
+    }
+    if (workers.empty()) {
+        work();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return results;
+}

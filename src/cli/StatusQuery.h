@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+#include "ExitStatus.h"
+#include "PlayerTable.h"
+#include "ServerAddress.h"
+#include "StatusReply.h"
+#include "UdpChannel.h"
+
+struct QueryOptions {
+    // How long one attempt waits for the answer.
+    std::chrono::milliseconds timeout = UdpChannel::kDefaultReceiveTimeout;
+    // Further attempts after one that got no answer in time. A closed port or
+    // an answer, readable or not, ends the query at once.
+    int retries = 0;
+};
+
+// What one server said, decoded as the window decodes it.
+struct QueryResult {
+    Outcome outcome;
+    // Valid when the server answered (outcome.status == kAnswered).
+    ServerStatus status;
+    PlayerTable players;
+    int listed = 0;
+};
+
+// One status exchange with `server` over a channel of its own, the window's
+// UDP channel: the status query, then the answer within the time-out, asked
+// again up to `retries` times while none comes. Never throws: every failure
+// becomes an outcome.
+QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options);
+
+// The servers queried concurrently; the results come in the order of
+// `servers`.
+std::vector<QueryResult> QueryServers(const std::vector<ServerAddress>& servers,
+                                      const QueryOptions& options);

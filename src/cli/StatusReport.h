@@ -1,0 +1,13 @@
+#pragma once
+
+#include <vector>
+
+#include "Printable.h"
+#include "StatusQuery.h"
+#include "Text.h"
+
+// An answered query as text lines (Windows-1250): the window's
+// information lines, then for IGI and for Consp the rounds-won caption and a
+// table of the team's players in the server's order, with the window's column
+// titles.
+std::vector<Text> StatusReport(const QueryResult& result);

@@ -1,0 +1,43 @@
+// The help and version of both programs, as a user first meets them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ProgramRun.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct HelpCase {
+    const char* program;
+    const char* name;
+    std::vector<const char*> mentions;
+};
+
+TEST(ProgramHelp, HelpListsTheOptionsAndExitStatusesAndVersionTheProjectsVersion) {
+    const std::vector<HelpCase> cases = {
+        {ZB_QUERY_EXECUTABLE,
+         "zorbalin-query",
+         {"HOST[:PORT]...", "--json", "--list <FILE>", "--timeout <MS>", "--retries <N>",
+          "Exit status", "  2   port unreachable", "  64  bad usage"}},
+        {ZB_RCON_EXECUTABLE,
+         "zorbalin-rcon",
+         {"HOST[:PORT] [COMMAND...]", "--password-file <FILE>", "ZORBALIN_RCON_PASSWORD",
+          "--timeout <MS>", "Exit status", "  3   login refused", "  64  bad usage"}},
+    };
+    for (const HelpCase& c : cases) {
+        ProgramRun help(c.program, {QStringLiteral("--help")});
+        EXPECT_EQ(help.exitStatus(), 0) << c.name;
+        EXPECT_EQ(help.err(), "") << c.name;
+        EXPECT_THAT(help.out(), HasSubstr("Usage: ")) << c.name;
+        for (const char* mention : c.mentions) {
+            EXPECT_THAT(help.out(), HasSubstr(mention)) << c.name;
+        }
+
+        ProgramRun version(c.program, {QStringLiteral("--version")});
+        EXPECT_EQ(version.exitStatus(), 0) << c.name;
+        EXPECT_EQ(version.out(), std::string(c.name) + " " + ZB_VERSION + "\n");
+    }
+}
+
+}  // namespace
