@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "Text.h"
 
@@ -22,6 +23,19 @@ struct Endpoint {
     bool operator==(const Endpoint&) const = default;
 };
 
+// The destinations whose port-unreachable reports the channel believes: the
+// one its last datagram went to and the one it is about to send to. A report
+// about any other address, or one that does not come from the host it is
+// about, is not the server's own word (a stray or forged ICMP message): it is
+// dropped, so that nobody can make a healthy server look gone. Systems whose
+// sockets do not say what a report is about believe every report.
+struct ReportsAbout {
+    std::optional<Endpoint> last;
+    std::optional<Endpoint> next;
+
+    bool covers(const Endpoint& endpoint) const { return endpoint == last || endpoint == next; }
+};
+
 // An IPv4 UDP socket, not bound yet (the system binds it to an ephemeral port
 // at the first send), whose reads never block.
 Handle OpenUdp();
@@ -39,7 +53,8 @@ std::uint32_t LookUp(const Text& host);
 // datagram has gone out since): the caller keeps that report for its next
 // receive. Fails with "Package Size Too Big." for a datagram longer than IPv4
 // carries and "Not all bytes sent." for a partial send.
-bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram);
+bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram,
+            const ReportsAbout& believed);
 
 // Waits at most `milliseconds` for something to take; true when there is.
 bool WaitReadable(Handle socket, int milliseconds);
@@ -72,13 +87,15 @@ struct Taken {
     }
 };
 
-// Takes one waiting datagram or report without waiting. Fails with the
-// system's error for anything else.
-Taken TakeOne(Handle socket, char* buffer, std::size_t capacity);
+// Takes one waiting datagram or report without waiting; a port-unreachable
+// report that `believed` does not cover comes out as OtherReport. Fails with
+// the system's error for anything else.
+Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAbout& believed);
 
 // Clears the reports about earlier datagrams that a system keeps apart from
-// the datagrams; true when one said a destination port was unreachable.
-// Systems that hand such reports to TakeOne have none and give false.
-bool TakeSeparateReports(Handle socket);
+// the datagrams; true when one that `believed` covers said a destination port
+// was unreachable. Systems that hand such reports to TakeOne have none and
+// give false.
+bool TakeSeparateReports(Handle socket, const ReportsAbout& believed);
 
 }  // namespace sockets

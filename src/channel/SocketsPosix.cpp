@@ -98,16 +98,18 @@ std::uint32_t LookUp(const Text& host) {
     return ntohl(first.sin_addr.s_addr);
 }
 
-bool TakeSeparateReports(Handle socket) {
+bool TakeSeparateReports(Handle socket, const ReportsAbout& believed) {
     bool portUnreachable = false;
     for (;;) {
         char payload[64];
         alignas(cmsghdr) char control[512];
         iovec chunk{payload, sizeof payload};
-        sockaddr_in offender{};
+        // For a report, the kernel puts here where the datagram it is about
+        // was going: the destination and port named inside the ICMP message.
+        sockaddr_in about{};
         msghdr message{};
-        message.msg_name = &offender;
-        message.msg_namelen = sizeof offender;
+        message.msg_name = &about;
+        message.msg_namelen = sizeof about;
         message.msg_iov = &chunk;
         message.msg_iovlen = 1;
         message.msg_control = control;
@@ -127,26 +129,39 @@ bool TakeSeparateReports(Handle socket) {
             std::memcpy(&report, CMSG_DATA(header), sizeof report);
             // Other reports (host or network unreachable, time exceeded) are
             // dropped: like Winsock, only a closed port fails a receive.
-            if (report.ee_errno == ECONNREFUSED) {
+            if (report.ee_errno != ECONNREFUSED || report.ee_origin != SO_EE_ORIGIN_ICMP) {
+                continue;
+            }
+            // Only the host that was asked says its port is closed: the
+            // report must be about one of our destinations and come from
+            // that destination's address.
+            sockaddr_in offender{};
+            std::memcpy(&offender,
+                        SO_EE_OFFENDER(reinterpret_cast<sock_extended_err*>(CMSG_DATA(header))),
+                        sizeof offender);
+            const Endpoint reportedAbout{ntohl(about.sin_addr.s_addr), ntohs(about.sin_port)};
+            if (message.msg_namelen >= sizeof about && about.sin_family == AF_INET &&
+                offender.sin_family == AF_INET && believed.covers(reportedAbout) &&
+                ntohl(offender.sin_addr.s_addr) == reportedAbout.address) {
                 portUnreachable = true;
             }
         }
     }
     // Emptying the queue normally clears the pending socket error as well;
     // reading SO_ERROR makes sure, or poll() would keep reporting POLLERR and
-    // the next sendto or recvfrom would fail with it.
+    // the next sendto or recvfrom would fail with it. The error itself says
+    // nothing about whom a report concerned, so it decides nothing.
     int pending = 0;
     socklen_t length = sizeof pending;
-    if (::getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &pending, &length) == 0 &&
-        pending == ECONNREFUSED) {
-        portUnreachable = true;
-    }
+    ::getsockopt(Fd(socket), SOL_SOCKET, SO_ERROR, &pending, &length);
     return portUnreachable;
 }
 
-bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram) {
+bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram,
+            const ReportsAbout& believed) {
     const sockaddr_in peer = ToSockaddr(destination);
     bool reportMet = false;
+    bool cleared = false;
     for (;;) {
         const ssize_t sent = ::sendto(Fd(socket), datagram.data(), datagram.size(), 0,
                                       reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
@@ -167,9 +182,9 @@ bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram) {
         // A port-unreachable report that arrived after the discard is returned
         // by sendto as ECONNREFUSED before the datagram goes out. It belongs
         // to an earlier datagram: clear it and send again.
-        if (error == ECONNREFUSED && !reportMet) {
-            TakeSeparateReports(socket);
-            reportMet = true;
+        if (error == ECONNREFUSED && !cleared) {
+            reportMet = TakeSeparateReports(socket, believed);
+            cleared = true;
             continue;
         }
         FailWithErrno(error);
@@ -190,9 +205,9 @@ bool WaitReadable(Handle socket, int milliseconds) {
     }
 }
 
-Taken TakeOne(Handle socket, char* buffer, std::size_t capacity) {
+Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAbout& believed) {
     // Reports come first: POLLERR wakes the wait as data does.
-    if (TakeSeparateReports(socket)) {
+    if (TakeSeparateReports(socket, believed)) {
         return Taken::Just(Taken::Kind::PortUnreachable);
     }
     for (;;) {
@@ -217,8 +232,8 @@ Taken TakeOne(Handle socket, char* buffer, std::size_t capacity) {
             return Taken::Just(Taken::Kind::Nothing);
         }
         // A pending socket error from an ICMP report surfaces here once; the
-        // matching error-queue entry tells its kind.
-        if (TakeSeparateReports(socket) || error == ECONNREFUSED) {
+        // matching error-queue entry tells its kind and whom it is about.
+        if (TakeSeparateReports(socket, believed)) {
             return Taken::Just(Taken::Kind::PortUnreachable);
         }
         if (IsIcmpReport(error)) {

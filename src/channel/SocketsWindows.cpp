@@ -96,11 +96,12 @@ std::uint32_t LookUp(const Text& host) {
     return ntohl(first.sin_addr.s_addr);
 }
 
-bool TakeSeparateReports(Handle /*socket*/) {
+bool TakeSeparateReports(Handle /*socket*/, const ReportsAbout& /*believed*/) {
     return false;
 }
 
-bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram) {
+bool SendTo(Handle socket, const Endpoint& destination, const Text& datagram,
+            const ReportsAbout& /*believed*/) {
     const sockaddr_in peer = ToSockaddr(destination);
     const int sent = ::sendto(Native(socket), datagram.data(), static_cast<int>(datagram.size()), 0,
                               reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
@@ -129,7 +130,9 @@ bool WaitReadable(Handle socket, int milliseconds) {
     return ready > 0;
 }
 
-Taken TakeOne(Handle socket, char* buffer, std::size_t capacity) {
+// Winsock's WSAECONNRESET does not say which datagram's report caused it, so
+// every report is believed here.
+Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAbout& /*believed*/) {
     sockaddr_in source{};
     int sourceLength = sizeof source;
     const int length = ::recvfrom(Native(socket), buffer, static_cast<int>(capacity), 0,

@@ -124,14 +124,14 @@ void UdpChannel::OpenSocket() {
     }
 }
 
-void UdpChannel::DiscardWaiting() {
-    if (sockets::TakeSeparateReports(m_socket)) {
+void UdpChannel::DiscardWaiting(const sockets::ReportsAbout& believed) {
+    if (sockets::TakeSeparateReports(m_socket, believed)) {
         m_unreachablePending = true;
     }
     try {
         for (int discarded = 0; discarded < kMaxDiscardedDatagrams; ++discarded) {
             const sockets::Taken taken =
-                sockets::TakeOne(m_socket, m_buffer.data(), m_buffer.size());
+                sockets::TakeOne(m_socket, m_buffer.data(), m_buffer.size(), believed);
             if (taken.kind == sockets::Taken::Kind::Nothing) {
                 break;
             }
@@ -144,7 +144,7 @@ void UdpChannel::DiscardWaiting() {
         // receive that follows, with its own error.
     }
     // A report may have come in after the last read.
-    if (sockets::TakeSeparateReports(m_socket)) {
+    if (sockets::TakeSeparateReports(m_socket, believed)) {
         m_unreachablePending = true;
     }
 }
@@ -152,8 +152,11 @@ void UdpChannel::DiscardWaiting() {
 void UdpChannel::send(const Text& datagram) {
     const sockets::Endpoint destination = ResolveDestination();
     OpenSocket();
-    DiscardWaiting();
-    if (sockets::SendTo(m_socket, destination, datagram)) {
+    // What waits may be a report about the last destination (the datagram
+    // that went there before) or about this one.
+    const sockets::ReportsAbout believed{.last = m_destination, .next = destination};
+    DiscardWaiting(believed);
+    if (sockets::SendTo(m_socket, destination, datagram, believed)) {
         m_unreachablePending = true;
     }
     m_destination = destination;
@@ -179,7 +182,8 @@ Text UdpChannel::receive() {
             }
             continue;
         }
-        const sockets::Taken taken = sockets::TakeOne(m_socket, m_buffer.data(), m_buffer.size());
+        const sockets::Taken taken = sockets::TakeOne(m_socket, m_buffer.data(), m_buffer.size(),
+                                                      {.last = m_destination, .next = {}});
         switch (taken.kind) {
             case sockets::Taken::Kind::PortUnreachable:
                 throw SocketFailure(socket_error::kConnectionReset);

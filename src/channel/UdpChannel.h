@@ -53,7 +53,7 @@ public:
 private:
     sockets::Endpoint ResolveDestination() const;
     void OpenSocket();
-    void DiscardWaiting();
+    void DiscardWaiting(const sockets::ReportsAbout& believed);
 
     sockets::Handle m_socket = sockets::kNoSocket;
     Text m_host;
