@@ -16,10 +16,6 @@ constexpr std::size_t kChunk = 4096;
 
 std::array<std::optional<int>, static_cast<std::size_t>(Operation::Rename) + 1> g_injected;
 
-int TakeInjected(Operation operation) {
-    return TakeInjectedFailure(operation);
-}
-
 }  // namespace
 
 int TakeInjectedFailure(Operation operation) {
@@ -40,7 +36,7 @@ void ThrowError(int error) {
 }
 
 TextFile::TextFile(const std::string& path, Mode mode) : m_mode(mode) {
-    if (const int error = TakeInjected(Operation::Open)) {
+    if (const int error = TakeInjectedFailure(Operation::Open)) {
         ThrowError(error);
     }
     if (path.empty()) {
@@ -63,7 +59,7 @@ TextFile::~TextFile() {
 bool TextFile::fill() {
     if (m_endSeen)
         return false;
-    if (const int error = TakeInjected(Operation::Read)) {
+    if (const int error = TakeInjectedFailure(Operation::Read)) {
         ThrowError(error);
     }
     m_buffer.erase(0, m_pos);
@@ -140,7 +136,7 @@ void TextFile::writeLine(const Text& line) {
 void TextFile::flush() {
     std::size_t done = 0;
     while (done < m_buffer.size()) {
-        if (const int error = TakeInjected(Operation::Write)) {
+        if (const int error = TakeInjectedFailure(Operation::Write)) {
             m_buffer.erase(0, done);
             ThrowError(error);
         }
@@ -164,7 +160,7 @@ void TextFile::close() {
     }
     const system::Handle file = m_file;
     m_file = system::kNoFile;
-    int error = TakeInjected(Operation::Close);
+    int error = TakeInjectedFailure(Operation::Close);
     if (m_owned) {
         if (const int closing = system::Close(file); error == 0) {
             error = closing;
@@ -188,7 +184,7 @@ bool Remove(const std::string& path) {
 }
 
 void RemoveOrFail(const std::string& path) {
-    int error = TakeInjected(Operation::Remove);
+    int error = TakeInjectedFailure(Operation::Remove);
     if (error == 0)
         error = system::Remove(path);
     if (error != 0)
@@ -200,7 +196,7 @@ bool Rename(const std::string& from, const std::string& to) {
 }
 
 void RenameOrFail(const std::string& from, const std::string& to) {
-    int error = TakeInjected(Operation::Rename);
+    int error = TakeInjectedFailure(Operation::Rename);
     if (error == 0)
         error = system::Rename(from, to);
     if (error != 0)
@@ -213,8 +209,8 @@ WriteLock::WriteLock(const std::string& path) {
             case system::LockResult::Held:
                 return;
             case system::LockResult::Unavailable:
-                // Writing without the lock is what every version did before:
-                // refusing would make a list in such a folder unchangeable.
+                // A list in such a folder must stay changeable; it is changed
+                // unguarded, as before there were locks.
                 m_lock = system::kNoFile;
                 return;
             case system::LockResult::Busy:
