@@ -16,6 +16,9 @@ inline constexpr int kUnreachable = 2;
 inline constexpr int kLoginRefused = 3;
 inline constexpr int kBadReply = 4;
 inline constexpr int kNetworkFailure = 5;
+// zorbalin-rcon: a command's replies did not end within the bounds on their
+// number and time (a peer that never falls silent); what came is printed.
+inline constexpr int kRepliesCut = 6;
 // As sysexits.h has it: the command was used wrongly, which includes an
 // address or port that cannot name a server.
 inline constexpr int kUsage = 64;

@@ -33,6 +33,8 @@ const QString kExitStatuses = QStringLiteral(
     "  3   login refused: the password is wrong (no command is sent)\n"
     "  4   a reply too long to be one of the game's\n"
     "  5   any other network failure\n"
+    "  6   a command's replies did not end: still coming after 1000 replies or\n"
+    "      5 s past the time-out (what came is printed; nothing more is sent)\n"
     "  64  bad usage, no password, or an address or port that cannot name a\n"
     "      server\n");
 

@@ -37,8 +37,24 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
                 return *failed;
             }
             pacing.afterSend();
-            if (auto failed = Attempt(Exchange::Receiving, [&] { ReadReplies(channel, print); })) {
+            std::size_t printed = 0;
+            RepliesEnd end = RepliesEnd::Silence;
+            if (auto failed = Attempt(Exchange::Receiving, [&] {
+                    end = ReadReplies(
+                        channel,
+                        [&](const Text& content) {
+                            print(content);
+                            ++printed;
+                        },
+                        ReplyLimits::For(request.timeout));
+                })) {
                 return *failed;
+            }
+            if (end == RepliesEnd::Cut) {
+                return {exit_status::kRepliesCut,
+                        "the replies to '" + command + "' did not end: stopped after " +
+                            IntToText(static_cast<std::int64_t>(printed)) +
+                            " replies; no further command is sent"};
             }
         }
         return {};
