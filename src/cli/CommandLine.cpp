@@ -61,6 +61,10 @@ CommandLine::CommandLine(const QString& program, const QString& description, QSt
     QCoreApplication::setApplicationName(program);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
     m_parser.setApplicationDescription(description);
+    // Options end at the first positional argument: a bot that passes a
+    // player's text as a command must not have it read as an option (a
+    // --password-file of someone else's choosing). "--" ends them too.
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
 }
@@ -74,7 +78,9 @@ std::optional<int> CommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments)) {
         return UsageError(FromUnicode(m_parser.errorText()));
     }
-    if (m_parser.isSet(QStringLiteral("help"))) {
+    // addHelpOption() offers --help-all as well; our programs take no Qt
+    // options, so it shows the same help.
+    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all"))) {
         Write(stdout, m_parser.helpText() + QLatin1Char('\n') + m_epilogue);
         return exit_status::kAnswered;
     }

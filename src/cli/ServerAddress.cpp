@@ -15,6 +15,12 @@ std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Tex
         problem = "no host name or address";
         return std::nullopt;
     }
+    // No host name begins so, and an option given after the servers, which
+    // is taken as one of them, should not cost a look-up.
+    if (host.front() == '-') {
+        problem = "a host name cannot begin with '-'";
+        return std::nullopt;
+    }
     std::int32_t port = 0;
     if (!TryTextToInt(portText, port) || port < 1 || port > kHighestPort) {
         problem = "the port '" + portText + "' is not a number from 1 to 65535";

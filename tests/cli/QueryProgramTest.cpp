@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Only a failing test waits this long for a datagram to arrive.
 constexpr auto kArrives = 10s;
@@ -293,6 +294,30 @@ TEST(QueryProgram, BadUsageEndsWith64BeforeAnythingIsSent) {
     ProgramRun unusable(ZB_QUERY_EXECUTABLE, {QStringLiteral("0.0.0.0:") + port});
     EXPECT_EQ(unusable.exitStatus(), 64);
     EXPECT_THAT(unusable.err(), HasSubstr("not a valid server address"));
+}
+
+// Options end at the first server, so that text passed on from elsewhere
+// cannot name a list to read; "--" ends them too.
+TEST(QueryProgram, AnOptionAfterAServerIsTakenForAServerAndRefused) {
+    standin::StandinServer server;
+    server.start();
+    WorkingFolder folder;
+    WorkingFolder::Write("private.cfg", "Private line\r\nsecret-host\r\nnot a port\r\n");
+    const QString target = LoopbackServer(server.port());
+    for (const QStringList& arguments :
+         {QStringList{target, QStringLiteral("--list=private.cfg")},
+          QStringList{target, QStringLiteral("--list"), QStringLiteral("private.cfg")}}) {
+        ProgramRun query(ZB_QUERY_EXECUTABLE, arguments);
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(query.exitStatus(), 64) << shown;
+        EXPECT_THAT(query.err(), HasSubstr("cannot begin with '-'")) << shown;
+        EXPECT_THAT(query.err(), Not(HasSubstr("Private line"))) << shown;
+    }
+    EXPECT_EQ(server.receivedCount(), 0u);
+
+    ProgramRun query(ZB_QUERY_EXECUTABLE, {QStringLiteral("--json"), QStringLiteral("--"), target});
+    EXPECT_EQ(query.exitStatus(), 0) << query.err();
+    EXPECT_EQ(query.outLines().size(), 1u);
 }
 
 }  // namespace

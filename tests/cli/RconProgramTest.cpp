@@ -171,4 +171,28 @@ TEST(RconProgram, RepliesThatNeverEndAreCutOffWithStatus6AndNoFurtherCommand) {
     EXPECT_FALSE(peer.receive(0ms)) << "nothing is sent after the cut";
 }
 
+// Options end at the server: what follows is commands, even when it looks
+// like an option, as a bot's player-supplied text may; "--" ends them too.
+TEST_F(RconProgramTest, WhatFollowsTheServerIsCommandsEvenWhenItLooksLikeAnOption) {
+    WorkingFolder folder;
+    WorkingFolder::Write("other", "not the password\n");
+    const std::vector<std::pair<QStringList, std::vector<Text>>> cases = {
+        {{target(), QStringLiteral("--password-file=other")}, {"/--password-file=other"}},
+        {{target(), QStringLiteral("--password-file"), QStringLiteral("other")},
+         {"/--password-file", "/other"}},
+        {{QStringLiteral("--"), target(), QStringLiteral("--help")}, {"/--help"}},
+    };
+    for (const auto& [arguments, commands] : cases) {
+        const std::size_t before = m_server.receivedCount();
+        auto rcon = run(arguments);
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(rcon->exitStatus(), 0) << shown << rcon->err();
+        std::vector<Text> sent = ReceivedBytes(m_server);
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_FALSE(sent.empty()) << shown;
+        EXPECT_EQ(sent.front(), PL("/Tajne-hasło")) << shown;
+        EXPECT_EQ(std::vector<Text>(sent.begin() + 1, sent.end()), commands) << shown;
+    }
+}
+
 }  // namespace
