@@ -33,7 +33,8 @@ const QString kExitStatuses = QStringLiteral(
     "  4   the reply is no status reply that can be read (garbage, too long,\n"
     "      a player count that does not fit)\n"
     "  5   any other network failure\n"
-    "  64  bad usage, or an address or port that cannot name a server\n");
+    "  64  bad usage, a list that cannot be read, or an address or port that\n"
+    "      cannot name a server\n");
 
 // The servers the command line names, in its order; nothing once a usage
 // error is told.

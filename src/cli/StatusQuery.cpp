@@ -11,8 +11,8 @@
 
 namespace {
 
-// Enough threads that a whole server list (31 entries at most) is asked at
-// once, few enough that a long list of arguments does not start hundreds.
+// Enough threads that a list the size of the window's (31 entries) is asked
+// at once, few enough that a long list does not start hundreds.
 constexpr std::size_t kMostConcurrentQueries = 32;
 
 Text NoAnswer(const QueryOptions& options, int attempts) {
