@@ -22,6 +22,9 @@ inline constexpr int kRepliesCut = 6;
 // As sysexits.h has it: the command was used wrongly, which includes an
 // address or port that cannot name a server.
 inline constexpr int kUsage = 64;
+// As sysexits.h has it (EX_IOERR): standard output could not take what was
+// written (a full disk, a closed pipe, /dev/full).
+inline constexpr int kOutputLost = 74;
 
 }  // namespace exit_status
 

@@ -34,7 +34,8 @@ const QString kExitStatuses = QStringLiteral(
     "      a player count that does not fit)\n"
     "  5   any other network failure\n"
     "  64  bad usage, a list that cannot be read, or an address or port that\n"
-    "      cannot name a server\n");
+    "      cannot name a server\n"
+    "  74  the output could not be written (a full disk, a closed pipe)\n");
 
 // The servers the command line names, in its order; nothing once a usage
 // error is told.
@@ -137,5 +138,5 @@ int main(int argc, char** argv) {
             reported = true;
         }
     }
-    return worst;
+    return Finished(worst);
 }

@@ -36,7 +36,8 @@ const QString kExitStatuses = QStringLiteral(
     "  6   a command's replies did not end: still coming after 1000 replies or\n"
     "      5 s past the time-out (what came is printed; nothing more is sent)\n"
     "  64  bad usage, no password, a password file that cannot be read, or an\n"
-    "      address or port that cannot name a server\n");
+    "      address or port that cannot name a server\n"
+    "  74  the output could not be written (a full disk, a closed pipe)\n");
 
 const char kPasswordVariable[] = "ZORBALIN_RCON_PASSWORD";
 
@@ -124,5 +125,5 @@ int main(int argc, char** argv) {
     if (outcome.status != exit_status::kAnswered) {
         Complain(Describe(request.server) + ": " + outcome.problem);
     }
-    return outcome.status;
+    return Finished(outcome.status);
 }

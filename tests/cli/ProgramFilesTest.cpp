@@ -68,7 +68,8 @@ TEST(ProgramFiles, WhatCannotBeReadAsAPasswordFileOrAListEndsWith64AndSaysWhy) {
     };
     for (const FileCase& c : cases) {
         ProgramRun run(c.program, c.arguments + QStringList{LoopbackServer(server.port())});
-        const std::string shown = std::string(c.why) + ": " + c.arguments.join(QLatin1Char(' ')).toStdString();
+        const std::string shown =
+            std::string(c.why) + ": " + c.arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(run.exitStatus(), 64) << shown;
         EXPECT_THAT(run.err(), HasSubstr(c.says)) << shown;
         EXPECT_EQ(run.out(), "") << shown;
