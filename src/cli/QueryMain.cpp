@@ -1,7 +1,6 @@
 // zorbalin-query: the status of one or more game servers for scripts, as the
 // window decodes it.
 #include <QCoreApplication>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <vector>
@@ -124,7 +123,7 @@ int main(int argc, char** argv) {
             Complain(Describe(server) + ": " + result.outcome.problem);
         }
         if (parser.isSet(json)) {
-            PrintUtf8Line(QJsonDocument(StatusJson(server, result)).toJson(QJsonDocument::Compact));
+            PrintUtf8Line(JsonLine(StatusJson(server, result)));
         } else if (result.outcome.status == exit_status::kAnswered) {
             if (reported) {
                 PrintLine(Text());

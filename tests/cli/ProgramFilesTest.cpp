@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ TEST(ProgramFiles, WhatCannotBeReadAsAPasswordFileOrAListEndsWith64AndSaysWhy) {
                       LoopbackServer(server.port())});
     EXPECT_EQ(query.exitStatus(), 0) << query.err();
     EXPECT_EQ(query.outLines().size(), 1u);
+    server.waitForReceived(1, std::chrono::seconds(10));
     EXPECT_EQ(server.receivedCount(), 1u) << "only that query reached the server";
 }
 
@@ -90,7 +92,10 @@ protected:
         m_server.start();
     }
     QString target() const { return LoopbackServer(m_server.port()); }
-    Text lastLogin() const {
+    // The stand-in writes its record after replying, so the program may have
+    // ended before it.
+    Text lastLogin(std::size_t logins = 1) const {
+        m_server.waitForReceived(logins, std::chrono::seconds(10));
         const auto record = m_server.received();
         return record.empty() ? Text() : record.back().bytes;
     }
@@ -158,6 +163,7 @@ TEST(ProgramFiles, AListLongerThanTheWindowsIsAskedWhole) {
     const std::vector<std::string> lines = query.outLines();
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kEntries));
     EXPECT_THAT(lines.back(), HasSubstr("\"name\":\"Serwer 40\""));
+    server.waitForReceived(kEntries, std::chrono::seconds(10));
     EXPECT_EQ(server.receivedCount(), static_cast<std::size_t>(kEntries));
 }
 

@@ -187,6 +187,8 @@ TEST_F(RconProgramTest, WhatFollowsTheServerIsCommandsEvenWhenItLooksLikeAnOptio
         auto rcon = run(arguments);
         const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(rcon->exitStatus(), 0) << shown << rcon->err();
+        // The stand-in writes its record after replying.
+        m_server.waitForReceived(before + 1 + commands.size(), std::chrono::seconds(10));
         std::vector<Text> sent = ReceivedBytes(m_server);
         sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
         ASSERT_FALSE(sent.empty()) << shown;
