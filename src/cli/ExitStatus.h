@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "SocketFailure.h"
@@ -41,6 +42,10 @@ enum class Exchange { Sending, Receiving };
 
 // The outcome for a failure of the channel.
 Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange);
+
+// The outcome when the look-up of a host name did not end within the
+// time-out: no answer in time, as from a server that stays silent.
+Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout);
 
 // Runs one half of an exchange (a send, or receives); a failure of the
 // channel becomes its outcome, and nothing means it went through.

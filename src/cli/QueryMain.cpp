@@ -27,7 +27,7 @@ const QString kDescription = QStringLiteral(
 const QString kExitStatuses = QStringLiteral(
     "Exit status (with several servers, the highest of them):\n"
     "  0   the server answered\n"
-    "  1   no answer in time\n"
+    "  1   no answer in time (or the host name's look-up did not end in time)\n"
     "  2   port unreachable: no server is listening there (the process is gone)\n"
     "  4   the reply is no status reply that can be read (garbage, too long,\n"
     "      a player count that does not fit)\n"
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         QStringLiteral("N"));
     parser.addOptions({json, list, retries});
     commandLine.addTimeoutOption(
-        QStringLiteral("How long to wait for each answer, 1 to 60000 ms (default 700)."));
+        QStringLiteral("How long to wait for each answer, and for the look-up of a host "
+                       "name, 1 to 60000 ms (default 700)."));
 
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;

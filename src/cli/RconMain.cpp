@@ -28,7 +28,7 @@ const QString kDescription = QStringLiteral(
 const QString kExitStatuses = QStringLiteral(
     "Exit status:\n"
     "  0   logged in and every command sent\n"
-    "  1   no answer in time to the login\n"
+    "  1   no answer in time to the login (or to the host name's look-up)\n"
     "  2   port unreachable: no server is listening there (the process is gone)\n"
     "  3   login refused: the password is wrong (no command is sent)\n"
     "  4   a reply too long to be one of the game's\n"

@@ -4,11 +4,21 @@
 
 #include "AdminReplies.h"
 #include "IntegerText.h"
+#include "NameLookup.h"
 
 Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
     try {
         UdpChannel channel(request.timeout);
-        channel.setHost(request.server.host);
+        std::optional<Text> address;
+        if (auto failed = Attempt(Exchange::Sending, [&] {
+                address = ResolveWithin(request.server.host, request.timeout);
+            })) {
+            return *failed;
+        }
+        if (!address) {
+            return LookUpTooLong(request.server.host, request.timeout);
+        }
+        channel.setHost(*address);
         channel.setPort(request.server.port);
 
         Text answer;

@@ -8,6 +8,7 @@
 
 #include "Failure.h"
 #include "IntegerText.h"
+#include "NameLookup.h"
 
 namespace {
 
@@ -46,7 +47,17 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
     QueryResult result;
     try {
         UdpChannel channel(options.timeout);
-        channel.setHost(server.host);
+        std::optional<Text> address;
+        if (auto failed = Attempt(Exchange::Sending,
+                                  [&] { address = ResolveWithin(server.host, options.timeout); })) {
+            result.outcome = *failed;
+            return result;
+        }
+        if (!address) {
+            result.outcome = LookUpTooLong(server.host, options.timeout);
+            return result;
+        }
+        channel.setHost(*address);
         channel.setPort(server.port);
         const int attempts = 1 + std::max(options.retries, 0);
         for (int attempt = 1; attempt <= attempts; ++attempt) {
