@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -313,6 +314,34 @@ TEST_F(TrayOnADesktop, MenuClickAndSwitchesKeptBetweenRuns) {
     // Back to the defaults for the next run.
     tray->joinsSwitch()->setChecked(false);
     tray->stoppedSwitch()->setChecked(true);
+}
+
+// The built program as a user starts it on this desktop: main() gives it the
+// tray, and with joins switched on in its settings it tells who joined.
+TEST_F(TrayOnADesktop, TheProgramItselfWatchesFromTheTray) {
+    NotificationMonitor bus;
+    StandinProcess server;
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
+                       QStringLiteral("zorbalin"));
+    settings.setValue(QStringLiteral("notifications/playersJoined"), true);
+    settings.sync();
+    WorkingFolder::Write("config.cfg",
+                         "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+
+    QProcess program;
+    program.setWorkingDirectory(QDir::currentPath());
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ZB_ZORBALIN_EXECUTABLE), {});
+    ASSERT_TRUE(program.waitForStarted(kPartsStartMs));
+    EXPECT_TRUE(server.pollsReach(1, kPartsStartMs));
+    server.command("join Zenek");
+    EXPECT_TRUE(bus.reaches(1, 2 * kPollMs));
+    const std::vector<Sent> sent = bus.sent();
+    EXPECT_TRUE(!sent.empty() && sent[0].body.contains(QStringLiteral("Zenek")));
+
+    settings.setValue(QStringLiteral("notifications/playersJoined"), false);
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(kPartsStartMs));
 }
 
 }  // namespace
