@@ -14,6 +14,8 @@ if(ZB_CPP_HTTPLIB_SOURCE_DIR)
     target_include_directories(zb_cpp_httplib SYSTEM INTERFACE ${ZB_CPP_HTTPLIB_SOURCE_DIR})
     find_package(Threads REQUIRED)
     target_link_libraries(zb_cpp_httplib INTERFACE Threads::Threads)
+    # Room for a burst of scrapes (ListenBacklog.h); the default is 5.
+    target_compile_definitions(zb_cpp_httplib INTERFACE CPPHTTPLIB_LISTEN_BACKLOG=1024)
     if(WIN32)
         # cpp-httplib asks for Windows 10's API, the oldest Windows we support.
         target_compile_definitions(zb_cpp_httplib INTERFACE _WIN32_WINNT=0x0A00)

@@ -6,6 +6,7 @@
 
 #include "Exporter.h"
 #include "Failure.h"
+#include "ListenBacklog.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 
 struct HttpServer::Impl {
     httplib::Server server;
+    // The socket the server made at bind(), kept to widen its backlog.
+    socket_t listening = INVALID_SOCKET;
 };
 
 HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
@@ -64,6 +67,10 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
     // A kept-alive connection would hold a worker between Prometheus' scrapes;
     // one request per connection keeps every worker free for the next scrape.
     server.set_keep_alive_max_count(1);
+    server.set_socket_options([impl = m_impl.get()](socket_t socket) {
+        httplib::default_socket_options(socket);
+        impl->listening = socket;
+    });
     server.Get("/probe", [&exporter](const httplib::Request& request, httplib::Response& response) {
         std::optional<std::string> target;
         if (request.has_param("target")) {
@@ -89,12 +96,14 @@ int HttpServer::bind(const ListenAddress& address) {
         if (port <= 0) {
             throw Failure("cannot listen on " + address.host + ": no free port");
         }
+        WidenListenBacklog(m_impl->listening);
         return port;
     }
     if (!server.bind_to_port(address.host, address.port)) {
         throw Failure("cannot listen on " + address.host + ":" + std::to_string(address.port) +
                       " (in use, or no such local address)");
     }
+    WidenListenBacklog(m_impl->listening);
     return address.port;
 }
 
