@@ -27,7 +27,10 @@ std::optional<ServerAddress> ProbeTarget(const std::string& target, std::string&
         problem = "no target: ask for /probe?target=HOST[:PORT]";
         return std::nullopt;
     }
-    if (target.find_first_of(" \t\r\n/") != std::string::npos) {
+    const bool oddCharacter = std::any_of(target.begin(), target.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\x7f';
+    });
+    if (oddCharacter) {
         problem = "the target is no HOST[:PORT]";
         return std::nullopt;
     }

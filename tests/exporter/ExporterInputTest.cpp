@@ -55,6 +55,8 @@ TEST(ProbeTarget, NamesAServerOrSaysWhyNot) {
         {"host:x", false, "", 0, "port no number"},
         {"http://host:26001", false, "", 0, "a URL is no server address"},
         {"host name:26001", false, "", 0, "blanks"},
+        {std::string("host\0.example:26001", 19), false, "", 0,
+         "a NUL would cut the name the system looks up"},
         {"serwer-\xc5\x82\xc3\xb3"
          "d\xc5\xba:1",
          true, PL("serwer-łódź"), 1, "UTF-8 in the URL becomes the channel's Windows-1250"},
