@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Failure.h"
+#include "InputFile.h"
 #include "IntegerText.h"
-#include "TextFile.h"
 
 namespace {
 
@@ -33,7 +33,14 @@ Text Trimmed(const Text& line) {
 
 std::vector<ServerAddress> PlainList(const std::string& path) {
     std::vector<ServerAddress> servers;
-    const std::vector<Text> lines = files::ReadAllLines(path);
+    // Read as zorbalin-query reads the lists it is given: with a bound, and
+    // without waiting on a FIFO nobody writes to.
+    const InputFileStart file = ReadInputFile(path, kLongestServerList);
+    if (!file.whole) {
+        throw Failure(path + ": it is longer than " +
+                      IntToText(kLongestServerList / (1024 * 1024)) + " MiB");
+    }
+    const std::vector<Text> lines = TextLines(file.bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Text line = Trimmed(lines[i]);
         if (line.empty() || line[0] == '#') {
