@@ -7,6 +7,7 @@
 #include "PlayerTable.h"
 #include "ServerTarget.h"
 #include "Text.h"
+#include "WelcomeList.h"
 
 class ServerChannel;
 
