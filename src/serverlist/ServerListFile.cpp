@@ -1,8 +1,5 @@
 #include "ServerListFile.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "TextFile.h"
 
 const std::array<ServerEntry, 3>& DefaultServers() {
@@ -39,17 +36,8 @@ int LoadServerList(const std::string& path, ServerTable& table) {
 }
 
 void RemoveEmptyServerList(const std::string& path, const std::string& backupPath) {
-    bool holdsText = false;
-    {
-        std::ifstream in(path, std::ios::binary);
-        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-            if (*it != '\r' && *it != '\n') {
-                holdsText = true;
-                break;
-            }
-        }
-    }
-    if (holdsText) {
+    // Bytes, not lines: whatever follows a Ctrl-Z was written by the user too.
+    if (files::ReadAllBytes(path).find_first_not_of("\r\n") != Text::npos) {
         files::Rename(path, backupPath);
     } else {
         files::Remove(path);
