@@ -161,28 +161,6 @@ int TextFile::LastByte(const std::string& path) {
     return system::LastByte(path);
 }
 
-bool Exists(const std::string& path) {
-    return system::IsFile(path);
-}
-
-bool Remove(const std::string& path) {
-    return system::Remove(path);
-}
-
-bool Rename(const std::string& from, const std::string& to) {
-    return system::Rename(from, to);
-}
-
-std::vector<Text> ReadAllLines(const std::string& path) {
-    std::vector<Text> lines;
-    TextFile file(path, TextFile::Mode::Read);
-    while (!file.atEnd()) {
-        lines.push_back(file.readLine());
-    }
-    file.close();
-    return lines;
-}
-
 Text ReadAllBytes(const std::string& path) {
     if (path.empty()) {
         ThrowError(system::NotFoundError());
@@ -203,6 +181,28 @@ Text ReadAllBytes(const std::string& path) {
         ThrowError(error);
     }
     return bytes;
+}
+
+bool Exists(const std::string& path) {
+    return system::IsFile(path);
+}
+
+bool Remove(const std::string& path) {
+    return system::Remove(path);
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+    return system::Rename(from, to);
+}
+
+std::vector<Text> ReadAllLines(const std::string& path) {
+    std::vector<Text> lines;
+    TextFile file(path, TextFile::Mode::Read);
+    while (!file.atEnd()) {
+        lines.push_back(file.readLine());
+    }
+    file.close();
+    return lines;
 }
 
 void RewriteFile(const std::string& path, const std::vector<Text>& lines) {

@@ -36,8 +36,18 @@ int LoadServerList(const std::string& path, ServerTable& table) {
 }
 
 void RemoveEmptyServerList(const std::string& path, const std::string& backupPath) {
-    // Bytes, not lines: whatever follows a Ctrl-Z was written by the user too.
-    if (files::ReadAllBytes(path).find_first_not_of("\r\n") != Text::npos) {
+    bool holdsText = false;
+    {
+        // Bytes, not lines: whatever follows a Ctrl-Z was written by the user too.
+        const Text bytes = files::ReadAllBytes(path);
+        for (const char byte : bytes) {
+            if (byte != '\r' && byte != '\n') {
+                holdsText = true;
+                break;
+            }
+        }
+    }
+    if (holdsText) {
         files::Rename(path, backupPath);
     } else {
         files::Remove(path);
