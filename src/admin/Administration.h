@@ -98,7 +98,6 @@ void RunWelcomeCycle(const WelcomeContext& welcome);
 // column of both grids, by the id in the id column.
 struct AddressLookupContext {
     ServerChannel& channel;
-    std::vector<Text>& FingerReplies;
     ::AddressTable& AddressTable;
     PlayerGrids grids;
 };
