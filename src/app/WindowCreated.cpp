@@ -19,6 +19,19 @@ const Text& ReadErrorMessage() {
     return text;
 }
 
+// The empty list stayed where it was: telling the user to start again would
+// only bring the same message back at every start.
+Text NotRemovedMessage(const EmptyListNotRemoved& failure) {
+    const Text reason = " (" + failure.message() + "). ";
+    if (failure.step() == EmptyListNotRemoved::Step::Rename) {
+        return PL("Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na "
+                  "config.cfg.bak") +
+               reason + PL("Zmień nazwę pliku config.cfg lub usuń go i uruchom program ponownie.");
+    }
+    return PL("Plik z serwerami pusty, ale nie udało się go usunąć") + reason +
+           PL("Usuń plik config.cfg i uruchom program ponownie.");
+}
+
 }  // namespace
 
 void MainWindow::windowCreated() {
@@ -38,8 +51,12 @@ void MainWindow::windowCreated() {
     try {
         const int count = LoadServerList(kServerListFile, s.ServerTable);
         if (s.ServerTable.ServerNames[0].empty()) {
-            RemoveEmptyServerList(kServerListFile, kServerListBackup);
-            ui::ShowMessage(EmptyListMessage());
+            try {
+                RemoveEmptyServerList(kServerListFile, kServerListBackup);
+                ui::ShowMessage(EmptyListMessage());
+            } catch (const EmptyListNotRemoved& failure) {
+                ui::ShowMessage(NotRemovedMessage(failure));
+            }
             ui::RequestQuit();
         }
         for (int i = 0; i < count; ++i) {

@@ -42,6 +42,11 @@ Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange) {
     }
 }
 
+Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout) {
+    return {exit_status::kNoAnswer, "the look-up of the name '" + host + "' did not end within " +
+                                        IntToText(timeout.count()) + " ms"};
+}
+
 Text ExitStatusHelp(Program program, const Text& heading) {
     constexpr std::size_t kWidth = 79;
     const Text indent(6, ' ');

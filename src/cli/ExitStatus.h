@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "SocketFailure.h"
@@ -16,9 +17,15 @@ inline constexpr int kUnreachable = 2;
 inline constexpr int kLoginRefused = 3;
 inline constexpr int kBadReply = 4;
 inline constexpr int kNetworkFailure = 5;
+// zorbalin-rcon: a command's replies did not end within the bounds on their
+// number and time (a peer that never falls silent); what came is printed.
+inline constexpr int kRepliesCut = 6;
 // As sysexits.h has it: the command was used wrongly, which includes an
 // address or port that cannot name a server.
 inline constexpr int kUsage = 64;
+// As sysexits.h has it (EX_IOERR): standard output could not take what was
+// written (a full disk, a closed pipe, /dev/full).
+inline constexpr int kOutputLost = 74;
 
 }  // namespace exit_status
 
@@ -37,7 +44,8 @@ struct ExitStatusMeaning {
 
 inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {exit_status::kAnswered, "the server answered", "logged in and every command sent"},
-    {exit_status::kNoAnswer, "no answer in time", "no answer in time to the login"},
+    {exit_status::kNoAnswer, "no answer in time (or the host name's look-up did not end in time)",
+     "no answer in time to the login (or to the host name's look-up)"},
     {exit_status::kUnreachable,
      "port unreachable: no server is listening there (the process is gone)",
      "port unreachable: no server is listening there (the process is gone)"},
@@ -47,8 +55,15 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
      "does not fit)",
      "a reply too long to be one of the game's"},
     {exit_status::kNetworkFailure, "any other network failure", "any other network failure"},
-    {exit_status::kUsage, "bad usage, or an address or port that cannot name a server",
-     "bad usage, no password, or an address or port that cannot name a server"},
+    {exit_status::kRepliesCut, "",
+     "a command's replies did not end: still coming after 1000 replies or 5 s past the "
+     "time-out (what came is printed; nothing more is sent)"},
+    {exit_status::kUsage,
+     "bad usage, a list that cannot be read, or an address or port that cannot name a server",
+     "bad usage, no password, a password file that cannot be read, or an address or port that "
+     "cannot name a server"},
+    {exit_status::kOutputLost, "the output could not be written (a full disk, a closed pipe)",
+     "the output could not be written (a full disk, a closed pipe)"},
 };
 
 // The help's list of the statuses `program` exits with, under `heading`: one
@@ -68,6 +83,10 @@ enum class Exchange { Sending, Receiving };
 
 // The outcome for a failure of the channel.
 Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange);
+
+// The outcome when the look-up of a host name did not end within the
+// time-out: no answer in time, as from a server that stays silent.
+Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout);
 
 // Runs one half of an exchange (a send, or receives); a failure of the
 // channel becomes its outcome, and nothing means it went through.

@@ -1,7 +1,6 @@
 // zorbalin-query: the status of one or more game servers for scripts, as the
 // window decodes it.
 #include <QCoreApplication>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <vector>
@@ -87,7 +86,8 @@ int main(int argc, char** argv) {
         QStringLiteral("N"));
     parser.addOptions({json, list, retries});
     commandLine.addTimeoutOption(
-        QStringLiteral("How long to wait for each answer, 1 to 60000 ms (default 700)."));
+        QStringLiteral("How long to wait for each answer, and for the look-up of a host "
+                       "name, 1 to 60000 ms (default 700)."));
 
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             Complain(Describe(server) + ": " + result.outcome.problem);
         }
         if (parser.isSet(json)) {
-            PrintUtf8Line(QJsonDocument(StatusJson(server, result)).toJson(QJsonDocument::Compact));
+            PrintUtf8Line(JsonLine(StatusJson(server, result)));
         } else if (result.outcome.status == exit_status::kAnswered) {
             if (reported) {
                 PrintLine(Text());
@@ -129,5 +129,5 @@ int main(int argc, char** argv) {
             reported = true;
         }
     }
-    return worst;
+    return Finished(worst);
 }

@@ -8,9 +8,9 @@
 #include "ExitStatus.h"
 #include "Failure.h"
 #include "IntegerText.h"
+#include "PasswordFile.h"
 #include "RconSession.h"
 #include "ServerAddress.h"
-#include "TextFile.h"
 
 namespace {
 
@@ -33,8 +33,12 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
     if (parser.isSet(file)) {
         const QString path = parser.value(file);
         try {
-            const std::vector<Text> lines = files::ReadAllLines(FileName(path));
-            password = lines.empty() ? Text() : cp1250::FromUtf8(lines.front());
+            const PasswordFile read = ReadPasswordFile(FileName(path));
+            password = read.password;
+            if (read.readableByOthers) {
+                Complain("warning: others than its owner may read the password file '" +
+                         FromUnicode(path) + "' (chmod 600 it)");
+            }
         } catch (const Failure& failure) {
             CommandLine::UsageError("the password file '" + FromUnicode(path) +
                                     "': " + failure.message());
@@ -70,7 +74,8 @@ int main(int argc, char** argv) {
         QStringLiteral("[COMMAND...]"));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
-        QStringLiteral("Read the password from the first line of FILE."), QStringLiteral("FILE"));
+        QStringLiteral("Read the password from the first line of FILE (UTF-8)."),
+        QStringLiteral("FILE"));
     parser.addOption(passwordFile);
     commandLine.addTimeoutOption(
         QStringLiteral("How long to wait for the login's answer, and the silence that ends "
@@ -107,5 +112,5 @@ int main(int argc, char** argv) {
     if (outcome.status != exit_status::kAnswered) {
         Complain(Describe(request.server) + ": " + outcome.problem);
     }
-    return outcome.status;
+    return Finished(outcome.status);
 }
