@@ -1,10 +1,10 @@
 # One interface target that carries the language level, warnings and sanitizer
 # flags into every target of the project.
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
+# Plain C++20 without the compilers' extensions.
 set(CMAKE_CXX_EXTENSIONS OFF)
 
 add_library(zb_options INTERFACE)
+target_compile_features(zb_options INTERFACE cxx_std_20)
 target_compile_options(zb_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
 target_compile_definitions(zb_options INTERFACE
     QT_NO_CAST_FROM_ASCII

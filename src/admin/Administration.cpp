@@ -123,14 +123,16 @@ void RunWelcomeCycle(const WelcomeContext& w) {
 
 void LookupPlayerAddresses(const AddressLookupContext& lookup) {
     lookup.channel.send(kFingerDatagram);
-    ReadReplies(lookup.channel,
-                [&lookup](const Text& content) { lookup.FingerReplies.push_back(content); });
-    const bool anyTaken = WalkFingerReplies(lookup.FingerReplies, lookup.AddressTable);
+    std::vector<Text> replies;
+    ReadReplies(lookup.channel, [&replies](const Text& content) { replies.push_back(content); });
+    // A lookup that found no address at all leaves the column as it was.
+    const bool anyTaken = WalkFingerReplies(replies, lookup.AddressTable);
     for (ui::StringGrid* grid : lookup.grids.both()) {
         ui::StringGrid::UpdateGuard batch(*grid);
-        for (int row = 1; row < grid->rowCount(); ++row) {
-            if (anyTaken)
+        if (anyTaken) {
+            for (int row = 1; row < grid->rowCount(); ++row) {
                 grid->setCell(PlayerColumn::Address, row, Text());
+            }
         }
         for (int row = 1; row < grid->rowCount(); ++row) {
             const Text& idCell = grid->cell(PlayerColumn::Id, row);

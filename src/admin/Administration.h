@@ -7,6 +7,7 @@
 #include "PlayerTable.h"
 #include "ServerTarget.h"
 #include "Text.h"
+#include "WelcomeList.h"
 
 class ServerChannel;
 
@@ -97,7 +98,6 @@ void RunWelcomeCycle(const WelcomeContext& welcome);
 // column of both grids, by the id in the id column.
 struct AddressLookupContext {
     ServerChannel& channel;
-    std::vector<Text>& FingerReplies;
     ::AddressTable& AddressTable;
     PlayerGrids grids;
 };

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "AddressTable.h"
 #include "PlayerTable.h"
 #include "Text.h"
+#include "WelcomeList.h"
 
 // The welcome cycle alternates between a snapshot, which records the ids of
 // the players listed now, and an announcement round three seconds later,

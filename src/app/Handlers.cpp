@@ -48,12 +48,11 @@ void MainWindow::pollTick() {
         .FailureCount = m_state.FailureCount,
         .LoggedIn = m_state.LoggedIn,
         .ListedPlayers = m_state.ListedPlayers,
-        .pauseResume = [this] { pauseClicked(); },
+        .pauseButton = pauseButton,
         .lookupAddresses =
-            [this](std::vector<Text>& FingerReplies) {
+            [this] {
                 LookupPlayerAddresses({
                     .channel = *m_channel,
-                    .FingerReplies = FingerReplies,
                     .AddressTable = m_state.AddressTable,
                     .grids = playerGrids(),
                 });

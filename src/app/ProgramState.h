@@ -5,6 +5,7 @@
 #include "AddressTable.h"
 #include "PlayerTable.h"
 #include "ServerTable.h"
+#include "WelcomeList.h"
 
 // The state of one run, apart from the window: it exists before the window is
 // created and outlives it. Everything starts empty, false or 0.

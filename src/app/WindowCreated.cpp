@@ -66,6 +66,7 @@ void MainWindow::windowCreated() {
         targetAddress.setText(s.ServerTable.ServerAddresses[0]);
         targetPort.setText(s.ServerTable.ServerPorts[0]);
     } catch (...) {
+        // Whatever went wrong with the list, the user's remedy is the same.
         ui::ShowMessage(ReadErrorMessage());
         ui::RequestQuit();
     }

@@ -246,6 +246,7 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         if (::rename(temporary.c_str(), target.c_str()) != 0)
             ThrowError(errno);
     } catch (...) {
+        // Whatever the writer threw, no temporary file stays beside the list.
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.c_str());

@@ -336,6 +336,7 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         if (!::CloseHandle(closing))
             ThrowError(LastError());
     } catch (...) {
+        // Whatever the writer threw, no temporary file stays beside the list.
         if (created != INVALID_HANDLE_VALUE)
             ::CloseHandle(created);
         ::DeleteFileW(temporary.c_str());

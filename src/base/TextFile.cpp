@@ -175,6 +175,28 @@ int TextFile::LastByte(const std::string& path) {
     return system::LastByte(path);
 }
 
+Text ReadAllBytes(const std::string& path) {
+    if (path.empty()) {
+        ThrowError(system::NotFoundError());
+    }
+    system::Handle file = system::kNoFile;
+    if (const int error = system::Open(path, TextFile::Mode::Read, file)) {
+        ThrowError(error);
+    }
+    Text bytes;
+    std::array<char, kChunk> chunk;
+    std::size_t got = 0;
+    int error = 0;
+    while ((error = system::Read(file, chunk.data(), chunk.size(), got)) == 0 && got > 0) {
+        bytes.append(chunk.data(), got);
+    }
+    system::Close(file);
+    if (error) {
+        ThrowError(error);
+    }
+    return bytes;
+}
+
 bool Exists(const std::string& path) {
     return system::IsFile(path);
 }

@@ -117,6 +117,9 @@ void RenameOrFail(const std::string& from, const std::string& to);
 // The lines of a text file, as the reading rules give them.
 std::vector<Text> ReadAllLines(const std::string& path);
 
+// Every byte of the file as it is, line ends and Ctrl-Z included.
+Text ReadAllBytes(const std::string& path);
+
 // Replaces the file's content with the lines, each ending in CR LF, without
 // ever leaving it half written: the new content goes to a file beside it,
 // which then takes its place. A file that cannot be written fails as it would

@@ -7,7 +7,7 @@
 #include "Text.h"
 
 // The little the UDP channel needs from the system's sockets, one file per
-// system behind it (posix/, windows/). Every function that fails throws a
+// system behind it (SocketsPosix.cpp, SocketsWindows.cpp). Every function that fails throws a
 // SocketFailure with the Winsock error number users know; what the systems
 // report differently (a closed port, a datagram longer than the buffer) comes
 // out the same here.

@@ -46,3 +46,33 @@ Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout) {
     return {exit_status::kNoAnswer, "the look-up of the name '" + host + "' did not end within " +
                                         IntToText(timeout.count()) + " ms"};
 }
+
+Text ExitStatusHelp(Program program, const Text& heading) {
+    constexpr std::size_t kWidth = 79;
+    const Text indent(6, ' ');
+    Text help = heading + "\n";
+    for (const ExitStatusMeaning& entry : kExitStatusMeanings) {
+        const Text meaning = program == Program::Query ? entry.query : entry.rcon;
+        if (meaning.empty()) {
+            continue;
+        }
+        Text line = "  " + IntToText(entry.status);
+        line.resize(indent.size(), ' ');
+        std::size_t start = 0;
+        while (start < meaning.size()) {
+            std::size_t end = meaning.find(' ', start);
+            end = end == Text::npos ? meaning.size() : end;
+            const Text word = meaning.substr(start, end - start);
+            if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+                help += line + "\n";
+                line = indent;
+            } else if (line.size() > indent.size()) {
+                line += ' ';
+            }
+            line += word;
+            start = end + 1;
+        }
+        help += line + "\n";
+    }
+    return help;
+}

@@ -29,6 +29,47 @@ inline constexpr int kOutputLost = 74;
 
 }  // namespace exit_status
 
+// The programs that exit with these statuses.
+enum class Program { Query, Rcon };
+
+// One exit status and what it means to each program; an empty meaning: that
+// program never exits with it. The --help epilogues are made from this table,
+// and a test holds the manual pages and the README to it, so a new status is
+// one row here (and its line in those pages).
+struct ExitStatusMeaning {
+    int status;
+    const char* query;
+    const char* rcon;
+};
+
+inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
+    {exit_status::kAnswered, "the server answered", "logged in and every command sent"},
+    {exit_status::kNoAnswer, "no answer in time (or the host name's look-up did not end in time)",
+     "no answer in time to the login (or to the host name's look-up)"},
+    {exit_status::kUnreachable,
+     "port unreachable: no server is listening there (the process is gone)",
+     "port unreachable: no server is listening there (the process is gone)"},
+    {exit_status::kLoginRefused, "", "login refused: the password is wrong (no command is sent)"},
+    {exit_status::kBadReply,
+     "the reply is no status reply that can be read (garbage, too long, a player count that "
+     "does not fit)",
+     "a reply too long to be one of the game's"},
+    {exit_status::kNetworkFailure, "any other network failure", "any other network failure"},
+    {exit_status::kRepliesCut, "",
+     "a command's replies did not end: still coming after 1000 replies or 5 s past the "
+     "time-out (what came is printed; nothing more is sent)"},
+    {exit_status::kUsage,
+     "bad usage, a list that cannot be read, or an address or port that cannot name a server",
+     "bad usage, no password, a password file that cannot be read, or an address or port that "
+     "cannot name a server"},
+    {exit_status::kOutputLost, "the output could not be written (a full disk, a closed pipe)",
+     "the output could not be written (a full disk, a closed pipe)"},
+};
+
+// The help's list of the statuses `program` exits with, under `heading`: one
+// status a line ("  2   port unreachable: ..."), wrapped within 79 columns.
+Text ExitStatusHelp(Program program, const Text& heading);
+
 // How one exchange with a server ended: an exit status and, unless the
 // server answered, what went wrong in plain words.
 struct Outcome {

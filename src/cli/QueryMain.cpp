@@ -24,18 +24,6 @@ const QString kDescription = QStringLiteral(
     "the same time and reported in the order given: first those named as\n"
     "arguments, then those of the lists.");
 
-const QString kExitStatuses = QStringLiteral(
-    "Exit status (with several servers, the highest of them):\n"
-    "  0   the server answered\n"
-    "  1   no answer in time (or the host name's look-up did not end in time)\n"
-    "  2   port unreachable: no server is listening there (the process is gone)\n"
-    "  4   the reply is no status reply that can be read (garbage, too long,\n"
-    "      a player count that does not fit)\n"
-    "  5   any other network failure\n"
-    "  64  bad usage, a list that cannot be read, or an address or port that\n"
-    "      cannot name a server\n"
-    "  74  the output could not be written (a full disk, a closed pipe)\n");
-
 // The servers the command line names, in its order; nothing once a usage
 // error is told.
 std::optional<std::vector<ServerAddress>> Servers(const QCommandLineParser& parser,
@@ -77,7 +65,10 @@ Text Heading(const ServerAddress& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    CommandLine commandLine(QStringLiteral("zorbalin-query"), kDescription, kExitStatuses);
+    CommandLine commandLine(
+        QStringLiteral("zorbalin-query"), kDescription,
+        ToUnicode(ExitStatusHelp(Program::Query,
+                                 "Exit status (with several servers, the highest of them):")));
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("servers"),
                                  QStringLiteral("Servers to ask; the port is 26001 when left out."),

@@ -25,20 +25,6 @@ const QString kDescription = QStringLiteral(
     "first line) or else from the environment variable ZORBALIN_RCON_PASSWORD,\n"
     "in UTF-8, and is never printed.");
 
-const QString kExitStatuses = QStringLiteral(
-    "Exit status:\n"
-    "  0   logged in and every command sent\n"
-    "  1   no answer in time to the login (or to the host name's look-up)\n"
-    "  2   port unreachable: no server is listening there (the process is gone)\n"
-    "  3   login refused: the password is wrong (no command is sent)\n"
-    "  4   a reply too long to be one of the game's\n"
-    "  5   any other network failure\n"
-    "  6   a command's replies did not end: still coming after 1000 replies or\n"
-    "      5 s past the time-out (what came is printed; nothing more is sent)\n"
-    "  64  bad usage, no password, a password file that cannot be read, or an\n"
-    "      address or port that cannot name a server\n"
-    "  74  the output could not be written (a full disk, a closed pipe)\n");
-
 const char kPasswordVariable[] = "ZORBALIN_RCON_PASSWORD";
 
 // The password as the wire takes it; nothing once the usage error is told.
@@ -76,7 +62,8 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    CommandLine commandLine(QStringLiteral("zorbalin-rcon"), kDescription, kExitStatuses);
+    CommandLine commandLine(QStringLiteral("zorbalin-rcon"), kDescription,
+                            ToUnicode(ExitStatusHelp(Program::Rcon, "Exit status:")));
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("server"),
                                  QStringLiteral("The server; the port is 26001 when left out."),

@@ -1,8 +1,5 @@
 #include "ServerListFile.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "TextFile.h"
 
 const std::array<ServerEntry, 3>& DefaultServers() {
@@ -41,9 +38,10 @@ int LoadServerList(const std::string& path, ServerTable& table) {
 void RemoveEmptyServerList(const std::string& path, const std::string& backupPath) {
     bool holdsText = false;
     {
-        std::ifstream in(path, std::ios::binary);
-        for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) {
-            if (*it != '\r' && *it != '\n') {
+        // Bytes, not lines: whatever follows a Ctrl-Z was written by the user too.
+        const Text bytes = files::ReadAllBytes(path);
+        for (const char byte : bytes) {
+            if (byte != '\r' && byte != '\n') {
                 holdsText = true;
                 break;
             }

@@ -19,12 +19,6 @@ constexpr unsigned kPollInterval = 3000;
 // The failure that pauses polling and reports a probable crash.
 constexpr std::int32_t kFailuresBeforeCrashNotice = 5;
 
-void Pause(StatusPollContext& poll) {
-    // The toggle would resume a poll that the send failure already paused.
-    if (poll.pollTimer.enabled())
-        poll.pauseResume();
-}
-
 // Each team's players in the server's order, one row per player from row 1
 // on. Rows past the grid's last one are kept by the grid but not shown.
 void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team) {
@@ -79,13 +73,13 @@ void RunStatusPoll(StatusPollContext& poll) {
         AimChannel(poll.channel, poll.target);
         poll.channel.send(kStatusQuery);
     } catch (...) {
-        Pause(poll);
+        // Whatever failed (the address, the socket), the user gets one message.
+        PausePolling(poll.pollTimer, poll.pauseButton);
         ui::ShowMessage(ConnectionErrorMessage());
     }
 
     // The receive follows even when the send failed.
     std::vector<Text> elements;
-    std::vector<Text> FingerReplies;
     try {
         const Text reply = poll.channel.receive();
         if (!IsStatusAnswer(reply)) {
@@ -107,29 +101,36 @@ void RunStatusPoll(StatusPollContext& poll) {
             ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.display);
         }
         if (poll.LoggedIn)
-            poll.lookupAddresses(FingerReplies);
+            poll.lookupAddresses();
         Report(poll, {.result = PollResult::Answer,
                       .status = status,
                       .players = Listed(poll.PlayerTable, poll.ListedPlayers)});
     } catch (...) {
+        // Every failure of the exchange or the decoding counts as one failed poll.
         poll.display.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
                                            IntToText(poll.FailureCount) + ")");
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
         const bool crash = poll.FailureCount > kFailuresBeforeCrashNotice;
         if (crash) {
-            Pause(poll);
+            PausePolling(poll.pollTimer, poll.pauseButton);
             poll.display.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
         }
         Report(poll, {.result = PollResult::Failure, .crashNoticed = crash});
     }
 }
 
-void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
-                          const ui::ComboBox& serverChoice) {
+void PausePolling(ui::Timer& pollTimer, ui::Button& pauseButton) {
     if (pollTimer.enabled()) {
         pauseButton.setCaption("Start");
         pollTimer.setEnabled(false);
+    }
+}
+
+void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
+                          const ui::ComboBox& serverChoice) {
+    if (pollTimer.enabled()) {
+        PausePolling(pollTimer, pauseButton);
     } else if (serverChoice.text().empty()) {
         ui::ShowMessage("Wybierz serwer!");
     } else {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "PlayerGrids.h"
 #include "PlayerTable.h"
@@ -40,10 +39,10 @@ struct StatusPollContext {
     std::int32_t& FailureCount;
     const bool& LoggedIn;
     int& ListedPlayers;
-    // The pause/resume operation; the poll only ever uses it to pause.
-    std::function<void()> pauseResume;
+    // Shows "Start" once the poll pauses itself.
+    ui::Button& pauseButton;
     // The address lookup that ends an accepted poll while logged in.
-    std::function<void(std::vector<Text>& FingerReplies)> lookupAddresses;
+    std::function<void()> lookupAddresses;
     // Told what each poll found, silence included, which the window does not
     // show; for watchers away from the window. May be empty.
     std::function<void(const PollOutcome&)> reportOutcome{};
@@ -52,6 +51,9 @@ struct StatusPollContext {
 // One tick of the status poll: query the target, show the reply, count
 // failures and pause after the sixth in a row.
 void RunStatusPoll(StatusPollContext& poll);
+
+// Stops polling, if it runs, and offers to start it again.
+void PausePolling(ui::Timer& pollTimer, ui::Button& pauseButton);
 
 // Pause when polling runs; otherwise resume, unless no server is chosen.
 void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,

@@ -16,6 +16,7 @@ void DispatchEvent(const std::function<void()>& handler) noexcept {
         } catch (const std::exception& e) {
             ShowDefaultError(e.what());
         } catch (...) {
+            // Anything else thrown still ends in the box, never in Qt.
             ShowDefaultError("Unknown failure");
         }
     } catch (...) {

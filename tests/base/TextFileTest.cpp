@@ -84,6 +84,20 @@ TEST(TextFileReading, LongLinesAcrossBufferBoundaries) {
     EXPECT_EQ(ReadLines(head + "\r\nz"), (std::vector<Text>{head, "z"}));
 }
 
+// The whole file as it is, across the reading chunks: nothing the line rules
+// drop or stop at is lost, and a file that cannot be read fails as any other.
+TEST(TextFileReading, AllBytesKeepWhatTheLineRulesDrop) {
+    WorkingFolder folder;
+    const std::string bytes = "a\rb\r\n\x1a after Ctrl-Z\n" + std::string(9000, 'x') + "\r";
+    WorkingFolder::Write("f.txt", bytes);
+    EXPECT_EQ(files::ReadAllBytes("f.txt"), bytes);
+    WorkingFolder::Write("empty.txt", "");
+    EXPECT_EQ(files::ReadAllBytes("empty.txt"), "");
+    EXPECT_EQ(FailureOf([] { files::ReadAllBytes("missing"); }), "File not found");
+    std::filesystem::create_directory("dir");
+    EXPECT_EQ(FailureOf([] { files::ReadAllBytes("dir"); }), "File access denied");
+}
+
 TEST(TextFileWriting, LinesEndInCrLfAndAppendGoesToTheEnd) {
     WorkingFolder folder;
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "IntegerText.h"
@@ -16,18 +17,6 @@ static_assert(kReplyHeader.size() + kLoginAccepted.size() + kReplyTrailer.size()
 // A wrong password cannot be told from a command nobody knows, so both get
 // the same answer.
 constexpr std::string_view kUnknownCommand = "Unknown command or bad password.";
-
-constexpr std::string_view kHelpLines[] = {
-    "Remote administration commands:",
-    "  /<password>               log in",
-    "  /help                     this list",
-    "  /sv finger                players with their ids and addresses",
-    "  /sv listmaps              the map rotation",
-    "  /sv map <name>            change the map",
-    "  /sv restart               restart the current map",
-    "  /sv kick <id>             remove a player",
-    "  /lo announce (\"<text>\")   show a message to all players",
-};
 
 Text Lower(std::string_view text) {
     Text lower(text);
@@ -86,7 +75,7 @@ std::vector<Text> ListMaps(const GameState& game) {
     return replies;
 }
 
-std::vector<Text> ChangeMap(const Text& wanted, GameState& game) {
+std::vector<Text> ChangeMap(GameState& game, const Text& wanted) {
     for (const Text& map : GameState::mapRotation()) {
         if (Lower(map) == Lower(wanted)) {
             game.setMap(map);
@@ -115,6 +104,92 @@ std::vector<Text> Announce(const Text& arguments) {
         return One("announce: expected (\"text\")");
     }
     return One("Announced: " + arguments.substr(open + 1, close - open - 1));
+}
+
+std::vector<Text> Help(GameState&, const Text&);
+
+// What follows a command's name.
+enum class Takes {
+    Nothing,  // no further word
+    OneWord,  // exactly one word
+    Text,     // one word or more, taken as they were typed
+    Glued,    // anything after the name's last word, with or without a blank
+};
+
+// One remote administration command: its name (lower case; the typed words
+// are compared without case), what follows it, a line of help, and what
+// answers it.
+struct AdminCommand {
+    std::string_view name;
+    std::string_view arguments;
+    std::string_view help;
+    Takes takes;
+    std::vector<Text> (*answer)(GameState& game, const Text& argument);
+};
+
+constexpr AdminCommand kCommands[] = {
+    {"help", "", "this list", Takes::Nothing, Help},
+    {"sv finger", "", "players with their ids and addresses", Takes::Nothing,
+     [](GameState& game, const Text&) { return Finger(game); }},
+    {"sv listmaps", "", "the map rotation", Takes::Nothing,
+     [](GameState& game, const Text&) { return ListMaps(game); }},
+    {"sv map", "<name>", "change the map", Takes::Text, ChangeMap},
+    {"sv restart", "", "restart the current map", Takes::Nothing,
+     [](GameState& game, const Text&) {
+         game.restartMap();
+         return One("Map restarted");
+     }},
+    {"sv kick", "<id>", "remove a player", Takes::OneWord,
+     [](GameState& game, const Text& id) { return Kick(id, game); }},
+    {"lo announce", "(\"<text>\")", "show a message to all players", Takes::Glued,
+     [](GameState&, const Text& arguments) { return Announce(arguments); }},
+};
+
+std::vector<Text> Help(GameState&, const Text&) {
+    std::vector<Text> replies{FrameReply("Remote administration commands:"),
+                              FrameReply("  /<password>               log in")};
+    for (const AdminCommand& command : kCommands) {
+        Text shown = "  /" + Text(command.name);
+        if (!command.arguments.empty()) {
+            shown += " " + Text(command.arguments);
+        }
+        shown.resize(std::max<std::size_t>(shown.size() + 1, 28), ' ');
+        replies.push_back(FrameReply(shown + Text(command.help)));
+    }
+    return replies;
+}
+
+// The command's argument when `command` calls it; nothing when it does not.
+std::optional<Text> Matches(const AdminCommand& row, const Text& command,
+                            const std::vector<Text>& words) {
+    const std::vector<Text> name = Words(Text(row.name));
+    const std::size_t fixed = row.takes == Takes::Glued ? name.size() - 1 : name.size();
+    if (words.size() < fixed) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 0; k < fixed; ++k) {
+        if (Lower(words[k]) != name[k]) {
+            return std::nullopt;
+        }
+    }
+    const std::size_t extra = words.size() - fixed;
+    switch (row.takes) {
+        case Takes::Nothing:
+            return extra == 0 ? std::optional<Text>(Text()) : std::nullopt;
+        case Takes::OneWord:
+            return extra == 1 ? std::optional<Text>(words.back()) : std::nullopt;
+        case Takes::Text:
+            return extra >= 1 ? std::optional<Text>(RestAfterWords(command, fixed)) : std::nullopt;
+        case Takes::Glued: {
+            const Text rest = RestAfterWords(command, fixed);
+            const Text& last = name.back();
+            if (Lower(rest.substr(0, last.size())) != last) {
+                return std::nullopt;
+            }
+            return rest.substr(last.size());
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -149,39 +224,9 @@ std::vector<Text> AdminConsole::answer(const Text& datagram, GameState& game) co
 
 std::vector<Text> AdminConsole::answerCommand(const Text& command, GameState& game) const {
     const std::vector<Text> words = Words(command);
-    const Text first = words.empty() ? Text() : Lower(words[0]);
-    const Text second = words.size() < 2 ? Text() : Lower(words[1]);
-
-    if (first == "help" && words.size() == 1) {
-        std::vector<Text> replies;
-        for (const std::string_view line : kHelpLines) {
-            replies.push_back(FrameReply(Text(line)));
-        }
-        return replies;
-    }
-    if (first == "sv") {
-        if (second == "finger" && words.size() == 2) {
-            return Finger(game);
-        }
-        if (second == "listmaps" && words.size() == 2) {
-            return ListMaps(game);
-        }
-        if (second == "restart" && words.size() == 2) {
-            game.restartMap();
-            return One("Map restarted");
-        }
-        if (second == "map" && words.size() >= 3) {
-            return ChangeMap(RestAfterWords(command, 2), game);
-        }
-        if (second == "kick" && words.size() == 3) {
-            return Kick(words[2], game);
-        }
-    }
-    if (first == "lo" && !words.empty()) {
-        // "announce" may be followed directly by its parenthesis.
-        const Text arguments = RestAfterWords(command, 1);
-        if (Lower(arguments.substr(0, 8)) == "announce") {
-            return Announce(arguments.substr(8));
+    for (const AdminCommand& row : kCommands) {
+        if (const std::optional<Text> argument = Matches(row, command, words)) {
+            return row.answer(game, *argument);
         }
     }
     return One(kUnknownCommand);

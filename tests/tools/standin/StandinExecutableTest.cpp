@@ -190,4 +190,26 @@ TEST(StandinExecutable, SignalsSilenceCloseAndEndItAfterInputHasEnded) {
     EXPECT_EQ(standin.exitStatus(), 0);
 }
 
+// Like the command-line programs: --help ends at once with 0, anything it
+// cannot take with 64 (sysexits' EX_USAGE) before a port is opened.
+TEST(StandinExecutable, HelpEndsWithZeroAndBadUsageWith64) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "the help is no mistake"},
+        {{"--bogus"}, 64, "an option it does not know"},
+        {{"--port", "70000"}, 64, "a port outside 0..65535"},
+        {{"--max-players", "0"}, 64, "no room for any player"},
+        {{"--seed"}, 64, "an option without its value"},
+        {{"extra"}, 64, "it takes no arguments"},
+    };
+    for (const Case& c : cases) {
+        StandinProcess standin(c.arguments);
+        EXPECT_EQ(standin.exitStatus(), c.status) << c.why;
+    }
+}
+
 }  // namespace

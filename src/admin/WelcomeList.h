@@ -1,0 +1,8 @@
+#pragma once
+
+#include <vector>
+
+#include "Text.h"
+
+// Ids recorded at the last snapshot of the welcome cycle, in insertion order.
+using WelcomeList = std::vector<Text>;
