@@ -42,24 +42,23 @@ TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
         EXPECT_EQ(memo(), shown);
     }
 
-    // Six failures: counted, and the sixth pauses and writes the crash line,
-    // told after the pause itself.
+    // Six failures: counted, and the sixth pauses and writes the crash line;
+    // its one report says both.
     told.clear();
     for (int i = 0; i < 6; ++i) {
         channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
         tick();
     }
-    ASSERT_EQ(told.size(), 7u);
+    ASSERT_EQ(told.size(), 6u);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(told[i].result, PollResult::Failure);
         EXPECT_EQ(told[i].failureCount, i + 1);
         EXPECT_FALSE(told[i].crashNoticed);
+        EXPECT_FALSE(told[i].paused);
     }
-    EXPECT_EQ(told[5].result, PollResult::NotPolled);
+    EXPECT_EQ(told[5].result, PollResult::Failure);
+    EXPECT_TRUE(told[5].crashNoticed);
     EXPECT_TRUE(told[5].paused);
-    EXPECT_EQ(told[6].result, PollResult::Failure);
-    EXPECT_TRUE(told[6].crashNoticed);
-    EXPECT_TRUE(told[6].paused);
     EXPECT_EQ(memo().back(), kCrashNotice);
 
     // The user's resume and a server choice.
