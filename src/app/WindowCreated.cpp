@@ -3,19 +3,21 @@
 #include "Quit.h"
 #include "ServerListFile.h"
 #include "TextFile.h"
+#include "Translation.h"
 
 namespace {
 
 const Text& EmptyListMessage() {
     static const Text text =
-        PL("Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
+        Tr("StartUp", "Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
     return text;
 }
 
 const Text& ReadErrorMessage() {
     static const Text text =
-        PL("Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj "
-           "go aby nie zawierał błędów");
+        Tr("StartUp",
+           "Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub "
+           "zmodyfikuj go aby nie zawierał błędów");
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "Failure.h"
+#include "InstallTranslation.h"
 #include "ServerAddress.h"
 #include "StatusJson.h"
 #include "StatusQuery.h"
@@ -76,6 +77,7 @@ Text Heading(const ServerAddress& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    InstallSystemTranslation();
     CommandLine commandLine(QStringLiteral("zorbalin-query"), kDescription, kExitStatuses);
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("servers"),

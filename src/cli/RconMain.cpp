@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "Failure.h"
+#include "InstallTranslation.h"
 #include "IntegerText.h"
 #include "RconSession.h"
 #include "ServerAddress.h"
@@ -69,6 +70,7 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    InstallSystemTranslation();
     CommandLine commandLine(QStringLiteral("zorbalin-rcon"), kDescription, kExitStatuses);
     QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("server"),

@@ -8,6 +8,7 @@
 #include "Failure.h"
 #include "Quit.h"
 #include "TextFile.h"
+#include "Translation.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
                            WithoutLineBreaks(typed.address.text()),
                            WithoutLineBreaks(typed.port.text())};
     if (fields[0].empty() || fields[1].empty() || fields[2].empty()) {
-        ui::ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
+        ui::ShowMessage(Tr("ServerList", "Nie wypełniłeś wszystkich pól!"));
         return;
     }
     // Loading makes one entry of every three lines, the last one possibly
@@ -39,8 +40,8 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
     // Entries past the 31st are never loaded: do not report one as added.
     if ((lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots)) {
         ui::ShowMessage(
-            PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
-               "aby dodać nowy."));
+            Tr("ServerList", "Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
+                  "aby dodać nowy."));
         return;
     }
 
@@ -61,14 +62,15 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
     }
     file.close();
     ui::ShowMessage(
-        PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
-           "zmiany."));
+        Tr("ServerList", "Podany serwer został dopisany do listy. Zrestartuj program aby "
+                       "wprowadzić zmiany."));
 }
 
 void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
                         const ServerTable& table, const std::function<void()>& pauseResume) {
-    const Text question = PL("Czy na pewno chcesz usunąć serwer ") + serverChoice.text() + " ?";
-    if (!ui::AskWarningYesNo(PL("Ostrzeżenie"), question))
+    const Text question =
+        WithArg(Tr("ServerList", "Czy na pewno chcesz usunąć serwer %1 ?"), serverChoice.text());
+    if (!ui::AskWarningYesNo(Tr("ServerList", "Ostrzeżenie"), question))
         return;
 
     std::vector<Text> lines = files::ReadAllLines(path);
@@ -86,8 +88,8 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
         lines[at + 1] != table.ServerAddresses[entry] ||
         lines[at + 2] != table.ServerPorts[entry]) {
         ui::ShowMessage(
-            PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
-               "program ponownie i spróbuj jeszcze raz."));
+            Tr("ServerList", "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
+                              "program ponownie i spróbuj jeszcze raz."));
         return;
     }
 
@@ -105,6 +107,7 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     serverChoice.deleteItem(k);
     pauseResume();
     ui::ShowMessage(
-        PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
+        Tr("ServerList",
+           "Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
     ui::RequestQuit();
 }

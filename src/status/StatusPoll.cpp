@@ -12,6 +12,7 @@
 #include "StatusReply.h"
 #include "StringGrid.h"
 #include "Timer.h"
+#include "Translation.h"
 
 namespace {
 
@@ -86,13 +87,14 @@ void RunStatusPoll(StatusPollContext& poll) {
         if (poll.LoggedIn)
             poll.lookupAddresses(FingerReplies);
     } catch (...) {
-        poll.display.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
-                                           IntToText(poll.FailureCount) + ")");
+        poll.display.serverInfo.appendLine(
+            WithArg(Tr("StatusPoll", "Wystąpił błąd połączenia! Ponawiam(%1)"),
+                    IntToText(poll.FailureCount)));
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
         if (poll.FailureCount > kFailuresBeforeCrashNotice) {
             Pause(poll);
-            poll.display.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
+            poll.display.serverInfo.appendLine(Tr("StatusPoll", "Prawdopodobnie nastąpił crash serwera"));
         }
     }
 }
@@ -100,12 +102,12 @@ void RunStatusPoll(StatusPollContext& poll) {
 void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
                           const ui::ComboBox& serverChoice) {
     if (pollTimer.enabled()) {
-        pauseButton.setCaption("Start");
+        pauseButton.setCaption(Tr("MainWindow", "Start"));
         pollTimer.setEnabled(false);
     } else if (serverChoice.text().empty()) {
-        ui::ShowMessage("Wybierz serwer!");
+        ui::ShowMessage(Tr("StatusPoll", "Wybierz serwer!"));
     } else {
-        pauseButton.setCaption("Pauza");
+        pauseButton.setCaption(Tr("MainWindow", "Pauza"));
         pollTimer.setEnabled(true);
     }
 }
