@@ -18,20 +18,19 @@ std::string TranslateWithQt(const char* context, const char* source) {
     return QCoreApplication::translate(context, source).toStdString();
 }
 
-// The languages built into the program besides Polish, so that adding one
-// needs nothing but its .ts file and its line in the build.
-std::vector<std::string> TranslatedLanguages() {
-    std::vector<std::string> languages;
+}  // namespace
+
+// The languages built into the program are found, so that adding one needs
+// nothing but its .ts file and its line in the build.
+QStringList ProgramLanguages() {
+    QStringList languages{QStringLiteral("pl")};
     const QStringList files =
         QDir(kFolder).entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files);
     for (const QString& file : files) {
-        languages.push_back(
-            file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()).toStdString());
+        languages.push_back(file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()));
     }
     return languages;
 }
-
-}  // namespace
 
 QString InstallSystemTranslation() {
     return InstallTranslation(QLocale::system().uiLanguages());
@@ -42,8 +41,11 @@ QString InstallTranslation(const QStringList& uiLanguages) {
     for (const QString& tag : uiLanguages) {
         tags.push_back(tag.toStdString());
     }
-    const QString language =
-        QString::fromStdString(translation::ChooseLanguage(tags, TranslatedLanguages()));
+    std::vector<std::string> translated;
+    for (const QString& language : ProgramLanguages().mid(1)) {
+        translated.push_back(language.toStdString());
+    }
+    const QString language = QString::fromStdString(translation::ChooseLanguage(tags, translated));
 
     // One translator for the life of the program; choosing again replaces
     // its texts.

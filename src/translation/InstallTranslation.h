@@ -13,3 +13,6 @@ QString InstallSystemTranslation();
 
 // The same for the given languages, in order of preference.
 QString InstallTranslation(const QStringList& uiLanguages);
+
+// Every language the program shows: "pl", then those built into it.
+QStringList ProgramLanguages();

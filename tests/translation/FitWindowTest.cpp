@@ -143,5 +143,5 @@ TEST_P(Fit, FixedInformationLinesWrapNoMoreThanTheOriginals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Language, Fit, testing::Values(Shown::Polish, Shown::English),
-                         ShownName);
+// Every language built into the program, an added one too.
+INSTANTIATE_TEST_SUITE_P(Language, Fit, testing::ValuesIn(ProgramLanguages()), LanguageName);

@@ -20,25 +20,22 @@ public:
     QString chosen;
 };
 
-// The real window in one language, with the administration helpers. Each
-// test runs in a process of its own, so texts that the program makes once
-// are made in the language installed here.
-enum class Shown { Polish, English };
-
+// The real window in one language ("pl", "en", ...), with the administration
+// helpers. Each test runs in a process of its own, so texts that the program
+// makes once are made in the language installed here.
 class LanguageWindow : public InstalledLanguage,
                        public AdminFixture,
-                       public testing::WithParamInterface<Shown> {
+                       public testing::WithParamInterface<QString> {
 protected:
-    LanguageWindow()
-        : InstalledLanguage(GetParam() == Shown::English ? QStringList{QStringLiteral("en")}
-                                                         : QStringList{QStringLiteral("pl")}) {}
+    LanguageWindow() : InstalledLanguage({GetParam()}) {}
 
-    // The text expected in the language of the test, given in UTF-8.
+    // The text expected in Polish or English, whichever the test runs in,
+    // given in UTF-8.
     static Text Expected(const char* polish, const char* english) {
-        return cp1250::FromUtf8(GetParam() == Shown::English ? english : polish);
+        return cp1250::FromUtf8(GetParam() == QStringLiteral("en") ? english : polish);
     }
 };
 
-inline std::string ShownName(const testing::TestParamInfo<Shown>& info) {
-    return info.param == Shown::English ? "English" : "Polish";
+inline std::string LanguageName(const testing::TestParamInfo<QString>& info) {
+    return info.param.toStdString();
 }

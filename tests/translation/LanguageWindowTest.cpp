@@ -41,7 +41,7 @@ struct Case {
 }  // namespace
 
 TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
-    ASSERT_EQ(chosen, GetParam() == Shown::English ? QStringLiteral("en") : QStringLiteral("pl"));
+    ASSERT_EQ(chosen, GetParam());
     const Case cases[] = {
         {"the pause button", [](SpotCheck& t) { return t.form->pauseButton.caption(); }, "Pauza",
          "Pause"},
@@ -149,5 +149,5 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Language, SpotCheck, testing::Values(Shown::Polish, Shown::English),
-                         ShownName);
+INSTANTIATE_TEST_SUITE_P(Language, SpotCheck,
+                         testing::Values(QStringLiteral("pl"), QStringLiteral("en")), LanguageName);
