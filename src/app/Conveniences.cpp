@@ -35,7 +35,8 @@ void MainWindow::helpClicked() {
     // One line break only, a lone CR, after "IGI 2. ".
     static const Text help =
         Tr("Help", "Program wyświetla liste graczy na wybranym serwerze IGI 2. ") + "\r" +
-        Tr("Help", "Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z "
+        Tr("Help",
+           "Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z "
            "poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich "
            "adresy ip.");
     ui::ShowMessage(help);

@@ -39,9 +39,9 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
     const std::size_t lineCount = files::ReadAllLines(path).size();
     // Entries past the 31st are never loaded: do not report one as added.
     if ((lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots)) {
-        ui::ShowMessage(
-            Tr("ServerList", "Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
-                  "aby dodać nowy."));
+        ui::ShowMessage(Tr("ServerList",
+                           "Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
+                           "aby dodać nowy."));
         return;
     }
 
@@ -61,8 +61,8 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
         file.writeLine(field);
     }
     file.close();
-    ui::ShowMessage(
-        Tr("ServerList", "Podany serwer został dopisany do listy. Zrestartuj program aby "
+    ui::ShowMessage(Tr("ServerList",
+                       "Podany serwer został dopisany do listy. Zrestartuj program aby "
                        "wprowadzić zmiany."));
 }
 
@@ -87,9 +87,9 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
         lines[at + 1] != table.ServerAddresses[entry] ||
         lines[at + 2] != table.ServerPorts[entry]) {
-        ui::ShowMessage(
-            Tr("ServerList", "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
-                              "program ponownie i spróbuj jeszcze raz."));
+        ui::ShowMessage(Tr("ServerList",
+                           "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
+                           "program ponownie i spróbuj jeszcze raz."));
         return;
     }
 
@@ -106,8 +106,7 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     // Only now that the file holds the change does the list follow it.
     serverChoice.deleteItem(k);
     pauseResume();
-    ui::ShowMessage(
-        Tr("ServerList",
-           "Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
+    ui::ShowMessage(Tr(
+        "ServerList", "Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
     ui::RequestQuit();
 }

@@ -94,7 +94,8 @@ void RunStatusPoll(StatusPollContext& poll) {
             ++poll.FailureCount;
         if (poll.FailureCount > kFailuresBeforeCrashNotice) {
             Pause(poll);
-            poll.display.serverInfo.appendLine(Tr("StatusPoll", "Prawdopodobnie nastąpił crash serwera"));
+            poll.display.serverInfo.appendLine(
+                Tr("StatusPoll", "Prawdopodobnie nastąpił crash serwera"));
         }
     }
 }

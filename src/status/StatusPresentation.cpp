@@ -56,7 +56,7 @@ TeamPlayers PlayersByTeam(const PlayerTable& players, int listed) {
 
 const Text& PlayerColumnTitle(int column) {
     static const std::array<Text, PlayerColumn::kCount> titles = {
-        Tr("PlayerColumn", "ID"),   Tr("PlayerColumn", "Nick"), Tr("PlayerColumn", "Zabójstwa"),
+        Tr("PlayerColumn", "ID"),    Tr("PlayerColumn", "Nick"), Tr("PlayerColumn", "Zabójstwa"),
         Tr("PlayerColumn", "Zgony"), Tr("PlayerColumn", "Ping"), Tr("PlayerColumn", "Team"),
         Tr("PlayerColumn", "IP"),
     };

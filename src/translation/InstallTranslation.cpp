@@ -27,7 +27,8 @@ QStringList ProgramLanguages() {
     const QStringList files =
         QDir(kFolder).entryList({kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files);
     for (const QString& file : files) {
-        languages.push_back(file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()));
+        languages.push_back(
+            file.mid(kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size()));
     }
     return languages;
 }

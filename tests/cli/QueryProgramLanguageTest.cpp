@@ -40,16 +40,16 @@ TEST(QueryProgramLanguage, TheSystemsLanguageChoosesTheLinesLanguage) {
     const LanguageCase cases[] = {
         {"LANGUAGE=en chooses English over a Polish locale", Locale("en", "", "pl_PL.UTF-8"),
          "Server info:", "Dedicated server: Yes", "ID  Nick"},
-        {"an English locale", Locale("", "", "en_GB.UTF-8"), "Server info:",
-         "Dedicated server: Yes", "ID  Nick"},
+        {"an English locale", Locale("", "", "en_GB.UTF-8"),
+         "Server info:", "Dedicated server: Yes", "ID  Nick"},
         {"a language we have no texts in gets English", Locale("", "de_DE.UTF-8", ""),
          "Server info:", "Dedicated server: Yes", "ID  Nick"},
         {"LANGUAGE=pl chooses Polish over an English locale", Locale("pl", "", "en_US.UTF-8"),
          "Info o serwerze:", "Serwer dedykowany: TAK", "ID  Nick"},
-        {"no language set: the program's own Polish", Locale("", "", ""), "Info o serwerze:",
-         "Serwer dedykowany: TAK", "ID  Nick"},
-        {"the C locale is no language either", Locale("", "C", ""), "Info o serwerze:",
-         "Serwer dedykowany: TAK", "ID  Nick"},
+        {"no language set: the program's own Polish", Locale("", "", ""),
+         "Info o serwerze:", "Serwer dedykowany: TAK", "ID  Nick"},
+        {"the C locale is no language either", Locale("", "C", ""),
+         "Info o serwerze:", "Serwer dedykowany: TAK", "ID  Nick"},
     };
     standin::StandinServer server;
     server.start();
@@ -67,14 +67,13 @@ TEST(QueryProgramLanguage, TheSystemsLanguageChoosesTheLinesLanguage) {
 TEST(QueryProgramLanguage, EnglishLinesNameEverySettingAndBothTeams) {
     standin::StandinServer server;
     server.start();
-    ProgramRun query(ZB_QUERY_EXECUTABLE, {LoopbackServer(server.port())},
-                     Locale("en", "", ""));
+    ProgramRun query(ZB_QUERY_EXECUTABLE, {LoopbackServer(server.port())}, Locale("en", "", ""));
     ASSERT_EQ(query.exitStatus(), 0) << query.err();
     const std::vector<std::string> lines = query.outLines();
     for (const char* start :
          {"Name: ", "Port: ", "Map: ", "Game type: ", "Players: ", "Time on map: ",
-          "Auto team balance: ", "Dedicated server: ", "Password protected: ",
-          "IGI - rounds won: ", "Consp - rounds won: "}) {
+          "Auto team balance: ", "Dedicated server: ", "Password protected: ", "IGI - rounds won: ",
+          "Consp - rounds won: "}) {
         EXPECT_THAT(lines, Contains(StartsWith(start))) << query.out();
     }
     EXPECT_THAT(lines, Contains(AllOf(StartsWith("ID  Nick"), HasSubstr("  Kills  "),

@@ -53,8 +53,8 @@ struct LabelRoom {
 
 TEST_P(Fit, LabelsFitTheirPlaces) {
     const LabelRoom labels[] = {
-        {"Label3", "t2"},     {"Label4", "t2"},      {"Label5", "t2"},
-        {"Label6", nullptr},  {"Label7", "Edit9"},   {"Label8", "Button8"},
+        {"Label3", "t2"},    {"Label4", "t2"},    {"Label5", "t2"},
+        {"Label6", nullptr}, {"Label7", "Edit9"}, {"Label8", "Button8"},
     };
     for (const LabelRoom& l : labels) {
         auto* label = qobject_cast<QLabel*>(control(l.name));
@@ -78,7 +78,8 @@ TEST_P(Fit, ButtonsAndCheckBoxesFitTheirCaptions) {
          {"Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "Button7", "Button8"}) {
         auto* button = qobject_cast<QPushButton*>(control(name));
         ASSERT_NE(button, nullptr) << name;
-        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int frame =
+            button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
         expectFits(name, Advance(button, button->text()) + 2 * frame + margin, button->width());
         if (std::string(name) == "Button2") {
@@ -91,8 +92,9 @@ TEST_P(Fit, ButtonsAndCheckBoxesFitTheirCaptions) {
     for (const char* name : {"CheckBox1", "CheckBox2"}) {
         auto* box = qobject_cast<QCheckBox*>(control(name));
         ASSERT_NE(box, nullptr) << name;
-        const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                              box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        const int indicator =
+            box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+            box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
         expectFits(name, indicator + Advance(box, box->text()), box->width());
     }
 }
@@ -105,8 +107,7 @@ TEST_P(Fit, PlayerColumnHeadersFitTheirColumns) {
         for (int c = 0; c < PlayerColumn::kCount; ++c) {
             const QString title = ui::ToQt(PlayerColumnTitle(c));
             // The header sections are padded by 2 px on each side.
-            expectFits(qPrintable(title), Advance(header, title) + 4,
-                       table->columnWidth(c));
+            expectFits(qPrintable(title), Advance(header, title) + 4, table->columnWidth(c));
         }
     }
 }
