@@ -10,65 +10,10 @@
 #include <string_view>
 
 #include "Failure.h"
+#include "IntegerReference.h"
 #include "IntegerText.h"
 
 namespace {
-
-bool IsDecimal(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool IsHex(char c) {
-    return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::optional<std::int32_t> Reference(std::string_view s) {
-    s = s.substr(0, s.find('\0'));
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-
-    std::string_view digits;
-    if (s.starts_with("0x") || s.starts_with("0X")) {
-        digits = s.substr(2);
-    } else if (s.starts_with("$") || s.starts_with("x") || s.starts_with("X")) {
-        digits = s.substr(1);
-    } else {
-        // Decimal: compare the digits, leading zeros gone, with the limit.
-        if (s.empty())
-            return std::nullopt;
-        for (const char c : s) {
-            if (!IsDecimal(c))
-                return std::nullopt;
-        }
-        while (s.size() > 1 && s.front() == '0')
-            s.remove_prefix(1);
-        const std::string_view limit = negative ? "2147483648" : "2147483647";
-        if (s.size() > limit.size() || (s.size() == limit.size() && s > limit))
-            return std::nullopt;
-        std::int64_t value = 0;
-        for (const char c : s)
-            value = value * 10 + (c - '0');
-        return static_cast<std::int32_t>(negative ? -value : value);
-    }
-
-    if (digits.empty() || digits.size() > 8)
-        return std::nullopt;
-    std::uint64_t bits = 0;
-    for (const char c : digits) {
-        if (!IsHex(c))
-            return std::nullopt;
-        const int d = IsDecimal(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-        bits = bits * 16 + static_cast<std::uint64_t>(d);
-    }
-    if (negative)
-        bits = (1ULL << 32) - bits;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
-}
 
 void Check(bool condition) {
     if (!condition)
@@ -79,7 +24,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Text text(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::int32_t> expected = Reference(text);
+    const std::optional<std::int32_t> expected = reference::IntegerOf(text);
 
     std::int32_t value = 12345;
     const bool converted = TryTextToInt(text, value);

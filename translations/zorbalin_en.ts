@@ -193,6 +193,14 @@
         <source>Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj go aby nie zawierał błędów</source>
         <translation>config.cfg has an error. Delete it (the program then makes a new one) or correct it</translation>
     </message>
+    <message>
+        <source>Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na config.cfg.bak%1Zmień nazwę pliku config.cfg lub usuń go i uruchom program ponownie.</source>
+        <translation>The server list file is empty, but it could not be renamed to config.cfg.bak%1Rename or delete config.cfg, then start the program again.</translation>
+    </message>
+    <message>
+        <source>Plik z serwerami pusty, ale nie udało się go usunąć%1Usuń plik config.cfg i uruchom program ponownie.</source>
+        <translation>The server list file is empty, but it could not be deleted%1Delete config.cfg, then start the program again.</translation>
+    </message>
 </context>
 <context>
     <name>StatusInfo</name>

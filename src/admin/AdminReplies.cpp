@@ -36,8 +36,16 @@ void CommandPacing::afterSend() {
     }
 }
 
-void ReadReplies(ServerChannel& channel, const std::function<void(const Text& content)>& sink) {
+RepliesEnd ReadReplies(ServerChannel& channel, const std::function<void(const Text& content)>& sink,
+                       const ReplyLimits& limits,
+                       const std::function<std::chrono::steady_clock::time_point()>& now) {
+    const auto deadline = now() + limits.total;
+    std::size_t taken = 0;
     for (Text received = channel.receive(); !received.empty(); received = channel.receive()) {
         sink(StripReplyFraming(received));
+        if (++taken >= limits.replies || now() >= deadline) {
+            return RepliesEnd::Cut;
+        }
     }
+    return RepliesEnd::Silence;
 }

@@ -18,6 +18,7 @@ void MainWindow::serverChosen() {
         .LoggedIn = m_state.LoggedIn,
         .ListedPlayers = m_state.ListedPlayers,
     });
+    tellWatcher({.serverChanged = true});
 }
 
 void MainWindow::addServerClicked() {
@@ -57,12 +58,23 @@ void MainWindow::pollTick() {
                     .grids = playerGrids(),
                 });
             },
+        .reportOutcome = watchObserver,
     };
     RunStatusPoll(poll);
 }
 
 void MainWindow::pauseClicked() {
     PauseOrResumePolling(pollTimer, pauseButton, serverChoice);
+    tellWatcher({});
+}
+
+void MainWindow::tellWatcher(const PollOutcome& outcome) {
+    if (!watchObserver)
+        return;
+    PollOutcome now = outcome;
+    now.failureCount = m_state.FailureCount;
+    now.paused = !pollTimer.enabled();
+    watchObserver(now);
 }
 
 void MainWindow::loginClicked() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "ComboBox.h"
@@ -10,6 +11,7 @@
 #include "ProgramState.h"
 #include "ServerChannel.h"
 #include "ServerTarget.h"
+#include "ServerWatch.h"
 #include "StringGrid.h"
 #include "Timer.h"
 
@@ -93,7 +95,12 @@ public:
     ui::CheckBox greetNewPlayers;
     ui::Timer welcomeTimer;
 
+    // Told what each poll found and of every pause, resume and server
+    // choice; the tray watches through it. Empty: nobody watches.
+    std::function<void(const PollOutcome&)> watchObserver;
+
 private:
+    void tellWatcher(const PollOutcome& outcome);
     void bindEvents();
     void setTabOrder();
     ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }

@@ -21,6 +21,23 @@ const Text& ReadErrorMessage() {
     return text;
 }
 
+// The empty list stayed where it was: telling the user to start again would
+// only bring the same message back at every start.
+Text NotRemovedMessage(const EmptyListNotRemoved& failure) {
+    const Text reason = " (" + failure.message() + "). ";
+    if (failure.step() == EmptyListNotRemoved::Step::Rename) {
+        return WithArg(Tr("StartUp",
+                          "Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na "
+                          "config.cfg.bak%1Zmień nazwę pliku config.cfg lub usuń go i uruchom "
+                          "program ponownie."),
+                       reason);
+    }
+    return WithArg(Tr("StartUp",
+                      "Plik z serwerami pusty, ale nie udało się go usunąć%1Usuń plik config.cfg "
+                      "i uruchom program ponownie."),
+                   reason);
+}
+
 }  // namespace
 
 void MainWindow::windowCreated() {
@@ -40,8 +57,12 @@ void MainWindow::windowCreated() {
     try {
         const int count = LoadServerList(kServerListFile, s.ServerTable);
         if (s.ServerTable.ServerNames[0].empty()) {
-            RemoveEmptyServerList(kServerListFile, kServerListBackup);
-            ui::ShowMessage(EmptyListMessage());
+            try {
+                RemoveEmptyServerList(kServerListFile, kServerListBackup);
+                ui::ShowMessage(EmptyListMessage());
+            } catch (const EmptyListNotRemoved& failure) {
+                ui::ShowMessage(NotRemovedMessage(failure));
+            }
             ui::RequestQuit();
         }
         for (int i = 0; i < count; ++i) {

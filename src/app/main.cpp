@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <memory>
 
 #include "Dialogs.h"
 #include "Dispatch.h"
 #include "InstallTranslation.h"
 #include "MainWindow.h"
 #include "ProgramState.h"
+#include "TrayWatcher.h"
 #include "UdpChannel.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +23,10 @@ int main(int argc, char** argv) {
     ProgramState state;
     {
         MainWindow form(state, std::make_unique<UdpChannel>());
+        // Before start-up, whose boxes may already let the first poll run.
+        std::unique_ptr<TrayWatcher> tray;
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            tray = std::make_unique<TrayWatcher>(form);
         ui::DispatchEvent([&form] { form.windowCreated(); });
         form.show();
         QApplication::exec();

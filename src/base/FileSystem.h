@@ -7,6 +7,21 @@
 
 #include "TextFile.h"
 
+namespace files {
+
+// The failure a test asked for with FailNextOperationForTesting, consumed; 0
+// when none. The system files ask for it before the operations only they make.
+int TakeInjectedFailure(Operation operation);
+
+// The user's message for a system error number; one definition per system.
+Text ErrorMessage(int error);
+
+// No system's error number: the path names something that is not a regular
+// file (a FIFO, a device).
+inline constexpr int kNotRegularFile = -1;
+
+}  // namespace files
+
 // The file operations text files need from the system, one file per system
 // behind it (FileSystemPosix.cpp, FileSystemWindows.cpp). Paths are UTF-8.
 // Functions that can fail return 0 or the system's error number (errno, or
@@ -19,6 +34,8 @@ inline constexpr Handle kNoFile = -1;
 
 // The system's number for a file that does not exist.
 int NotFoundError();
+// The system's number for a file that another program holds.
+int BusyError();
 
 // Opens a file; a folder is refused as access denied.
 int Open(const std::string& path, TextFile::Mode mode, Handle& file);
@@ -32,15 +49,24 @@ int Close(Handle file);
 int LastByte(const std::string& path);
 
 bool IsFile(const std::string& path);
-bool Remove(const std::string& path);
-bool Rename(const std::string& from, const std::string& to);
+int Remove(const std::string& path);
+int Rename(const std::string& from, const std::string& to);
+
+// Takes the lock that writers of the list file hold while they change it,
+// without waiting. Unavailable when the system offers none there (a folder
+// we may not read, a file system without locks).
+enum class LockResult { Held, Busy, Unavailable };
+LockResult Lock(const std::string& path, Handle& lock);
+void Unlock(Handle lock);
 
 // Replaces the content of the file that `path` names (following symbolic
-// links) in one step: `write` fills a new file beside it, which then takes
-// its place, keeping what the system keeps of the original (its permissions,
-// its owner where allowed). Fails as writing in place would when the file
-// cannot be written; a failure leaves the original untouched.
-void ReplaceContent(const std::string& path,
-                    const std::function<void(const std::string& temporary)>& write);
+// links) in one step: `write` fills a new file beside it through the open
+// handle (and leaves it open), which then takes its place, keeping what the
+// system keeps of the original (its permissions, its owner where allowed).
+// Fails as writing in place would when the file cannot be written, and
+// refuses anything but a regular file. A failure leaves the original in
+// place, or when the system lost it on the way, leaves every file that holds
+// the old or the new content and names them in the message.
+void ReplaceContent(const std::string& path, const std::function<void(Handle file)>& write);
 
 }  // namespace files::system

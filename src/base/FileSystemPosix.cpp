@@ -1,5 +1,6 @@
 // Text files on Linux.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,30 +14,32 @@
 
 namespace files {
 
-void ThrowError(int error) {
+Text ErrorMessage(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
-            throw Failure("File not found");
+            return "File not found";
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
         case ETXTBSY:
-            throw Failure("File access denied");
+            return "File access denied";
         case ENAMETOOLONG:
         case EINVAL:
         case EILSEQ:
-            throw Failure("Invalid filename");
+            return "Invalid filename";
         case EMFILE:
         case ENFILE:
-            throw Failure("Too many open files");
+            return "Too many open files";
         case ENOSPC:
         case EDQUOT:
         case EFBIG:
-            throw Failure("Disk full");
+            return "Disk full";
+        case kNotRegularFile:
+            return "Not a regular file";
         default:
-            throw Failure("I/O error " + std::to_string(error));
+            return "I/O error " + std::to_string(error);
     }
 }
 
@@ -70,10 +73,24 @@ std::string ResolveLinks(const std::string& path) {
     return path;
 }
 
+// The folder that holds a file.
+std::string Folder(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
 }  // namespace
 
 int NotFoundError() {
     return ENOENT;
+}
+
+int BusyError() {
+    return EACCES;
 }
 
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
@@ -151,52 +168,106 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-bool Remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0;
+int Remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
-bool Rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+int Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void ReplaceContent(const std::string& path,
-                    const std::function<void(const std::string& temporary)>& write) {
+LockResult Lock(const std::string& path, Handle& lock) {
+    // The folder itself carries the lock: every writer replaces the list by
+    // a rename inside it, and locking it leaves no file behind. The folder of
+    // the file a link leads to, so that two links to one list share the lock.
+    const int folder =
+        ::open(Folder(ResolveLinks(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return LockResult::Unavailable;
+    if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+        lock = folder;
+        return LockResult::Held;
+    }
+    const int error = errno;
+    ::close(folder);
+    return error == EWOULDBLOCK ? LockResult::Busy : LockResult::Unavailable;
+}
+
+void Unlock(Handle lock) {
+    ::close(Fd(lock));
+}
+
+void ReplaceContent(const std::string& path, const std::function<void(Handle file)>& write) {
     const std::string target = ResolveLinks(path);
 
+    // Only a regular file is replaced: a FIFO or a device named like the
+    // list would otherwise become a plain file, or (opened for the check
+    // below) block or act.
+    struct stat original {};
+    if (::stat(target.c_str(), &original) != 0)
+        ThrowError(errno);
+    if (!S_ISREG(original.st_mode))
+        ThrowError(kNotRegularFile);
     // Fail as writing in place would, and never replace a file the user may
     // not write.
-    struct stat original {};
     {
-        const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (probe < 0)
             ThrowError(errno);
-        ::fstat(probe, &original);
         ::close(probe);
     }
 
     std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         ThrowError(errno);
-    ::close(fd);
     try {
-        write(temporary);
-
-        const int sync = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (sync >= 0) {
-            ::fsync(sync);
-            ::close(sync);
-        }
-        ::chmod(temporary.c_str(), original.st_mode & 07777);
-        if (::chown(temporary.c_str(), original.st_uid, original.st_gid) != 0) {
+        // Owner and permissions are set through the descriptor: a name can
+        // be swapped for a link in between, a descriptor cannot. The owner
+        // first, since changing it clears the set-id bits.
+        if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
             // Only the owner can be kept; the content matters more.
         }
+        if (::fchmod(fd, original.st_mode & 07777) != 0)
+            ThrowError(errno);
+
+        write(fd);
+
+        // The content must be on the disk before the name points at it, or a
+        // crash could leave an empty list in place of both.
+        if (const int injected = TakeInjectedFailure(Operation::Sync))
+            ThrowError(injected);
+        if (::fsync(fd) != 0)
+            ThrowError(errno);
+        const int closing = ::close(fd);
+        fd = -1;
+        if (closing != 0)
+            ThrowError(errno);
         if (::rename(temporary.c_str(), target.c_str()) != 0)
             ThrowError(errno);
     } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(temporary.c_str());
         throw;
     }
+
+    // And the new name too. The list is already replaced: a failure here is
+    // still reported, since after a crash the old list could come back.
+    int error = TakeInjectedFailure(Operation::SyncFolder);
+    if (error == 0) {
+        const int folder = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) {
+            error = errno;
+        } else {
+            if (::fsync(folder) != 0)
+                error = errno;
+            ::close(folder);
+        }
+    }
+    // Some file systems cannot sync a folder at all; nothing is lost there.
+    if (error != 0 && error != EINVAL && error != ENOTSUP && error != EACCES)
+        ThrowError(error);
 }
 
 }  // namespace files::system

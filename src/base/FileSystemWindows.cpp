@@ -5,7 +5,9 @@
 #include <random>
 
 #include "Failure.h"
+#include "FileReplacement.h"
 #include "FileSystem.h"
+#include "Sleep.h"
 
 namespace files {
 
@@ -14,34 +16,37 @@ namespace {
 constexpr int kDiskQuotaExceeded = 1295;
 }  // namespace
 
-void ThrowError(int error) {
+Text ErrorMessage(int error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME:
-            throw Failure("File not found");
+            return "File not found";
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
         case ERROR_WRITE_PROTECT:
         case ERROR_NETWORK_ACCESS_DENIED:
-            throw Failure("File access denied");
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+            return "File access denied";
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_DIRECTORY:
         case ERROR_NO_UNICODE_TRANSLATION:
-            throw Failure("Invalid filename");
+            return "Invalid filename";
         case ERROR_TOO_MANY_OPEN_FILES:
-            throw Failure("Too many open files");
+            return "Too many open files";
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
         case kDiskQuotaExceeded:
-            throw Failure("Disk full");
+            return "Disk full";
+        case kNotRegularFile:
+            return "Not a regular file";
         default:
-            throw Failure("I/O error " + std::to_string(error));
+            return "I/O error " + std::to_string(error);
     }
 }
 
@@ -126,6 +131,10 @@ int NotFoundError() {
     return ERROR_FILE_NOT_FOUND;
 }
 
+int BusyError() {
+    return ERROR_SHARING_VIOLATION;
+}
+
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     const std::wstring wide = Wide(path);
     if (wide.empty())
@@ -200,71 +209,157 @@ bool IsFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool Remove(const std::string& path) {
+int Remove(const std::string& path) {
     const std::wstring wide = Wide(path);
-    return !wide.empty() && ::DeleteFileW(wide.c_str());
+    if (wide.empty())
+        return ERROR_NO_UNICODE_TRANSLATION;
+    return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
 }
 
-bool Rename(const std::string& from, const std::string& to) {
+int Rename(const std::string& from, const std::string& to) {
     const std::wstring source = Wide(from);
     const std::wstring target = Wide(to);
-    return !source.empty() && !target.empty() &&
-           ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (source.empty() || target.empty())
+        return ERROR_NO_UNICODE_TRANSLATION;
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
+                                                                                    : LastError();
 }
 
-void ReplaceContent(const std::string& path,
-                    const std::function<void(const std::string& temporary)>& write) {
+LockResult Lock(const std::string& path, Handle& lock) {
+    // A folder cannot be locked here, so a file beside the list is: opened
+    // by one writer at a time, and deleted by the system when it is closed,
+    // even when the program dies holding it.
+    const std::wstring wide = Wide(path + ".lock");
+    if (wide.empty())
+        return LockResult::Unavailable;
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        lock = reinterpret_cast<Handle>(file);
+        return LockResult::Held;
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION)
+        return LockResult::Busy;
+    // A lock file whose deletion is still pending answers access denied; a
+    // folder we may not write answers the same, but has no lock file.
+    if (error == ERROR_ACCESS_DENIED &&
+        ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return LockResult::Busy;
+    return LockResult::Unavailable;
+}
+
+void Unlock(Handle lock) {
+    ::CloseHandle(Native(lock));
+}
+
+namespace {
+
+// The real calls behind the decisions of FileReplacement.h.
+class SystemReplaceCalls : public replacement::Calls {
+public:
+    int replace(const std::string& target, const std::string& replacement,
+                const std::string& backup) override {
+        return ::ReplaceFileW(Wide(target).c_str(), Wide(replacement).c_str(), Wide(backup).c_str(),
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                   ? 0
+                   : LastError();
+    }
+    int move(const std::string& from, const std::string& to) override {
+        return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                   ? 0
+                   : LastError();
+    }
+    bool exists(const std::string& path) override {
+        return ::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    void remove(const std::string& path) override { ::DeleteFileW(Wide(path).c_str()); }
+    void pause(unsigned milliseconds) override { BlockingSleep(milliseconds); }
+};
+
+static_assert(replacement::kSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(replacement::kLockViolation == ERROR_LOCK_VIOLATION);
+static_assert(replacement::kUnableToRemoveReplaced == ERROR_UNABLE_TO_REMOVE_REPLACED);
+static_assert(replacement::kUnableToMoveReplacement == ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+static_assert(replacement::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+
+}  // namespace
+
+void ReplaceContent(const std::string& path, const std::function<void(Handle file)>& write) {
     const std::wstring wide = Wide(path);
     if (wide.empty())
         ThrowError(ERROR_NO_UNICODE_TRANSLATION);
 
     // Fail as writing in place would (a read-only file, a file another
-    // program locked), and learn where a link leads.
+    // program locked), refuse what is no file on a disk (a device name), and
+    // learn where a link leads.
     std::wstring target;
     {
         const HANDLE probe = OpenWide(wide, GENERIC_WRITE, OPEN_EXISTING);
         if (probe == INVALID_HANDLE_VALUE)
             ThrowError(LastError());
+        const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK;
         target = FinalPath(probe);
         ::CloseHandle(probe);
+        if (!regular)
+            ThrowError(kNotRegularFile);
         if (target.empty())
             target = wide;
     }
 
-    // The new content goes to a file of our own beside the target.
+    // The new content goes to a file of our own beside the target; the
+    // original goes to a backup name of the same kind while it is replaced.
     std::wstring temporary;
+    std::wstring backup;
+    HANDLE created = INVALID_HANDLE_VALUE;
     std::random_device seed;
     for (int attempt = 0;; ++attempt) {
-        temporary = target + L"." + std::to_wstring(seed() % 1000000u) + L".tmp";
-        const HANDLE created = OpenWide(temporary, GENERIC_WRITE, CREATE_NEW);
-        if (created != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(created);
+        const std::wstring stem = target + L"." + std::to_wstring(seed() % 1000000u);
+        temporary = stem + L".tmp";
+        backup = stem + L".bak";
+        created = OpenWide(temporary, GENERIC_WRITE, CREATE_NEW);
+        if (created != INVALID_HANDLE_VALUE)
             break;
-        }
         if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
             ThrowError(LastError());
     }
     try {
-        write(Utf8(temporary));
-
-        const HANDLE sync = OpenWide(temporary, GENERIC_WRITE, OPEN_EXISTING);
-        if (sync != INVALID_HANDLE_VALUE) {
-            ::FlushFileBuffers(sync);
-            ::CloseHandle(sync);
-        }
-        // ReplaceFileW keeps the original's attributes and security; where it
-        // cannot (some network shares), a plain replacing move still leaves
-        // no half-written list.
-        if (!::ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) &&
-            !::MoveFileExW(temporary.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        write(reinterpret_cast<Handle>(created));
+        if (const int injected = TakeInjectedFailure(Operation::Sync))
+            ThrowError(injected);
+        if (!::FlushFileBuffers(created))
             ThrowError(LastError());
-        }
+        const HANDLE closing = created;
+        created = INVALID_HANDLE_VALUE;
+        if (!::CloseHandle(closing))
+            ThrowError(LastError());
     } catch (...) {
+        if (created != INVALID_HANDLE_VALUE)
+            ::CloseHandle(created);
         ::DeleteFileW(temporary.c_str());
         throw;
     }
+
+    SystemReplaceCalls calls;
+    const replacement::Outcome outcome = replacement::PutInPlace(
+        calls, {.target = Utf8(target), .replacement = Utf8(temporary), .backup = Utf8(backup)});
+    if (outcome.error == 0)
+        return;
+    if (outcome.kept.empty())
+        ThrowError(outcome.error);
+    // The list lost its name: say where its content is, or the next start
+    // would write the default list over nothing and the user would not know.
+    Text message = ErrorMessage(outcome.error) + " (the list is kept in";
+    for (std::size_t i = 0; i < outcome.kept.size(); ++i) {
+        // Without the prefix that long paths carry, as the user knows them.
+        std::string name = outcome.kept[i];
+        if (name.rfind("\\\\?\\", 0) == 0)
+            name.erase(0, 4);
+        message += (i == 0 ? " " : " and ") + name;
+    }
+    throw Failure(message + ")");
 }
 
 }  // namespace files::system

@@ -3,7 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "Failure.h"
 #include "FileSystem.h"
+#include "Sleep.h"
 
 namespace files {
 
@@ -12,10 +14,11 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 4096;
 
-std::array<std::optional<int>, 4> g_injected;
+std::array<std::optional<int>, static_cast<std::size_t>(Operation::Rename) + 1> g_injected;
 
-// The injected error for this operation, consumed; 0 when none.
-int TakeInjected(Operation operation) {
+}  // namespace
+
+int TakeInjectedFailure(Operation operation) {
     auto& slot = g_injected[static_cast<std::size_t>(operation)];
     if (!slot)
         return 0;
@@ -24,14 +27,16 @@ int TakeInjected(Operation operation) {
     return error;
 }
 
-}  // namespace
-
 void FailNextOperationForTesting(Operation operation, int error) {
     g_injected[static_cast<std::size_t>(operation)] = error;
 }
 
+void ThrowError(int error) {
+    throw Failure(ErrorMessage(error));
+}
+
 TextFile::TextFile(const std::string& path, Mode mode) : m_mode(mode) {
-    if (const int error = TakeInjected(Operation::Open)) {
+    if (const int error = TakeInjectedFailure(Operation::Open)) {
         ThrowError(error);
     }
     if (path.empty()) {
@@ -42,8 +47,11 @@ TextFile::TextFile(const std::string& path, Mode mode) : m_mode(mode) {
     }
 }
 
+TextFile::TextFile(std::intptr_t openFile)
+    : m_file(openFile), m_mode(Mode::Rewrite), m_owned(false) {}
+
 TextFile::~TextFile() {
-    if (m_file != system::kNoFile) {
+    if (m_file != system::kNoFile && m_owned) {
         system::Close(m_file);
     }
 }
@@ -51,7 +59,7 @@ TextFile::~TextFile() {
 bool TextFile::fill() {
     if (m_endSeen)
         return false;
-    if (const int error = TakeInjected(Operation::Read)) {
+    if (const int error = TakeInjectedFailure(Operation::Read)) {
         ThrowError(error);
     }
     m_buffer.erase(0, m_pos);
@@ -70,9 +78,13 @@ bool TextFile::fill() {
     }
     // Ctrl-Z ends the readable text: nothing after it is ever read.
     if (const auto stop = m_buffer.find(kCtrlZ, old); stop != std::string::npos) {
+        if (m_keepBytes)
+            m_unread.assign(m_buffer, stop);
         m_buffer.resize(stop);
         m_endSeen = true;
     }
+    if (m_keepBytes)
+        m_readable.append(m_buffer, old);
     return true;
 }
 
@@ -124,7 +136,7 @@ void TextFile::writeLine(const Text& line) {
 void TextFile::flush() {
     std::size_t done = 0;
     while (done < m_buffer.size()) {
-        if (const int error = TakeInjected(Operation::Write)) {
+        if (const int error = TakeInjectedFailure(Operation::Write)) {
             m_buffer.erase(0, done);
             ThrowError(error);
         }
@@ -148,9 +160,11 @@ void TextFile::close() {
     }
     const system::Handle file = m_file;
     m_file = system::kNoFile;
-    int error = TakeInjected(Operation::Close);
-    if (const int closing = system::Close(file); error == 0) {
-        error = closing;
+    int error = TakeInjectedFailure(Operation::Close);
+    if (m_owned) {
+        if (const int closing = system::Close(file); error == 0) {
+            error = closing;
+        }
     }
     if (error != 0) {
         ThrowError(error);
@@ -166,11 +180,78 @@ bool Exists(const std::string& path) {
 }
 
 bool Remove(const std::string& path) {
-    return system::Remove(path);
+    return system::Remove(path) == 0;
+}
+
+void RemoveOrFail(const std::string& path) {
+    int error = TakeInjectedFailure(Operation::Remove);
+    if (error == 0)
+        error = system::Remove(path);
+    if (error != 0)
+        ThrowError(error);
 }
 
 bool Rename(const std::string& from, const std::string& to) {
-    return system::Rename(from, to);
+    return system::Rename(from, to) == 0;
+}
+
+void RenameOrFail(const std::string& from, const std::string& to) {
+    int error = TakeInjectedFailure(Operation::Rename);
+    if (error == 0)
+        error = system::Rename(from, to);
+    if (error != 0)
+        ThrowError(error);
+}
+
+WriteLock::WriteLock(const std::string& path) {
+    for (int attempt = 1;; ++attempt) {
+        switch (system::Lock(path, m_lock)) {
+            case system::LockResult::Held:
+                return;
+            case system::LockResult::Unavailable:
+                // A list in such a folder must stay changeable; it is changed
+                // unguarded, as before there were locks.
+                m_lock = system::kNoFile;
+                return;
+            case system::LockResult::Busy:
+                break;
+        }
+        // The other writer holds the lock for one read and one write of a
+        // small file; a lock held longer belongs to something that is stuck.
+        if (attempt == kAttempts)
+            ThrowError(system::BusyError());
+        BlockingSleep(kPauseMs);
+    }
+}
+
+WriteLock::~WriteLock() {
+    if (m_lock != system::kNoFile)
+        system::Unlock(m_lock);
+}
+
+TextFileContent ReadForChange(const std::string& path) {
+    TextFileContent content;
+    TextFile file(path, TextFile::Mode::Read);
+    file.m_keepBytes = true;
+    while (!file.atEnd()) {
+        content.lines.push_back(file.readLine());
+    }
+    // What follows the Ctrl-Z is read as it stands, to be written back.
+    if (!file.m_unread.empty()) {
+        std::array<char, kChunk> chunk;
+        for (;;) {
+            std::size_t got = 0;
+            if (const int error = system::Read(file.m_file, chunk.data(), chunk.size(), got))
+                ThrowError(error);
+            if (got == 0)
+                break;
+            file.m_unread.append(chunk.data(), got);
+        }
+    }
+    file.close();
+    content.readable = std::move(file.m_readable);
+    content.unread = std::move(file.m_unread);
+    return content;
 }
 
 std::vector<Text> ReadAllLines(const std::string& path) {
@@ -183,12 +264,22 @@ std::vector<Text> ReadAllLines(const std::string& path) {
     return lines;
 }
 
-void RewriteFile(const std::string& path, const std::vector<Text>& lines) {
-    system::ReplaceContent(path, [&lines](const std::string& temporary) {
-        TextFile file(temporary, TextFile::Mode::Rewrite);
+void RewriteFile(const std::string& path, const std::vector<Text>& lines,
+                 const std::string& unread) {
+    system::ReplaceContent(path, [&](system::Handle temporary) {
+        TextFile file(temporary);
         for (const Text& line : lines) {
             file.writeLine(line);
         }
+        file.write(unread);
+        file.close();
+    });
+}
+
+void RewriteFileBytes(const std::string& path, const std::string& bytes) {
+    system::ReplaceContent(path, [&](system::Handle temporary) {
+        TextFile file(temporary);
+        file.write(bytes);
         file.close();
     });
 }

@@ -8,10 +8,13 @@
 
 namespace files {
 
+struct TextFileContent;
+
 // Text files as the server list uses them. Every operation checks its outcome
 // and fails with a Failure whose message is one of "File not found",
 // "File access denied", "Invalid filename", "Too many open files",
-// "Disk full" or "I/O error <number>" with the system's error number.
+// "Disk full", "Not a regular file" or "I/O error <number>" with the
+// system's error number.
 //
 // Reading: a line ends at CR LF or at a lone LF, the last one also at the end
 // of the file; a CR not followed by LF is dropped; a Ctrl-Z byte ends the
@@ -25,6 +28,9 @@ public:
     };
 
     TextFile(const std::string& path, Mode mode);
+    // Writes into a file the caller opened and closes: close() writes out and
+    // checks what is buffered but leaves the file open.
+    explicit TextFile(std::intptr_t openFile);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -44,14 +50,54 @@ public:
     static int LastByte(const std::string& path);
 
 private:
+    friend TextFileContent ReadForChange(const std::string& path);
+
     bool fill();
     void flush();
 
     std::intptr_t m_file = -1;  // a system::Handle
     Mode m_mode;
+    bool m_owned = true;
     std::string m_buffer;
     std::size_t m_pos = 0;
     bool m_endSeen = false;
+    // While set, the readable bytes as they stand, and the bytes from the
+    // Ctrl-Z that ended them on.
+    bool m_keepBytes = false;
+    std::string m_readable;
+    std::string m_unread;
+};
+
+// A file read whole before it is changed: the lines as the reading rules give
+// them, the readable bytes as they stand, and the bytes reading never reaches
+// (the Ctrl-Z that ends the text and all that follows it; empty without one),
+// which a change must keep as they are.
+struct TextFileContent {
+    std::vector<Text> lines;
+    std::string readable;
+    std::string unread;
+};
+TextFileContent ReadForChange(const std::string& path);
+
+// Held by whoever changes the list file, from reading it to writing it back,
+// so that two running programs cannot interleave their changes and lose one.
+// A writer that finds the lock held waits a little (about two seconds) and
+// then fails with "File access denied". Where the system offers no lock the
+// change goes on unguarded. On Linux the lock is on the file's folder and
+// leaves no trace; on Windows it is a file beside the list, removed when the
+// lock is released.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path);
+    ~WriteLock();
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    static constexpr int kAttempts = 40;
+    static constexpr unsigned kPauseMs = 50;
+
+private:
+    std::intptr_t m_lock = -1;  // a system::Handle
 };
 
 // A regular file of that name exists (a directory counts as no file).
@@ -59,10 +105,14 @@ bool Exists(const std::string& path);
 
 // Deletes the file; the result tells whether it worked.
 bool Remove(const std::string& path);
+// Deletes the file or fails with the file error.
+void RemoveOrFail(const std::string& path);
 
 // Gives the file another name, replacing a file of that name; the result
 // tells whether it worked.
 bool Rename(const std::string& from, const std::string& to);
+// The same, failing with the file error.
+void RenameOrFail(const std::string& from, const std::string& to);
 
 // The lines of a text file, as the reading rules give them.
 std::vector<Text> ReadAllLines(const std::string& path);
@@ -71,8 +121,13 @@ std::vector<Text> ReadAllLines(const std::string& path);
 // ever leaving it half written: the new content goes to a file beside it,
 // which then takes its place. A file that cannot be written fails as it would
 // when written in place, and a symbolic link keeps pointing at its target,
-// which receives the content.
-void RewriteFile(const std::string& path, const std::vector<Text>& lines);
+// which receives the content. `unread` (see ReadForChange) follows the lines
+// unchanged.
+void RewriteFile(const std::string& path, const std::vector<Text>& lines,
+                 const std::string& unread = {});
+
+// The same for content given as bytes, written as they are.
+void RewriteFileBytes(const std::string& path, const std::string& bytes);
 
 // The Failure for a system error number, with the messages above.
 [[noreturn]] void ThrowError(int error);
@@ -80,7 +135,9 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines);
 // Tests make the next file operation of a kind fail with a given system error
 // number, to reach failures a test cannot otherwise provoke (a full disk, a
 // read-only folder when running as root).
-enum class Operation { Open, Read, Write, Close };
+// Sync is writing a rewritten file out to the disk, SyncFolder the same for
+// its new name in the folder.
+enum class Operation { Open, Read, Write, Close, Sync, SyncFolder, Remove, Rename };
 void FailNextOperationForTesting(Operation operation, int error);
 
 // The system's error numbers for each of the messages above, for such tests;

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
+#include "BrokenPipe.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "IntegerText.h"
@@ -15,9 +18,20 @@ namespace {
 
 constexpr int kLongestTimeout = 60000;
 
+// The first failure to write standard output, as errno told it; 0 while
+// everything went out.
+int g_outputError = 0;
+
 void Write(std::FILE* stream, const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const auto size = static_cast<std::size_t>(bytes.size());
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, size, stream) == size;
+    const bool flushed = std::fflush(stream) == 0;
+    // A complaint that cannot be written has nowhere else to go; only lost
+    // output changes the exit status.
+    if (stream == stdout && (!written || !flushed) && g_outputError == 0) {
+        g_outputError = errno != 0 ? errno : EIO;
+    }
 }
 
 void Write(std::FILE* stream, const QString& text) {
@@ -50,6 +64,18 @@ void PrintUtf8Line(const QByteArray& line) {
     Write(stdout, line + '\n');
 }
 
+int Finished(int status) {
+    if (std::fflush(stdout) != 0 && g_outputError == 0) {
+        g_outputError = errno != 0 ? errno : EIO;
+    }
+    if (g_outputError == 0) {
+        return status;
+    }
+    Complain(Text("standard output: ") + std::strerror(g_outputError) +
+             "; what was to be shown is lost");
+    return exit_status::kOutputLost;
+}
+
 void Complain(const Text& message) {
     Write(stderr,
           ProgramName() + QStringLiteral(": ") + ToUnicode(Printable(message)) + QLatin1Char('\n'));
@@ -58,9 +84,14 @@ void Complain(const Text& message) {
 CommandLine::CommandLine(const QString& program, const QString& description, QString epilogue)
     : m_epilogue(std::move(epilogue)), m_timeout(UdpChannel::kDefaultReceiveTimeout) {
     WriteUtf8ToTheConsole();
+    LetWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(program);
     QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
     m_parser.setApplicationDescription(description);
+    // Options end at the first positional argument: a bot that passes a
+    // player's text as a command must not have it read as an option (a
+    // --password-file of someone else's choosing). "--" ends them too.
+    m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     m_parser.addHelpOption();
     m_parser.addVersionOption();
 }
@@ -74,14 +105,16 @@ std::optional<int> CommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments)) {
         return UsageError(FromUnicode(m_parser.errorText()));
     }
-    if (m_parser.isSet(QStringLiteral("help"))) {
+    // addHelpOption() offers --help-all as well; our programs take no Qt
+    // options, so it shows the same help.
+    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all"))) {
         Write(stdout, m_parser.helpText() + QLatin1Char('\n') + m_epilogue);
-        return exit_status::kAnswered;
+        return Finished(exit_status::kAnswered);
     }
     if (m_parser.isSet(QStringLiteral("version"))) {
         Write(stdout, ProgramName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() +
                           QLatin1Char('\n'));
-        return exit_status::kAnswered;
+        return Finished(exit_status::kAnswered);
     }
     if (m_timeoutOption) {
         const auto milliseconds =

@@ -32,6 +32,11 @@ void PrintUtf8Line(const QByteArray& line);
 // "<program>: <message>" on standard error, made printable.
 void Complain(const Text& message);
 
+// The exit status once everything is written: `status` when standard output
+// took all of it (the final flush included), otherwise 74 once standard
+// error says so, since a script must not take lost output for success.
+int Finished(int status);
+
 // The command line of one program: help, version and time-out options, the
 // usage message, and the exit statuses for both.
 class CommandLine {
@@ -47,7 +52,8 @@ public:
 
     // Parses the arguments (the program's name first). Nothing when the
     // program is to go on; otherwise its exit status: 0 once the help or
-    // the version is printed, 64 once a usage error is told.
+    // the version is printed (74 when it could not be), 64 once a usage
+    // error is told.
     std::optional<int> parse(const QStringList& arguments);
 
     std::chrono::milliseconds timeout() const { return m_timeout; }

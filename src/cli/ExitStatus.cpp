@@ -41,3 +41,8 @@ Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange) {
             return {exit_status::kNetworkFailure, "the exchange failed (" + Details(failure) + ")"};
     }
 }
+
+Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout) {
+    return {exit_status::kNoAnswer, "the look-up of the name '" + host + "' did not end within " +
+                                        IntToText(timeout.count()) + " ms"};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "SocketFailure.h"
@@ -16,9 +17,15 @@ inline constexpr int kUnreachable = 2;
 inline constexpr int kLoginRefused = 3;
 inline constexpr int kBadReply = 4;
 inline constexpr int kNetworkFailure = 5;
+// zorbalin-rcon: a command's replies did not end within the bounds on their
+// number and time (a peer that never falls silent); what came is printed.
+inline constexpr int kRepliesCut = 6;
 // As sysexits.h has it: the command was used wrongly, which includes an
 // address or port that cannot name a server.
 inline constexpr int kUsage = 64;
+// As sysexits.h has it (EX_IOERR): standard output could not take what was
+// written (a full disk, a closed pipe, /dev/full).
+inline constexpr int kOutputLost = 74;
 
 }  // namespace exit_status
 
@@ -35,6 +42,10 @@ enum class Exchange { Sending, Receiving };
 
 // The outcome for a failure of the channel.
 Outcome OutcomeOf(const SocketFailure& failure, Exchange exchange);
+
+// The outcome when the look-up of a host name did not end within the
+// time-out: no answer in time, as from a server that stays silent.
+Outcome LookUpTooLong(const Text& host, std::chrono::milliseconds timeout);
 
 // Runs one half of an exchange (a send, or receives); a failure of the
 // channel becomes its outcome, and nothing means it went through.

@@ -1,7 +1,6 @@
 // zorbalin-query: the status of one or more game servers for scripts, as the
 // window decodes it.
 #include <QCoreApplication>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <vector>
@@ -29,12 +28,14 @@ const QString kDescription = QStringLiteral(
 const QString kExitStatuses = QStringLiteral(
     "Exit status (with several servers, the highest of them):\n"
     "  0   the server answered\n"
-    "  1   no answer in time\n"
+    "  1   no answer in time (or the host name's look-up did not end in time)\n"
     "  2   port unreachable: no server is listening there (the process is gone)\n"
     "  4   the reply is no status reply that can be read (garbage, too long,\n"
     "      a player count that does not fit)\n"
     "  5   any other network failure\n"
-    "  64  bad usage, or an address or port that cannot name a server\n");
+    "  64  bad usage, a list that cannot be read, or an address or port that\n"
+    "      cannot name a server\n"
+    "  74  the output could not be written (a full disk, a closed pipe)\n");
 
 // The servers the command line names, in its order; nothing once a usage
 // error is told.
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
         QStringLiteral("N"));
     parser.addOptions({json, list, retries});
     commandLine.addTimeoutOption(
-        QStringLiteral("How long to wait for each answer, 1 to 60000 ms (default 700)."));
+        QStringLiteral("How long to wait for each answer, and for the look-up of a host "
+                       "name, 1 to 60000 ms (default 700)."));
 
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
@@ -124,7 +126,7 @@ int main(int argc, char** argv) {
             Complain(Describe(server) + ": " + result.outcome.problem);
         }
         if (parser.isSet(json)) {
-            PrintUtf8Line(QJsonDocument(StatusJson(server, result)).toJson(QJsonDocument::Compact));
+            PrintUtf8Line(JsonLine(StatusJson(server, result)));
         } else if (result.outcome.status == exit_status::kAnswered) {
             if (reported) {
                 PrintLine(Text());
@@ -138,5 +140,5 @@ int main(int argc, char** argv) {
             reported = true;
         }
     }
-    return worst;
+    return Finished(worst);
 }

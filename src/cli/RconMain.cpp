@@ -9,9 +9,9 @@
 #include "Failure.h"
 #include "InstallTranslation.h"
 #include "IntegerText.h"
+#include "PasswordFile.h"
 #include "RconSession.h"
 #include "ServerAddress.h"
-#include "TextFile.h"
 
 namespace {
 
@@ -29,13 +29,16 @@ const QString kDescription = QStringLiteral(
 const QString kExitStatuses = QStringLiteral(
     "Exit status:\n"
     "  0   logged in and every command sent\n"
-    "  1   no answer in time to the login\n"
+    "  1   no answer in time to the login (or to the host name's look-up)\n"
     "  2   port unreachable: no server is listening there (the process is gone)\n"
     "  3   login refused: the password is wrong (no command is sent)\n"
     "  4   a reply too long to be one of the game's\n"
     "  5   any other network failure\n"
-    "  64  bad usage, no password, or an address or port that cannot name a\n"
-    "      server\n");
+    "  6   a command's replies did not end: still coming after 1000 replies or\n"
+    "      5 s past the time-out (what came is printed; nothing more is sent)\n"
+    "  64  bad usage, no password, a password file that cannot be read, or an\n"
+    "      address or port that cannot name a server\n"
+    "  74  the output could not be written (a full disk, a closed pipe)\n");
 
 const char kPasswordVariable[] = "ZORBALIN_RCON_PASSWORD";
 
@@ -45,8 +48,12 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
     if (parser.isSet(file)) {
         const QString path = parser.value(file);
         try {
-            const std::vector<Text> lines = files::ReadAllLines(FileName(path));
-            password = lines.empty() ? Text() : cp1250::FromUtf8(lines.front());
+            const PasswordFile read = ReadPasswordFile(FileName(path));
+            password = read.password;
+            if (read.readableByOthers) {
+                Complain("warning: others than its owner may read the password file '" +
+                         FromUnicode(path) + "' (chmod 600 it)");
+            }
         } catch (const Failure& failure) {
             CommandLine::UsageError("the password file '" + FromUnicode(path) +
                                     "': " + failure.message());
@@ -82,7 +89,8 @@ int main(int argc, char** argv) {
         QStringLiteral("[COMMAND...]"));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
-        QStringLiteral("Read the password from the first line of FILE."), QStringLiteral("FILE"));
+        QStringLiteral("Read the password from the first line of FILE (UTF-8)."),
+        QStringLiteral("FILE"));
     parser.addOption(passwordFile);
     commandLine.addTimeoutOption(
         QStringLiteral("How long to wait for the login's answer, and the silence that ends "
@@ -119,5 +127,5 @@ int main(int argc, char** argv) {
     if (outcome.status != exit_status::kAnswered) {
         Complain(Describe(request.server) + ": " + outcome.problem);
     }
-    return outcome.status;
+    return Finished(outcome.status);
 }

@@ -4,11 +4,21 @@
 
 #include "AdminReplies.h"
 #include "IntegerText.h"
+#include "NameLookup.h"
 
 Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
     try {
         UdpChannel channel(request.timeout);
-        channel.setHost(request.server.host);
+        std::optional<Text> address;
+        if (auto failed = Attempt(Exchange::Sending, [&] {
+                address = ResolveWithin(request.server.host, request.timeout);
+            })) {
+            return *failed;
+        }
+        if (!address) {
+            return LookUpTooLong(request.server.host, request.timeout);
+        }
+        channel.setHost(*address);
         channel.setPort(request.server.port);
 
         Text answer;
@@ -37,8 +47,24 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
                 return *failed;
             }
             pacing.afterSend();
-            if (auto failed = Attempt(Exchange::Receiving, [&] { ReadReplies(channel, print); })) {
+            std::size_t printed = 0;
+            RepliesEnd end = RepliesEnd::Silence;
+            if (auto failed = Attempt(Exchange::Receiving, [&] {
+                    end = ReadReplies(
+                        channel,
+                        [&](const Text& content) {
+                            print(content);
+                            ++printed;
+                        },
+                        ReplyLimits::For(request.timeout));
+                })) {
                 return *failed;
+            }
+            if (end == RepliesEnd::Cut) {
+                return {exit_status::kRepliesCut,
+                        "the replies to '" + command + "' did not end: stopped after " +
+                            IntToText(static_cast<std::int64_t>(printed)) +
+                            " replies; no further command is sent"};
             }
         }
         return {};

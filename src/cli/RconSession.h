@@ -23,6 +23,8 @@ struct RconRequest {
 // Logs in with the window's rule (an answer of exactly 65 characters is
 // acceptance), then sends each command and hands the content of each of its
 // replies, framing stripped, to `print` until the server stays silent for
-// the time-out. A run of commands is paced as the window's repeat list is.
-// Nothing is sent after a refused login or a failure. Never throws.
+// the time-out, within the bounds of ReplyLimits::For(timeout); replies
+// that do not end within them are a failure of their own. A run of commands
+// is paced as the window's repeat list is. Nothing is sent after a refused
+// login or a failure. Never throws.
 Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print);

@@ -1,8 +1,8 @@
 #include "ServerAddress.h"
 
 #include "Failure.h"
+#include "InputFile.h"
 #include "IntegerText.h"
-#include "ServerListFile.h"
 
 namespace {
 
@@ -13,6 +13,12 @@ constexpr std::int32_t kHighestPort = 65535;
 std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Text& problem) {
     if (host.empty()) {
         problem = "no host name or address";
+        return std::nullopt;
+    }
+    // No host name begins so, and an option given after the servers, which
+    // is taken as one of them, should not cost a look-up.
+    if (host.front() == '-') {
+        problem = "a host name cannot begin with '-'";
         return std::nullopt;
     }
     std::int32_t port = 0;
@@ -38,21 +44,27 @@ std::optional<ServerAddress> ParseServerArgument(const Text& argument, Text& pro
 }
 
 std::vector<ServerAddress> ServersOfList(const std::string& path) {
-    ServerTable table;
-    const int count = LoadServerList(path, table);
+    const InputFileStart file = ReadInputFile(path, kLongestServerList);
+    if (!file.whole) {
+        throw Failure("it is longer than " + IntToText(kLongestServerList / (1024 * 1024)) +
+                      " MiB, more than any server list");
+    }
+    // Every entry, not only those the window's table has room for.
+    const std::vector<Text> lines = TextLines(file.bytes);
+    const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : Text(); };
     std::vector<ServerAddress> servers;
-    for (int i = 0; i < count; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        const Text& name = table.ServerNames[k];
-        const Text& address = table.ServerAddresses[k];
-        const Text& port = table.ServerPorts[k];
+    for (std::size_t first = 0; first < lines.size(); first += 3) {
+        const Text name = line(first);
+        const Text address = line(first + 1);
+        const Text port = line(first + 2);
         if (name.empty() && address.empty() && port.empty()) {
             continue;
         }
         Text problem;
         std::optional<ServerAddress> server = Checked(address, port, problem);
         if (!server) {
-            throw Failure("entry " + IntToText(i + 1) + " ('" + name + "'): " + problem);
+            throw Failure("entry " + IntToText(static_cast<std::int64_t>(first / 3 + 1)) + " ('" +
+                          name + "'): " + problem);
         }
         server->name = name;
         servers.push_back(std::move(*server));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,8 +27,13 @@ Text Describe(const ServerAddress& server);
 // nullopt with the reason in `problem` otherwise.
 std::optional<ServerAddress> ParseServerArgument(const Text& argument, Text& problem);
 
-// The servers of a server list file (config.cfg), in its order. An entry of
-// three empty lines, as a trailing blank line makes, is no server and is left
-// out. Fails with a Failure when the file cannot be read or an entry's
-// address or port cannot name a server; the message says which entry.
+// The longest server list read: some tens of thousands of entries.
+inline constexpr std::size_t kLongestServerList = 1024 * 1024;
+
+// The servers of a server list file (config.cfg), in its order, read as the
+// window reads the file, every entry of it (the window's table holds only
+// the first 31). An entry of three empty lines, as a trailing blank line
+// makes, is no server and is left out. Fails with a Failure when the file
+// cannot be read or is longer than kLongestServerList, or an entry's address
+// or port cannot name a server; the message says which entry.
 std::vector<ServerAddress> ServersOfList(const std::string& path);

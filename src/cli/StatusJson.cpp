@@ -1,6 +1,7 @@
 #include "StatusJson.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include "CommandLine.h"
@@ -75,4 +76,30 @@ QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result) {
         json[QStringLiteral("players")] = players;
     }
     return json;
+}
+
+QByteArray JsonLine(const QJsonObject& json) {
+    const QByteArray compact = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    // In UTF-8, DEL is the byte 7F and U+0080..U+009F are C2 80..C2 9F; no
+    // other character contains those sequences, and outside strings JSON
+    // has none of them, so they are replaced where they stand.
+    QByteArray line;
+    line.reserve(compact.size());
+    for (qsizetype i = 0; i < compact.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(compact[i]);
+        unsigned codePoint = 0;
+        if (byte == 0x7F) {
+            codePoint = byte;
+        } else if (byte == 0xC2 && i + 1 < compact.size() &&
+                   static_cast<unsigned char>(compact[i + 1]) <= 0x9F &&
+                   static_cast<unsigned char>(compact[i + 1]) >= 0x80) {
+            codePoint = static_cast<unsigned char>(compact[++i]);
+        } else {
+            line += compact[i];
+            continue;
+        }
+        line += "\\u00";
+        line += QByteArray::number(codePoint, 16).rightJustified(2, '0');
+    }
+    return line;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 
 #include "ServerAddress.h"
@@ -23,3 +24,9 @@
 // text the server sent, even where it looks like a number, because the
 // server is free to send something that is none.
 QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result);
+
+// The object as one line of compact JSON, UTF-8. Beyond what JSON demands
+// (the C0 controls), DEL and the C1 controls U+0080 to U+009F are escaped
+// too, "\u007f" and so on: some terminals act on them when a script prints
+// a value it took from the JSON, and a nick is the server's to choose.
+QByteArray JsonLine(const QJsonObject& json);

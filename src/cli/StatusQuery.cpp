@@ -8,11 +8,12 @@
 
 #include "Failure.h"
 #include "IntegerText.h"
+#include "NameLookup.h"
 
 namespace {
 
-// Enough threads that a whole server list (31 entries at most) is asked at
-// once, few enough that a long list of arguments does not start hundreds.
+// Enough threads that a list the size of the window's (31 entries) is asked
+// at once, few enough that a long list does not start hundreds.
 constexpr std::size_t kMostConcurrentQueries = 32;
 
 Text NoAnswer(const QueryOptions& options, int attempts) {
@@ -46,7 +47,17 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
     QueryResult result;
     try {
         UdpChannel channel(options.timeout);
-        channel.setHost(server.host);
+        std::optional<Text> address;
+        if (auto failed = Attempt(Exchange::Sending,
+                                  [&] { address = ResolveWithin(server.host, options.timeout); })) {
+            result.outcome = *failed;
+            return result;
+        }
+        if (!address) {
+            result.outcome = LookUpTooLong(server.host, options.timeout);
+            return result;
+        }
+        channel.setHost(*address);
         channel.setPort(server.port);
         const int attempts = 1 + std::max(options.retries, 0);
         for (int attempt = 1; attempt <= attempts; ++attempt) {

@@ -1,6 +1,7 @@
 #include "ServerListEditing.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ComboBox.h"
 #include "Controls.h"
@@ -34,33 +35,50 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
         ui::ShowMessage(Tr("ServerList", "Nie wypełniłeś wszystkich pól!"));
         return;
     }
-    // Loading makes one entry of every three lines, the last one possibly
-    // short.
-    const std::size_t lineCount = files::ReadAllLines(path).size();
-    // Entries past the 31st are never loaded: do not report one as added.
-    if ((lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots)) {
+    bool full = false;
+    {
+        // Another window may change the list between our read and our write.
+        files::WriteLock lock(path);
+        const files::TextFileContent content = files::ReadForChange(path);
+        // Loading makes one entry of every three lines, the last one possibly
+        // short.
+        const std::size_t lineCount = content.lines.size();
+        // Entries past the 31st are never loaded: do not report one as added.
+        full = (lineCount + 2) / 3 >= static_cast<std::size_t>(kServerSlots);
+        if (!full) {
+            Text added;
+            // A last line without its line break would be joined with the new
+            // name.
+            if (!content.readable.empty() && content.readable.back() != '\n') {
+                added += "\r\n";
+            }
+            // The new entry starts where loading starts one: after a short last
+            // entry (a hand-edited file, an empty line after the last port) its
+            // missing lines are written empty first, as loading already shows
+            // them.
+            for (std::size_t line = lineCount; line % 3 != 0; ++line) {
+                added += "\r\n";
+            }
+            for (const Text& field : fields) {
+                added += field + "\r\n";
+            }
+            if (content.unread.empty()) {
+                files::TextFile file(path, files::TextFile::Mode::Append);
+                file.write(added);
+                file.close();
+            } else {
+                // Loading stops at a Ctrl-Z: the entry goes before it, and what
+                // follows it stays as it is.
+                files::RewriteFileBytes(path, content.readable + added + content.unread);
+            }
+        }
+    }
+    if (full) {
         ui::ShowMessage(Tr("ServerList",
                            "Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
                            "aby dodać nowy."));
         return;
     }
-
-    const int lastByte = files::TextFile::LastByte(path);
-    files::TextFile file(path, files::TextFile::Mode::Append);
-    // A last line without its line break would be joined with the new name.
-    if (lastByte >= 0 && lastByte != '\n') {
-        file.write("\r\n");
-    }
-    // The new entry starts where loading starts one: after a short last entry
-    // (a hand-edited file, an empty line after the last port) its missing
-    // lines are written empty first, as loading already shows them.
-    for (std::size_t line = lineCount; line % 3 != 0; ++line) {
-        file.writeLine(Text());
-    }
-    for (const Text& field : fields) {
-        file.writeLine(field);
-    }
-    file.close();
     ui::ShowMessage(Tr("ServerList",
                        "Podany serwer został dopisany do listy. Zrestartuj program aby "
                        "wprowadzić zmiany."));
@@ -73,7 +91,11 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     if (!ui::AskWarningYesNo(Tr("ServerList", "Ostrzeżenie"), question))
         return;
 
-    std::vector<Text> lines = files::ReadAllLines(path);
+    // Held from reading the list to writing it back; released before any box
+    // opens, so that another window is never kept waiting on the user.
+    std::optional<files::WriteLock> lock(std::in_place, path);
+    files::TextFileContent content = files::ReadForChange(path);
+    std::vector<Text>& lines = content.lines;
 
     const int k = serverChoice.itemIndex();
     const long long first = 3LL * k;
@@ -87,6 +109,7 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
         lines[at + 1] != table.ServerAddresses[entry] ||
         lines[at + 2] != table.ServerPorts[entry]) {
+        lock.reset();
         ui::ShowMessage(Tr("ServerList",
                            "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
                            "program ponownie i spróbuj jeszcze raz."));
@@ -101,7 +124,9 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     while (!lines.empty() && lines.back().empty()) {
         lines.pop_back();
     }
-    files::RewriteFile(path, lines);
+    // The bytes after a Ctrl-Z were never part of the list: they stay.
+    files::RewriteFile(path, lines, content.unread);
+    lock.reset();
 
     // Only now that the file holds the change does the list follow it.
     serverChoice.deleteItem(k);

@@ -49,9 +49,19 @@ void RemoveEmptyServerList(const std::string& path, const std::string& backupPat
             }
         }
     }
-    if (holdsText) {
-        files::Rename(path, backupPath);
-    } else {
-        files::Remove(path);
+    try {
+        if (holdsText) {
+            files::RenameOrFail(path, backupPath);
+        } else {
+            files::RemoveOrFail(path);
+        }
+    } catch (const Failure& failure) {
+        // Gone all the same (another program removed it): the next start
+        // writes the default list, as the user is told.
+        if (!files::Exists(path))
+            return;
+        throw EmptyListNotRemoved(
+            holdsText ? EmptyListNotRemoved::Step::Rename : EmptyListNotRemoved::Step::Delete,
+            failure);
     }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "Failure.h"
 #include "ServerTable.h"
 
 // The list lives beside the user, in the working directory.
@@ -33,5 +34,19 @@ int LoadServerList(const std::string& path, ServerTable& table);
 
 // The file when its first name is empty: one that holds nothing but line
 // breaks is deleted; one that holds anything else is renamed to the backup
-// name (replacing an older backup), so nothing the user wrote is lost.
+// name (replacing an older backup), so nothing the user wrote is lost. Fails
+// with EmptyListNotRemoved when the file stays: every start would otherwise
+// find it again.
 void RemoveEmptyServerList(const std::string& path, const std::string& backupPath);
+
+// The file failure that kept an empty list in place, and which step failed.
+class EmptyListNotRemoved : public Failure {
+public:
+    enum class Step { Delete, Rename };
+    EmptyListNotRemoved(Step step, const Failure& reason)
+        : Failure(reason.message()), m_step(step) {}
+    Step step() const { return m_step; }
+
+private:
+    Step m_step;
+};

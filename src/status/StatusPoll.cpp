@@ -38,6 +38,27 @@ void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team)
     }
 }
 
+void Report(const StatusPollContext& poll, PollOutcome outcome) {
+    if (!poll.reportOutcome)
+        return;
+    outcome.failureCount = poll.FailureCount;
+    outcome.paused = !poll.pollTimer.enabled();
+    // A watcher's trouble must not count as the server's.
+    try {
+        poll.reportOutcome(outcome);
+    } catch (...) {
+    }
+}
+
+std::vector<WatchedPlayer> Listed(const ::PlayerTable& players, int listed) {
+    std::vector<WatchedPlayer> seen;
+    for (int slot = 0; slot < listed; ++slot) {
+        const PlayerSlot& player = players[static_cast<std::size_t>(slot)];
+        seen.push_back({.id = player.Id, .nick = player.Nick});
+    }
+    return seen;
+}
+
 }  // namespace
 
 void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
@@ -68,8 +89,10 @@ void RunStatusPoll(StatusPollContext& poll) {
     std::vector<Text> FingerReplies;
     try {
         const Text reply = poll.channel.receive();
-        if (!IsStatusAnswer(reply))
+        if (!IsStatusAnswer(reply)) {
+            Report(poll, {.result = PollResult::NoAnswer});
             return;
+        }
 
         poll.FailureCount = 0;
         ServerStatus status;
@@ -86,17 +109,22 @@ void RunStatusPoll(StatusPollContext& poll) {
         }
         if (poll.LoggedIn)
             poll.lookupAddresses(FingerReplies);
+        Report(poll, {.result = PollResult::Answer,
+                      .status = status,
+                      .players = Listed(poll.PlayerTable, poll.ListedPlayers)});
     } catch (...) {
         poll.display.serverInfo.appendLine(
             WithArg(Tr("StatusPoll", "Wystąpił błąd połączenia! Ponawiam(%1)"),
                     IntToText(poll.FailureCount)));
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
-        if (poll.FailureCount > kFailuresBeforeCrashNotice) {
+        const bool crash = poll.FailureCount > kFailuresBeforeCrashNotice;
+        if (crash) {
             Pause(poll);
             poll.display.serverInfo.appendLine(
                 Tr("StatusPoll", "Prawdopodobnie nastąpił crash serwera"));
         }
+        Report(poll, {.result = PollResult::Failure, .crashNoticed = crash});
     }
 }
 

@@ -7,6 +7,7 @@
 #include "PlayerGrids.h"
 #include "PlayerTable.h"
 #include "ServerTarget.h"
+#include "ServerWatch.h"
 #include "Text.h"
 
 class ServerChannel;
@@ -43,6 +44,9 @@ struct StatusPollContext {
     std::function<void()> pauseResume;
     // The address lookup that ends an accepted poll while logged in.
     std::function<void(std::vector<Text>& FingerReplies)> lookupAddresses;
+    // Told what each poll found, silence included, which the window does not
+    // show; for watchers away from the window. May be empty.
+    std::function<void(const PollOutcome&)> reportOutcome{};
 };
 
 // One tick of the status poll: query the target, show the reply, count

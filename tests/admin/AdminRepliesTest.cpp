@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "ScriptedChannel.h"
@@ -98,6 +100,65 @@ TEST(ReadReplies, ChannelFailurePropagatesAfterEarlierContents) {
     }
     EXPECT_THAT(contents, ElementsAre("one", "two"));
     EXPECT_EQ(channel.pendingReceives(), 1u);
+}
+
+// A peer whose datagrams come `gap` apart: each receive moves the clock on
+// by that much, as the real wait for the datagram would.
+class PacedChannel : public ScriptedChannel {
+public:
+    explicit PacedChannel(std::chrono::milliseconds gap) : m_gap(gap) {}
+
+    Text receive() override {
+        m_now += m_gap;
+        return ScriptedChannel::receive();
+    }
+
+    std::chrono::steady_clock::time_point now() const { return m_now; }
+
+private:
+    std::chrono::milliseconds m_gap;
+    std::chrono::steady_clock::time_point m_now;
+};
+
+struct BoundCase {
+    const char* why;
+    std::size_t sent;  // replies the peer has, then silence
+    std::chrono::milliseconds gap;
+    ReplyLimits limits;
+    std::size_t read;
+    RepliesEnd end;
+};
+
+TEST(ReadReplies, StopsAtTheBoundsOnRepliesAndTimeAndKeepsWhatCameBefore) {
+    using namespace std::chrono_literals;
+    const ReplyLimits window;
+    const std::vector<BoundCase> cases = {
+        {"a full server's finger, back to back, is read whole", 131, 1ms, window, 131,
+         RepliesEnd::Silence},
+        {"a burst as long as the reply cap allows is read whole and then cut", 1000, 1ms, window,
+         1000, RepliesEnd::Cut},
+        {"a flood faster than the time bound stops at the reply cap", 5000, 1ms, window, 1000,
+         RepliesEnd::Cut},
+        {"a peer talking every 600 ms never falls silent: the time bound ends it", 5000, 600ms,
+         window, 10, RepliesEnd::Cut},
+        {"a longer time-out gives a longer bound", 5000, 600ms, ReplyLimits::For(60000ms), 109,
+         RepliesEnd::Cut},
+        {"a single reply then silence", 1, 100ms, window, 1, RepliesEnd::Silence},
+    };
+    for (const BoundCase& c : cases) {
+        PacedChannel channel(c.gap);
+        for (std::size_t i = 0; i < c.sent; ++i) {
+            channel.queueReceive(Framed("line " + std::to_string(i)));
+        }
+        std::vector<Text> contents;
+        const RepliesEnd end = ReadReplies(
+            channel, [&contents](const Text& content) { contents.push_back(content); }, c.limits,
+            [&channel] { return channel.now(); });
+        EXPECT_EQ(end, c.end) << c.why;
+        ASSERT_EQ(contents.size(), c.read) << c.why;
+        EXPECT_EQ(contents.back(), "line " + std::to_string(c.read - 1)) << c.why;
+        EXPECT_EQ(channel.pendingReceives(), c.sent - c.read) << c.why;
+    }
 }
 
 TEST(ScriptedChannel, RecordsSendsWithTheirDestinationAndFailsOneOnRequest) {

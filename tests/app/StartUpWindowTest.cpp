@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cerrno>
+#include <filesystem>
 
 #include "Dispatch.h"
 #include "FormFixture.h"
@@ -151,6 +152,51 @@ TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
     // Start-up goes on with the entries it read, then ends.
     EXPECT_EQ(names(), (std::vector<Text>{"", "B"}));
     EXPECT_TRUE(LoopEndsByItself());
+}
+
+// When the empty list can be neither deleted nor renamed, telling the user to
+// start again would bring the same message back at every start: the failure
+// is reported with its reason, and the list stays as it was.
+TEST_F(StartUp, AnEmptyListThatCannotBeSetAsideIsReportedWithTheReason) {
+    const Text notRenamed =
+        PL("Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na config.cfg.bak "
+           "(File access denied). Zmień nazwę pliku config.cfg lub usuń go i uruchom program "
+           "ponownie.");
+    const Text notDeleted =
+        PL("Plik z serwerami pusty, ale nie udało się go usunąć (File access denied). Usuń plik "
+           "config.cfg i uruchom program ponownie.");
+    struct Case {
+        const char* why;
+        std::string config;
+        bool backupFolder;  // a folder named config.cfg.bak
+        files::Operation failing;
+        int error;  // injected into `failing`; 0 for none
+        Text message;
+    };
+    const Case cases[] = {
+        {"a folder takes the backup's name", "\r\nkept\r\n", true, files::Operation::Rename, 0,
+         notRenamed},
+        {"a read-only folder, renaming", "\r\nkept\r\n", false, files::Operation::Rename, EROFS,
+         notRenamed},
+        {"a read-only folder, deleting", "\r\n\r\n", false, files::Operation::Remove, EACCES,
+         notDeleted},
+    };
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        std::filesystem::remove_all("config.cfg.bak");
+        if (c.backupFolder)
+            std::filesystem::create_directory("config.cfg.bak");
+        if (c.error != 0)
+            files::FailNextOperationForTesting(c.failing, c.error);
+        ProgramState fresh;
+        MainWindow window(fresh, std::make_unique<ScriptedChannel>());
+        window.pollTimer.setEnabled(false);
+        WorkingFolder::Write("config.cfg", c.config);
+        window.windowCreated();
+        EXPECT_EQ(dialogs.messages(), std::vector<Text>{c.message}) << c.why;
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.why;
+        EXPECT_TRUE(LoopEndsByItself()) << c.why;
+    }
 }
 
 TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {

@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Failure.h"
+#include "Sleep.h"
 #include "TextFile.h"
 #include "WorkingFolder.h"
 
@@ -189,4 +191,101 @@ TEST(TextFileNames, FolderWithPolishLetters) {
         << "the rewrite leaves nothing beside the list";
     EXPECT_TRUE(files::Remove("lista.cfg"));
     EXPECT_FALSE(files::Exists("lista.cfg"));
+}
+
+// A change keeps what reading never reaches: the Ctrl-Z that ends the text
+// (a list made with "copy con") and every byte after it.
+TEST(TextFileChanging, ReadForChangeSplitsAtTheCtrlZ) {
+    WorkingFolder folder;
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::vector<Text> lines;
+        std::string readable;
+        std::string unread;
+    };
+    const std::string longTail(10000, 't');
+    const Case cases[] = {
+        {"no ctrl-z: everything is readable", "a\r\nb\n", {"a", "b"}, "a\r\nb\n", ""},
+        {"ctrl-z after the last line", "a\r\n\x1a", {"a"}, "a\r\n", "\x1a"},
+        {"ctrl-z inside a line",
+         "a\r\nb\x1a"
+         "c\r\nd\r\n",
+         {"a", "b"},
+         "a\r\nb",
+         "\x1a"
+         "c\r\nd\r\n"},
+        {"ctrl-z first",
+         "\x1a"
+         "a",
+         {},
+         "",
+         "\x1a"
+         "a"},
+        {"a second ctrl-z is part of the unread bytes",
+         "a\x1a"
+         "b\x1a"
+         "c",
+         {"a"},
+         "a",
+         "\x1a"
+         "b\x1a"
+         "c"},
+        {"a tail longer than one read", "a\r\n\x1a" + longTail, {"a"}, "a\r\n", "\x1a" + longTail},
+        {"empty file", "", {}, "", ""},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder::Write("f.txt", c.bytes);
+        const files::TextFileContent content = files::ReadForChange("f.txt");
+        EXPECT_EQ(content.lines, c.lines) << c.why;
+        EXPECT_EQ(content.readable, c.readable) << c.why;
+        EXPECT_EQ(content.unread, c.unread) << c.why;
+    }
+}
+
+TEST(TextFileChanging, RewritingKeepsTheUnreadBytesAsTheyAre) {
+    WorkingFolder folder;
+    const std::string tail =
+        "\x1a"
+        "anything\n\r\x1a\xff";
+    WorkingFolder::Write("f.txt", "a\nb\n" + tail);
+    const files::TextFileContent content = files::ReadForChange("f.txt");
+    files::RewriteFile("f.txt", {"b"}, content.unread);
+    EXPECT_EQ(WorkingFolder::Read("f.txt"), "b\r\n" + tail);
+    EXPECT_EQ(files::ReadAllLines("f.txt"), std::vector<Text>{"b"});
+
+    files::RewriteFileBytes("f.txt", "x\n" + tail);
+    EXPECT_EQ(WorkingFolder::Read("f.txt"), "x\n" + tail);
+}
+
+// Two writers of one list: the second waits a little for the first, then
+// gives up with the usual failure. The waits are recorded, not slept.
+TEST(TextFileChanging, ASecondWriterWaitsForTheLockThenFails) {
+    WorkingFolder folder;
+    WorkingFolder::Write("config.cfg", "a\r\n");
+    std::vector<unsigned> waits;
+    SetSleeperForTesting([&waits](unsigned ms) { waits.push_back(ms); });
+    {
+        std::optional<files::WriteLock> first(std::in_place, "config.cfg");
+        EXPECT_EQ(FailureOf([] { files::WriteLock second("config.cfg"); }), "File access denied");
+        EXPECT_EQ(waits.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
+        unsigned total = 0;
+        for (unsigned ms : waits)
+            total += ms;
+        EXPECT_GE(total, 1000u) << "long enough for the other writer to finish";
+        EXPECT_LE(total, 3000u) << "short enough for the user waiting";
+
+        // The first writer finishes while the second waits.
+        waits.clear();
+        SetSleeperForTesting([&](unsigned ms) {
+            waits.push_back(ms);
+            if (waits.size() == 3)
+                first.reset();
+        });
+        EXPECT_EQ(FailureOf([] { files::WriteLock second("config.cfg"); }), "(no failure)");
+        EXPECT_EQ(waits.size(), 3u);
+    }
+    SetSleeperForTesting({});
+    // A lock of a list that does not exist yet works too.
+    EXPECT_EQ(FailureOf([] { files::WriteLock lock("missing.cfg"); }), "(no failure)");
 }

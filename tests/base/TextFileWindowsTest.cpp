@@ -7,6 +7,7 @@
 
 #include "Failure.h"
 #include "TextFile.h"
+#include "WorkingFolder.h"
 
 TEST(TextFileFailures, WindowsErrorsShowTheirMessages) {
     const std::pair<int, const char*> cases[] = {
@@ -29,4 +30,16 @@ TEST(TextFileFailures, WindowsErrorsShowTheirMessages) {
             EXPECT_EQ(failure.message(), message) << "error " << error;
         }
     }
+}
+
+// Windows cannot lock a folder: the writers' lock is a file beside the list,
+// which the system deletes when the lock is released.
+TEST(TextFileLock, TheLockFileGoesWithTheLock) {
+    WorkingFolder folder;
+    WorkingFolder::Write("config.cfg", "a\r\n");
+    {
+        files::WriteLock lock("config.cfg");
+        EXPECT_NE(::GetFileAttributesW(L"config.cfg.lock"), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(::GetFileAttributesW(L"config.cfg.lock"), INVALID_FILE_ATTRIBUTES);
 }

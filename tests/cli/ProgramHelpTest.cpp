@@ -26,12 +26,17 @@ TEST(ProgramHelp, HelpListsTheOptionsAndExitStatusesAndVersionTheProjectsVersion
           "--timeout <MS>", "Exit status", "  3   login refused", "  64  bad usage"}},
     };
     for (const HelpCase& c : cases) {
-        ProgramRun help(c.program, {QStringLiteral("--help")});
-        EXPECT_EQ(help.exitStatus(), 0) << c.name;
-        EXPECT_EQ(help.err(), "") << c.name;
-        EXPECT_THAT(help.out(), HasSubstr("Usage: ")) << c.name;
-        for (const char* mention : c.mentions) {
-            EXPECT_THAT(help.out(), HasSubstr(mention)) << c.name;
+        // --help-all is offered beside --help; the programs have no Qt
+        // options to add, so both show the same help.
+        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--help-all")}) {
+            ProgramRun help(c.program, {option});
+            const std::string shown = std::string(c.name) + " " + option.toStdString();
+            EXPECT_EQ(help.exitStatus(), 0) << shown;
+            EXPECT_EQ(help.err(), "") << shown;
+            EXPECT_THAT(help.out(), HasSubstr("Usage: ")) << shown;
+            for (const char* mention : c.mentions) {
+                EXPECT_THAT(help.out(), HasSubstr(mention)) << shown;
+            }
         }
 
         ProgramRun version(c.program, {QStringLiteral("--version")});

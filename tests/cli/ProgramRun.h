@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ public:
     // Only a failing test waits this long.
     static constexpr std::chrono::milliseconds kEnds{30000};
 
+    // `prepare` may change how the process is started (where its output
+    // goes) before it starts.
     ProgramRun(const char* program, const QStringList& arguments,
-               const std::vector<std::pair<QString, QString>>& environment = {}) {
+               const std::vector<std::pair<QString, QString>>& environment = {},
+               const std::function<void(QProcess&)>& prepare = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("ZORBALIN_RCON_PASSWORD"));
         for (const auto& [name, value] : environment) {
             env.insert(name, value);
         }
         m_process.setProcessEnvironment(env);
+        if (prepare) {
+            prepare(m_process);
+        }
         m_process.start(QString::fromUtf8(program), arguments);
         EXPECT_TRUE(m_process.waitForStarted(static_cast<int>(kEnds.count())))
             << m_process.errorString().toStdString();

@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Only a failing test waits this long for a datagram to arrive.
 constexpr auto kArrives = 10s;
@@ -46,6 +47,9 @@ struct Decoded {
     int listed = 0;
 };
 Decoded DecodeWhatWasSent(const standin::StandinServer& server) {
+    // The stand-in writes its record after replying, so the program may
+    // have ended before it.
+    server.waitForReceived(1, kArrives);
     const std::vector<standin::ReceivedDatagram> record = server.received();
     Decoded decoded;
     EXPECT_EQ(record.size(), 1u);
@@ -237,10 +241,13 @@ TEST(QueryProgram, ServersAreAskedAtOnceAndReportedInTheOrderGiven) {
     WorkingFolder::Write("config.cfg",
                          "Quick\r\n127.0.0.1\r\n" + std::to_string(quick.port()) + "\r\n");
 
-    ProgramRun query(ZB_QUERY_EXECUTABLE, {QStringLiteral("--json"), QStringLiteral("--timeout"),
-                                           QStringLiteral("60000"), LoopbackServer(slow.port()),
-                                           LoopbackServer(stopped.port()), QStringLiteral("--list"),
-                                           Utf8(folder.path() + "/config.cfg")});
+    // The list comes first on the command line, as options must, and is
+    // still reported after the arguments.
+    ProgramRun query(
+        ZB_QUERY_EXECUTABLE,
+        {QStringLiteral("--json"), QStringLiteral("--timeout"), QStringLiteral("60000"),
+         QStringLiteral("--list"), Utf8(folder.path() + "/config.cfg"), LoopbackServer(slow.port()),
+         LoopbackServer(stopped.port())});
     ASSERT_TRUE(slow.waitForReceived(1, kArrives));
     ASSERT_TRUE(quick.waitForReceived(1, kArrives)) << "the servers are asked one at a time";
     ASSERT_TRUE(slow.sendToLastSender(slow.statusReply()));
@@ -293,6 +300,58 @@ TEST(QueryProgram, BadUsageEndsWith64BeforeAnythingIsSent) {
     ProgramRun unusable(ZB_QUERY_EXECUTABLE, {QStringLiteral("0.0.0.0:") + port});
     EXPECT_EQ(unusable.exitStatus(), 64);
     EXPECT_THAT(unusable.err(), HasSubstr("not a valid server address"));
+}
+
+// Options end at the first server, so that text passed on from elsewhere
+// cannot name a list to read; "--" ends them too.
+TEST(QueryProgram, AnOptionAfterAServerIsTakenForAServerAndRefused) {
+    standin::StandinServer server;
+    server.start();
+    WorkingFolder folder;
+    WorkingFolder::Write("private.cfg", "Private line\r\nsecret-host\r\nnot a port\r\n");
+    const QString target = LoopbackServer(server.port());
+    for (const QStringList& arguments :
+         {QStringList{target, QStringLiteral("--list=private.cfg")},
+          QStringList{target, QStringLiteral("--list"), QStringLiteral("private.cfg")}}) {
+        ProgramRun query(ZB_QUERY_EXECUTABLE, arguments);
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(query.exitStatus(), 64) << shown;
+        EXPECT_THAT(query.err(), HasSubstr("cannot begin with '-'")) << shown;
+        EXPECT_THAT(query.err(), Not(HasSubstr("Private line"))) << shown;
+    }
+    EXPECT_EQ(server.receivedCount(), 0u);
+
+    ProgramRun query(ZB_QUERY_EXECUTABLE, {QStringLiteral("--json"), QStringLiteral("--"), target});
+    EXPECT_EQ(query.exitStatus(), 0) << query.err();
+    EXPECT_EQ(query.outLines().size(), 1u);
+}
+
+// JSON itself escapes only the C0 controls; DEL and the C1 controls (which
+// five bytes of the code page stand for) are escaped too, so that a script
+// that prints a nick from it cannot be made to send them to a terminal.
+TEST(QueryProgram, JsonEscapesDelAndTheC1Controls) {
+    standin::StandinServer server;
+    server.start();
+    const Text nick = PL("Zły") + Text("\x7F\x81\x90-\x1B[2J");
+    server.withGame([&nick](standin::GameState& game) { return game.addPlayer(nick); });
+
+    ProgramRun query(ZB_QUERY_EXECUTABLE,
+                     {QStringLiteral("--json"), LoopbackServer(server.port())});
+    ASSERT_EQ(query.exitStatus(), 0) << query.err();
+    const std::string line = query.out();
+    EXPECT_THAT(line, HasSubstr("Zły\\u007f\\u0081\\u0090-\\u001b[2J"));
+    for (const std::string raw : {"\x7F", "\xC2\x81", "\xC2\x90", "\x1B"}) {
+        EXPECT_EQ(line.find(raw), std::string::npos) << "a raw control character is left";
+    }
+    const QJsonArray players =
+        JsonLine(query.outLines().at(0))[QStringLiteral("players")].toArray();
+    const auto found = std::find_if(players.begin(), players.end(), [](const QJsonValue& p) {
+        return p[QStringLiteral("nick")].toString().startsWith(QString::fromUtf8("Zły"));
+    });
+    ASSERT_NE(found, players.end());
+    EXPECT_EQ((*found)[QStringLiteral("nick")].toString(),
+              QString::fromUtf8("Zły\u007F\u0081\u0090-\u001B[2J"))
+        << "the escapes read back as the nick the server sent";
 }
 
 }  // namespace

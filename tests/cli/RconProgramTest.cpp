@@ -4,16 +4,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "AdminReplies.h"
+#include "LoopbackPeer.h"
 #include "ProgramRun.h"
 #include "StandinServer.h"
 #include "WorkingFolder.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -124,6 +130,71 @@ TEST_F(RconProgramTest, BadUsageOrNoPasswordEndsWith64BeforeAnythingIsSent) {
         EXPECT_THAT(rcon.err(), HasSubstr("Try 'zorbalin-rcon --help'")) << shown;
     }
     EXPECT_EQ(m_server.receivedCount(), 0u);
+}
+
+// A peer that accepts the login and then never falls silent, as a server
+// (or anyone sending from its address) that chatters more often than the
+// time-out would: the program must still end, with what it read printed.
+TEST(RconProgram, RepliesThatNeverEndAreCutOffWithStatus6AndNoFurtherCommand) {
+    LoopbackPeer peer;
+    ProgramRun rcon(
+        ZB_RCON_EXECUTABLE,
+        {QStringLiteral("--timeout"), QStringLiteral("200"), LoopbackServer(peer.port()),
+         QStringLiteral("sv listmaps"), QStringLiteral("sv restart")},
+        {{kPasswordVariable, QStringLiteral("anything")}});
+    const auto login = peer.receive(10s);
+    ASSERT_TRUE(login);
+    peer.sendTo(login->sourcePort, std::string(65, 'a'));
+    const auto command = peer.receive(10s);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->bytes, "/sv listmaps");
+
+    std::atomic<bool> ended{false};
+    std::thread chatter([&] {
+        while (!ended) {
+            peer.sendTo(login->sourcePort, std::string(24, 'h') + "chatter" + "tttt");
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    const int status = rcon.exitStatus();
+    ended = true;
+    chatter.join();
+
+    EXPECT_EQ(status, 6);
+    EXPECT_THAT(rcon.err(), HasSubstr("the replies to 'sv listmaps' did not end"));
+    const std::vector<std::string> lines = rcon.outLines();
+    EXPECT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), ReplyLimits::kMostReplies);
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line, "chatter");
+    }
+    EXPECT_FALSE(peer.receive(0ms)) << "nothing is sent after the cut";
+}
+
+// Options end at the server: what follows is commands, even when it looks
+// like an option, as a bot's player-supplied text may; "--" ends them too.
+TEST_F(RconProgramTest, WhatFollowsTheServerIsCommandsEvenWhenItLooksLikeAnOption) {
+    WorkingFolder folder;
+    WorkingFolder::Write("other", "not the password\n");
+    const std::vector<std::pair<QStringList, std::vector<Text>>> cases = {
+        {{target(), QStringLiteral("--password-file=other")}, {"/--password-file=other"}},
+        {{target(), QStringLiteral("--password-file"), QStringLiteral("other")},
+         {"/--password-file", "/other"}},
+        {{QStringLiteral("--"), target(), QStringLiteral("--help")}, {"/--help"}},
+    };
+    for (const auto& [arguments, commands] : cases) {
+        const std::size_t before = m_server.receivedCount();
+        auto rcon = run(arguments);
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(rcon->exitStatus(), 0) << shown << rcon->err();
+        // The stand-in writes its record after replying.
+        m_server.waitForReceived(before + 1 + commands.size(), std::chrono::seconds(10));
+        std::vector<Text> sent = ReceivedBytes(m_server);
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+        ASSERT_FALSE(sent.empty()) << shown;
+        EXPECT_EQ(sent.front(), PL("/Tajne-hasło")) << shown;
+        EXPECT_EQ(std::vector<Text>(sent.begin() + 1, sent.end()), commands) << shown;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cerrno>
+#include <optional>
 
 #include "ListFixture.h"
 #include "ServerListFile.h"
@@ -233,4 +234,84 @@ TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
     form->addServerButton.button()->click();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
     EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
+}
+
+// Loading stops at a Ctrl-Z (a list made with "copy con" ends so): the new
+// entry goes before it, where loading finds it, and the bytes from the
+// Ctrl-Z on stay as they were.
+TEST_F(Adding, ANewEntryGoesBeforeACtrlZ) {
+    struct Case {
+        const char* why;
+        std::string before;
+        std::string after;
+        std::vector<Text> names;
+    };
+    const std::string delta = "Delta\r\nd\r\n4\r\n";
+    const Case cases[] = {
+        {"a Ctrl-Z at the end",
+         kThreeServers + "\x1a",
+         kThreeServers + delta + "\x1a",
+         {"Alfa", "Beta", "Gamma", "Delta"}},
+        {"bytes after the Ctrl-Z",
+         kThreeServers + "\x1a" + "Old\r\nold.example\r\n1\r\n\xff",
+         kThreeServers + delta + "\x1a" + "Old\r\nold.example\r\n1\r\n\xff",
+         {"Alfa", "Beta", "Gamma", "Delta"}},
+        {"a Ctrl-Z inside a line",
+         "Alfa\r\na\r\n1\r\nBe\x1a"
+         "ta\r\n",
+         "Alfa\r\na\r\n1\r\nBe\r\n\r\n\r\n" + delta +
+             "\x1a"
+             "ta\r\n",
+         {"Alfa", "Be", "Delta"}},
+        {"lines ending in LF stay so",
+         "Alfa\na\n1\n\x1a",
+         "Alfa\na\n1\n" + delta + "\x1a",
+         {"Alfa", "Delta"}},
+        {"a Ctrl-Z first",
+         "\x1a"
+         "Alfa\r\n",
+         delta + "\x1a"
+                 "Alfa\r\n",
+         {"Delta"}},
+    };
+    for (const Case& c : cases) {
+        dialogs.shown.clear();
+        WorkingFolder::Write("config.cfg", c.before);
+        add("Delta", "d", "4");
+        EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded}) << c.why;
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.after) << c.why;
+        ServerTable loaded;
+        const int count = LoadServerList("config.cfg", loaded);
+        EXPECT_EQ(std::vector<Text>(loaded.ServerNames.begin(), loaded.ServerNames.begin() + count),
+                  c.names)
+            << c.why;
+        EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << c.why;
+    }
+}
+
+// Two windows share one list: while another writer holds it, adding waits a
+// little, then reports the usual failure and leaves the file alone.
+TEST_F(Adding, WaitsForAnotherWriterThenFails) {
+    std::optional<files::WriteLock> otherWindow(std::in_place, "config.cfg");
+    add("Delta", "d", "4");
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(sleeps.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
+
+    // The other writer finishes its change while this one waits: both stay.
+    dialogs.shown.clear();
+    sleeps.clear();
+    SetSleeperForTesting([&](unsigned ms) {
+        sleeps.push_back(ms);
+        if (sleeps.size() == 1) {
+            WorkingFolder::Write("config.cfg", kThreeServers + "Other\r\no\r\n9\r\n");
+            otherWindow.reset();
+        }
+    });
+    add("Delta", "d", "4");
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+              kThreeServers + "Other\r\no\r\n9\r\nDelta\r\nd\r\n4\r\n");
+    EXPECT_EQ(sleeps.size(), 1u);
 }

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "ListFixture.h"
 #include "ServerListFile.h"
@@ -307,4 +308,56 @@ TEST_F(Removing, ALinkedListStaysALinkAndItsTargetTakesTheContent) {
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its permissions";
     EXPECT_EQ(std::distance(fs::directory_iterator("lists"), fs::directory_iterator()), 1);
     EXPECT_TRUE(LoopEndsByItself(3000));
+}
+
+// What follows a Ctrl-Z was never part of the list and stays as it was.
+TEST_F(Removing, TheBytesAfterACtrlZStay) {
+    const std::string tail =
+        "\x1a"
+        "notes\r\nDelta\r\nd\r\n4\r\n\xff";
+    WorkingFolder::Write("config.cfg", kThreeServers + tail);
+    PickAndRemove(*form, 1);
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kRemoved});
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+              Entries({{"Alfa", "10.0.0.1", "26001"}, {"Gamma", "10.0.0.3", "26003"}}) + tail);
+    EXPECT_TRUE(LoopEndsByItself(3000));
+}
+
+// Two windows share one list: the removal waits for another writer, then
+// reports the usual failure and changes nothing.
+TEST_F(Removing, WaitsForAnotherWriterThenFails) {
+    std::optional<files::WriteLock> otherWindow(std::in_place, "config.cfg");
+    Q_EMIT form->serverChoice.comboBox()->activated(1);
+    const ListView start = ViewOf(*form);
+    form->removeServerButton.button()->click();
+    EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(ViewOf(*form), start);
+    EXPECT_EQ(sleeps.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
+    EXPECT_FALSE(LoopEndsByItself(100));
+}
+
+// An add in one window while a removal in another waits for the list: the
+// removal reads the list after the add and keeps the added server.
+TEST_F(Removing, AServerAddedByAnotherWindowMeanwhileIsKept) {
+    Restart other(kThreeServers);
+    std::optional<files::WriteLock> otherWindowBusy(std::in_place, "config.cfg");
+    SetSleeperForTesting([&](unsigned ms) {
+        sleeps.push_back(ms);
+        if (sleeps.size() == 1) {
+            otherWindowBusy.reset();
+            other.form.newServerName.setText("Delta");
+            other.form.newServerAddress.setText("d");
+            other.form.newServerPort.setText("4");
+            other.form.addServerButton.button()->click();
+        }
+    });
+    PickAndRemove(*form, 1);
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(dialogs.messages().back(), kRemoved);
+    EXPECT_EQ(WorkingFolder::Read("config.cfg"), Entries({{"Alfa", "10.0.0.1", "26001"},
+                                                          {"Gamma", "10.0.0.3", "26003"},
+                                                          {"Delta", "d", "4"}}));
+    EXPECT_EQ(sleeps.size(), 1u);
 }

@@ -2,6 +2,7 @@
 // kept aside when its first name is empty.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "ServerListFile.h"
@@ -68,4 +69,43 @@ TEST(ServerListFile, AnEmptyListIsDeletedAnythingElseIsKeptAsTheBackup) {
     RemoveEmptyServerList("config.cfg", "config.cfg.bak");
     EXPECT_FALSE(files::Exists("config.cfg"));
     EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), "\r\nmoja lista\r\n");
+}
+
+TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
+    WorkingFolder folder;
+    struct Case {
+        const char* why;
+        std::string config;
+        files::Operation failing;
+        int error;  // injected; 0 for a folder named like the backup
+        EmptyListNotRemoved::Step step;
+        std::string reason;
+    };
+    const files::SystemErrors& errors = files::SystemErrorsForTesting();
+    const Case cases[] = {
+        {"a folder named like the backup", "\r\nx\r\n", files::Operation::Rename, 0,
+         EmptyListNotRemoved::Step::Rename, "File access denied"},
+        {"renaming refused", "\r\nx\r\n", files::Operation::Rename, errors.accessDenied,
+         EmptyListNotRemoved::Step::Rename, "File access denied"},
+        {"deleting refused", "\r\n", files::Operation::Remove, errors.accessDenied,
+         EmptyListNotRemoved::Step::Delete, "File access denied"},
+        {"another failure keeps its number", "", files::Operation::Remove, errors.other,
+         EmptyListNotRemoved::Step::Delete, "I/O error " + std::to_string(errors.other)},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("config.cfg.bak");
+        if (c.error == 0)
+            std::filesystem::create_directory("config.cfg.bak");
+        else
+            files::FailNextOperationForTesting(c.failing, c.error);
+        WorkingFolder::Write("config.cfg", c.config);
+        try {
+            RemoveEmptyServerList("config.cfg", "config.cfg.bak");
+            ADD_FAILURE() << c.why << ": no failure";
+        } catch (const EmptyListNotRemoved& failure) {
+            EXPECT_EQ(failure.step(), c.step) << c.why;
+            EXPECT_EQ(failure.message(), c.reason) << c.why;
+        }
+        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.why << ": the list stays";
+    }
 }

@@ -1,0 +1,195 @@
+#include "TrayWatcher.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include "DesktopNotification.h"
+#include "Dispatch.h"
+#include "MainWindow.h"
+#include "QtText.h"
+#include "Quit.h"
+
+namespace {
+
+constexpr int kTooltipClockMs = 1000;
+
+const QString kStoppedKey = QStringLiteral("notifications/stoppedAnswering");
+const QString kBackKey = QStringLiteral("notifications/answersAgain");
+const QString kJoinsKey = QStringLiteral("notifications/playersJoined");
+
+QString Qt8(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A round badge in the lower right quarter, with a white sign on it. The
+// usual state, answering, has none: the badge itself is the news.
+void DrawBadge(QPixmap& pixmap, const QColor& colour, WatchShown shown) {
+    const qreal size = pixmap.width();
+    const QRectF badge(size * 0.44, size * 0.44, size * 0.56, size * 0.56);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, size * 0.05));
+    painter.setBrush(colour);
+    painter.drawEllipse(badge.adjusted(size * 0.03, size * 0.03, -size * 0.03, -size * 0.03));
+    QPen sign(Qt::white, size * 0.08, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(sign);
+    const QPointF c = badge.center();
+    const qreal r = badge.width() * 0.2;
+    switch (shown) {
+        case WatchShown::NotAnswering:  // "!"
+            painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r * 0.25));
+            painter.drawPoint(QPointF(c.x(), c.y() + r * 0.9));
+            break;
+        case WatchShown::Down:  // a cross
+            painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+            painter.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+            break;
+        case WatchShown::Paused:  // two bars
+            painter.drawLine(QPointF(c.x() - r * 0.5, c.y() - r),
+                             QPointF(c.x() - r * 0.5, c.y() + r));
+            painter.drawLine(QPointF(c.x() + r * 0.5, c.y() - r),
+                             QPointF(c.x() + r * 0.5, c.y() + r));
+            break;
+        case WatchShown::Waiting:
+        case WatchShown::Answering:
+            break;
+    }
+}
+
+}  // namespace
+
+QIcon TrayStateIcon(WatchShown shown) {
+    QPixmap pixmap(QStringLiteral(":/zorbalin/tray/zorbalin.png"));
+    switch (shown) {
+        case WatchShown::Answering:
+            return QIcon(pixmap);
+        case WatchShown::Waiting:
+            // Nothing known yet: the icon greyed, as a control not yet usable.
+            return QIcon(QIcon(pixmap).pixmap(pixmap.size(), QIcon::Disabled));
+        case WatchShown::NotAnswering:
+            DrawBadge(pixmap, QColor(0xe6, 0x9b, 0x00), shown);
+            break;
+        case WatchShown::Down:
+            DrawBadge(pixmap, QColor(0xd3, 0x2f, 0x2f), shown);
+            break;
+        case WatchShown::Paused:
+            DrawBadge(pixmap, QColor(0x75, 0x75, 0x75), shown);
+            break;
+    }
+    return QIcon(pixmap);
+}
+
+TrayWatcher::TrayWatcher(MainWindow& window)
+    : m_window(window),
+      m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
+                 QStringLiteral("zorbalin")) {
+    m_showWindow = m_menu.addAction(Qt8("Pokaż okno"));
+    QObject::connect(m_showWindow, &QAction::triggered, &m_menu,
+                     [this] { ui::DispatchEvent([this] { bringWindowToFront(); }); });
+    // Exactly the window's pause button, captioned as it is.
+    m_pause = m_menu.addAction(ui::ToQt(m_window.pauseButton.caption()));
+    QObject::connect(m_pause, &QAction::triggered, &m_menu,
+                     [this] { ui::DispatchEvent([this] { m_window.pauseClicked(); }); });
+    m_menu.addSeparator();
+    m_stoppedSwitch = addSwitch("Powiadamiaj, gdy serwer przestanie odpowiadać", kStoppedKey, true);
+    m_backSwitch = addSwitch("Powiadamiaj, gdy serwer znów odpowie", kBackKey, true);
+    m_joinsSwitch = addSwitch("Powiadamiaj o nowych graczach", kJoinsKey, false);
+    m_menu.addSeparator();
+    m_quit = m_menu.addAction(Qt8("Zakończ"));
+    QObject::connect(m_quit, &QAction::triggered, &m_menu, [] { ui::RequestQuit(); });
+
+    m_icon.setContextMenu(&m_menu);
+    QObject::connect(
+        &m_icon, &QSystemTrayIcon::activated, &m_menu,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                ui::DispatchEvent([this] { bringWindowToFront(); });
+        });
+    m_tooltipClock.setInterval(kTooltipClockMs);
+    QObject::connect(&m_tooltipClock, &QTimer::timeout, &m_menu, [this] { refreshTooltip(); });
+    m_tooltipClock.start();
+
+    m_window.watchObserver = [this](const PollOutcome& outcome) { observe(outcome); };
+    showState();
+    m_icon.show();
+}
+
+TrayWatcher::~TrayWatcher() {
+    m_window.watchObserver = nullptr;
+}
+
+QAction* TrayWatcher::addSwitch(const char* title, const QString& key, bool byDefault) {
+    QAction* action = m_menu.addAction(Qt8(title));
+    action->setCheckable(true);
+    action->setChecked(m_settings.value(key, byDefault).toBool());
+    QObject::connect(action, &QAction::toggled, &m_menu, [this, key](bool on) {
+        m_settings.setValue(key, on);
+        m_settings.sync();
+    });
+    return action;
+}
+
+NotificationSwitches TrayWatcher::switches() const {
+    return {.stoppedAnswering = m_stoppedSwitch->isChecked(),
+            .answersAgain = m_backSwitch->isChecked(),
+            .playersJoined = m_joinsSwitch->isChecked()};
+}
+
+void TrayWatcher::bringWindowToFront() {
+    if (m_window.isMinimized())
+        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    m_window.show();
+    m_window.raise();
+    m_window.activateWindow();
+}
+
+void TrayWatcher::observe(const PollOutcome& outcome) {
+    if (outcome.serverChanged) {
+        m_lastStatus.reset();
+        m_lastAnswer.reset();
+    }
+    if (outcome.result == PollResult::Answer) {
+        m_lastStatus = outcome.status;
+        m_lastAnswer = std::chrono::steady_clock::now();
+    }
+    const WatchDecision decision = DecideWatch(m_memory, outcome);
+    m_memory = decision.memory;
+    m_shown = decision.shown;
+    m_failureCount = outcome.failureCount;
+    showState();
+    const NotificationSwitches wanted = switches();
+    for (const WatchNotification& notification : decision.notifications) {
+        if (IsWanted(notification, wanted))
+            notify(notification);
+    }
+}
+
+void TrayWatcher::notify(const WatchNotification& notification) {
+    const NotificationTexts texts = NotificationText(notification, m_window.serverChoice.text());
+    ShowDesktopNotification(m_icon, ui::ToQt(texts.title), ui::ToQt(texts.body),
+                            notification.kind == NotificationKind::StoppedAnswering);
+}
+
+void TrayWatcher::showState() {
+    m_icon.setIcon(TrayStateIcon(m_shown));
+    m_pause->setText(ui::ToQt(m_window.pauseButton.caption()));
+    refreshTooltip();
+}
+
+void TrayWatcher::refreshTooltip() {
+    std::optional<std::int64_t> seconds;
+    if (m_lastAnswer) {
+        seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::steady_clock::now() - *m_lastAnswer)
+                      .count();
+    }
+    const QString tip = ui::ToQt(TrayTooltip({.listedName = m_window.serverChoice.text(),
+                                              .lastStatus = m_lastStatus,
+                                              .shown = m_shown,
+                                              .failureCount = m_failureCount,
+                                              .secondsSinceAnswer = seconds}));
+    if (tip != m_icon.toolTip())
+        m_icon.setToolTip(tip);
+}

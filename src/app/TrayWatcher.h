@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+#include "ServerWatch.h"
+
+class MainWindow;
+class QAction;
+
+// The tray icon beside the window, for as long as the program runs: the
+// server's state at a glance, a tooltip with its name, map and players, the
+// window brought to the front on a click, a menu, and the desktop
+// notifications the user switched on. It only watches: what the window does
+// stays as it is, and closing the window still ends the program.
+//
+// Made only where the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable);
+// without one the program runs as it always did.
+class TrayWatcher {
+public:
+    explicit TrayWatcher(MainWindow& window);
+    ~TrayWatcher();
+    TrayWatcher(const TrayWatcher&) = delete;
+    TrayWatcher& operator=(const TrayWatcher&) = delete;
+
+    // What tests and the user see.
+    QSystemTrayIcon& icon() { return m_icon; }
+    QMenu& menu() { return m_menu; }
+    WatchShown shown() const { return m_shown; }
+    QAction* showWindowAction() const { return m_showWindow; }
+    QAction* pauseAction() const { return m_pause; }
+    QAction* stoppedSwitch() const { return m_stoppedSwitch; }
+    QAction* backSwitch() const { return m_backSwitch; }
+    QAction* joinsSwitch() const { return m_joinsSwitch; }
+    QAction* quitAction() const { return m_quit; }
+
+    // The window in front of the others, restored when minimised.
+    void bringWindowToFront();
+
+private:
+    void observe(const PollOutcome& outcome);
+    void notify(const WatchNotification& notification);
+    void showState();
+    void refreshTooltip();
+    NotificationSwitches switches() const;
+    QAction* addSwitch(const char* title, const QString& key, bool byDefault);
+
+    MainWindow& m_window;
+    // The system's standard place for the program's settings (on Linux
+    // ~/.config/zorbalin/zorbalin.conf, on Windows the registry), never
+    // config.cfg.
+    QSettings m_settings;
+    QSystemTrayIcon m_icon;
+    QMenu m_menu;
+    QAction* m_showWindow = nullptr;
+    QAction* m_pause = nullptr;
+    QAction* m_stoppedSwitch = nullptr;
+    QAction* m_backSwitch = nullptr;
+    QAction* m_joinsSwitch = nullptr;
+    QAction* m_quit = nullptr;
+    // "How long ago" in the tooltip moves on between polls too.
+    QTimer m_tooltipClock;
+
+    WatchMemory m_memory;
+    WatchShown m_shown = WatchShown::Waiting;
+    std::int32_t m_failureCount = 0;
+    std::optional<ServerStatus> m_lastStatus;
+    std::optional<std::chrono::steady_clock::time_point> m_lastAnswer;
+};
+
+// The program's icon with the state drawn on it.
+QIcon TrayStateIcon(WatchShown shown);

@@ -1,0 +1,7 @@
+#include <csignal>
+
+#include "BrokenPipe.h"
+
+void LetWritesToAClosedPipeFail() {
+    std::signal(SIGPIPE, SIG_IGN);
+}

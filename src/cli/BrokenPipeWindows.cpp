@@ -1,0 +1,4 @@
+#include "BrokenPipe.h"
+
+// Windows sends no signal: the write itself fails.
+void LetWritesToAClosedPipeFail() {}

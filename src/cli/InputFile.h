@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Text.h"
+
+// Files a user names on the command line (the password file, server lists).
+// Anything may be named there: a device that never ends, a directory, a FIFO
+// that nobody writes to, a pipe from the shell's process substitution. They
+// are read with a bound, and nothing waits for a writer that is not there.
+// One file per system: InputFilePosix.cpp, InputFileWindows.cpp.
+
+struct InputFileStart {
+    // The bytes from the start of the file, at most the limit.
+    std::string bytes;
+    // Nothing was left unread: the file ended, or the stop byte was read,
+    // within the limit.
+    bool whole = false;
+    // A regular file that others than its owner (group or everyone) may
+    // read; never on Windows, whose permissions have no such simple form.
+    bool readableByOthers = false;
+};
+
+// Reads from the start of the file to its end, or up to and including the
+// first `stop` byte when one is given, but never more than `limit` bytes.
+// A FIFO with no writer reads as empty. Fails with a Failure: the file
+// error's message, or "it is a directory".
+InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int stop = -1);
+
+// The lines of a text as files::TextFile reads a file: a line ends at CR LF
+// or at a lone LF, the last one also at the end; a CR not followed by LF is
+// dropped; a Ctrl-Z byte ends the readable text.
+std::vector<Text> TextLines(const std::string& bytes);

@@ -1,0 +1,93 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "Failure.h"
+#include "InputFile.h"
+#include "TextFile.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                             static_cast<int>(utf8.size()), nullptr, 0);
+    if (length <= 0) {
+        files::ThrowError(ERROR_NO_UNICODE_TRANSLATION);
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                          wide.data(), length);
+    return wide;
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+    ~FileHandle() { ::CloseHandle(m_handle); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+}  // namespace
+
+InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int stop) {
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        throw Failure("it is a directory");
+    }
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        files::ThrowError(static_cast<int>(::GetLastError()));
+    }
+    const FileHandle file(handle);
+
+    InputFileStart start;
+    // One byte beyond the limit tells a file that ends there from a longer one.
+    std::string buffer(limit + 1, '\0');
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        DWORD n = 0;
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 65536));
+        if (!::ReadFile(handle, buffer.data() + got, wanted, &n, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE) {
+                start.whole = true;
+                break;
+            }
+            files::ThrowError(static_cast<int>(error));
+        }
+        if (n == 0) {
+            start.whole = true;
+            break;
+        }
+        const std::size_t before = got;
+        got += n;
+        if (stop >= 0) {
+            const void* found = std::memchr(buffer.data() + before, stop, got - before);
+            if (found != nullptr) {
+                got = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data()) + 1;
+                start.whole = got <= limit;
+                break;
+            }
+        }
+    }
+    if (got > limit) {
+        got = limit;
+        start.whole = false;
+    }
+    buffer.resize(got);
+    start.bytes = std::move(buffer);
+    return start;
+}

@@ -1,0 +1,48 @@
+#include "NameLookup.h"
+
+#include <future>
+#include <thread>
+
+#include "IntegerText.h"
+#include "Sockets.h"
+#include "UdpChannel.h"
+
+namespace {
+
+bool IsLocalhost(const Text& host) {
+    Text lower = host;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower == "localhost";
+}
+
+Text Dotted(std::uint32_t address) {
+    return IntToText(address >> 24) + "." + IntToText((address >> 16) & 0xFF) + "." +
+           IntToText((address >> 8) & 0xFF) + "." + IntToText(address & 0xFF);
+}
+
+}  // namespace
+
+std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
+                                  const LookUpName& lookUp) {
+    if (host.empty() || ParseDottedDecimal(host) || IsLocalhost(host)) {
+        return host;
+    }
+    // The look-up cannot be cancelled: it runs on a thread of its own, which
+    // keeps what it needs (the task holds copies of the name and the
+    // function) and may outlive this call.
+    std::packaged_task<std::uint32_t()> task([lookUp, host] { return lookUp(host); });
+    std::future<std::uint32_t> found = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (found.wait_for(bound) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return Dotted(found.get());
+}
+
+std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound) {
+    return ResolveWithin(host, bound, sockets::LookUp);
+}

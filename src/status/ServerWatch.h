@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "StatusReply.h"
+#include "Text.h"
+
+// What a watcher away from the window (the tray icon and the desktop
+// notifications) makes of the poll: the state to show and what to tell the
+// user. Plain code: the window reports every poll and every pause, resume and
+// server choice, and the tray only draws and sends what is decided here.
+
+// What one poll found. A poll that does not happen (a pause, a resume, a
+// server choice) is reported as NotPolled, so the watcher sees those too.
+enum class PollResult { NotPolled, Answer, NoAnswer, Failure };
+
+struct WatchedPlayer {
+    Text id;
+    Text nick;
+};
+
+struct PollOutcome {
+    PollResult result = PollResult::NotPolled;
+    // With an Answer: the decoded reply and its listed players, in the
+    // server's order.
+    std::optional<ServerStatus> status{};
+    std::vector<WatchedPlayer> players{};
+    // The poll's failure count after the poll, as the window counts it.
+    std::int32_t failureCount = 0;
+    // The poll wrote the crash line.
+    bool crashNoticed = false;
+    // Polling is paused now.
+    bool paused = false;
+    // Another server was chosen: nothing of the previous server counts.
+    bool serverChanged = false;
+};
+
+// The state the tray icon shows.
+enum class WatchShown {
+    Waiting,       // no answer yet from the chosen server
+    Answering,     // the last poll was answered
+    NotAnswering,  // polls going unanswered or failing, not yet six in a row
+    Down,          // the crash line, or six polls in a row without an answer
+    Paused,        // polling paused by the user
+};
+
+enum class NotificationKind { StoppedAnswering, AnswersAgain, PlayersJoined };
+
+struct WatchNotification {
+    NotificationKind kind;
+    std::vector<Text> nicks{};  // PlayersJoined: who joined, in the server's order
+    bool operator==(const WatchNotification&) const = default;
+};
+
+// What the watcher keeps from one outcome to the next.
+struct WatchMemory {
+    // The ids of the last answer, to tell who joined. Unknown right after
+    // start-up, a server choice, a pause or a comeback, so that nobody
+    // already playing is reported as joining.
+    bool knowsPlayers = false;
+    std::vector<Text> answeredIds{};
+    // Polls in a row without an answer, silent or failed.
+    int unansweredPolls = 0;
+    // "Stopped answering" was decided and no answer came since.
+    bool down = false;
+    // The chosen server answered at least once.
+    bool answered = false;
+    bool operator==(const WatchMemory&) const = default;
+};
+
+struct WatchDecision {
+    WatchMemory memory;
+    WatchShown shown = WatchShown::Waiting;
+    // At most one of each kind, in the order of NotificationKind.
+    std::vector<WatchNotification> notifications{};
+};
+
+// Polls in a row without an answer after which the server counts as stopped,
+// as six failures in a row make the window note a crash.
+inline constexpr int kUnansweredPollsUntilDown = 6;
+
+WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current);
+
+// Which kinds the user wants; joins are off until switched on.
+struct NotificationSwitches {
+    bool stoppedAnswering = true;
+    bool answersAgain = true;
+    bool playersJoined = false;
+};
+
+bool IsWanted(const WatchNotification& notification, const NotificationSwitches& switches);
+
+// The texts of a notification; the server is named as the user listed it.
+struct NotificationTexts {
+    Text title;
+    Text body;
+};
+NotificationTexts NotificationText(const WatchNotification& notification, const Text& serverName);
+
+// What the tray's tooltip tells, one line each: the program and the server's
+// listed name, the name the server reports, its map and players, the state,
+// and how long ago the last answer came (none yet: nullopt).
+struct TraySummary {
+    Text listedName{};
+    std::optional<ServerStatus> lastStatus{};
+    WatchShown shown = WatchShown::Waiting;
+    std::int32_t failureCount = 0;
+    std::optional<std::int64_t> secondsSinceAnswer{};
+};
+Text TrayTooltip(const TraySummary& summary);
+
+// "5 s temu", "3 min temu", "2 h 7 min temu".
+Text TimeAgo(std::int64_t seconds);

@@ -1,0 +1,83 @@
+// What the poll tells a watcher away from the window (the tray): every poll,
+// silence included, which the window itself does not show, and every pause,
+// resume and server choice; the window shows what it always showed.
+#include "PollFixture.h"
+#include "SocketErrors.h"
+#include "SocketFailure.h"
+
+namespace {
+
+using Player = StatusReplyBuilder::Player;
+
+class PollWatcher : public PollFixture {
+protected:
+    void SetUp() override {
+        form->watchObserver = [this](const PollOutcome& o) { told.push_back(o); };
+    }
+    std::vector<PollOutcome> told;
+};
+
+TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
+    tickWith(StatusReplyBuilder()
+                 .addPlayer(Player{.Nick = "Ola"})
+                 .addPlayer(Player{.Nick = PL("Żaneta"), .Team = "1"})
+                 .build());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].result, PollResult::Answer);
+    ASSERT_TRUE(told[0].status);
+    EXPECT_EQ(told[0].status->MapName, "Timberland");
+    ASSERT_EQ(told[0].players.size(), 2u);
+    EXPECT_EQ(told[0].players[0].nick, "Ola");
+    EXPECT_EQ(told[0].players[1].nick, PL("Żaneta"));
+    EXPECT_EQ(told[0].players[1].id, state.PlayerTable[1].Id);
+    EXPECT_FALSE(told[0].paused);
+
+    // Silence: the watcher hears of it, the window shows nothing new.
+    const std::vector<Text> shown = memo();
+    for (const Text& quiet : {Text(), Text("0123456789")}) {
+        told.clear();
+        tickWith(quiet);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].result, PollResult::NoAnswer);
+        EXPECT_EQ(memo(), shown);
+    }
+
+    // Six failures: counted, and the sixth pauses and writes the crash line,
+    // told after the pause itself.
+    told.clear();
+    for (int i = 0; i < 6; ++i) {
+        channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+        tick();
+    }
+    ASSERT_EQ(told.size(), 7u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(told[i].result, PollResult::Failure);
+        EXPECT_EQ(told[i].failureCount, i + 1);
+        EXPECT_FALSE(told[i].crashNoticed);
+    }
+    EXPECT_EQ(told[5].result, PollResult::NotPolled);
+    EXPECT_TRUE(told[5].paused);
+    EXPECT_EQ(told[6].result, PollResult::Failure);
+    EXPECT_TRUE(told[6].crashNoticed);
+    EXPECT_TRUE(told[6].paused);
+    EXPECT_EQ(memo().back(), kCrashNotice);
+
+    // The user's resume and a server choice.
+    told.clear();
+    form->pauseClicked();
+    form->serverChosen();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].result, PollResult::NotPolled);
+    EXPECT_FALSE(told[0].paused);
+    EXPECT_EQ(told[0].failureCount, 6);
+    EXPECT_TRUE(told[1].serverChanged);
+}
+
+TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
+    form->watchObserver = [](const PollOutcome&) { throw Failure("the tray is gone"); };
+    tickWith(StatusReplyBuilder().build());
+    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(memo().size(), 11u);
+}
+
+}  // namespace
