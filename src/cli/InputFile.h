@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ struct InputFileStart {
 // A FIFO with no writer reads as empty. Fails with a Failure: the file
 // error's message, or "it is a directory".
 InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int stop = -1);
+
+// The reading loop both systems' ReadInputFile share. `readSome` reads at
+// most `most` bytes into `into` and gives how many came, 0 at the end; it
+// fails by itself. `whole` tells as InputFileStart's does.
+struct BoundedRead {
+    std::string bytes;
+    bool whole = false;
+};
+BoundedRead ReadBounded(const std::function<std::size_t(char* into, std::size_t most)>& readSome,
+                        std::size_t limit, int stop);
 
 // The lines of a text as files::TextFile reads a file: a line ends at CR LF
 // or at a lone LF, the last one also at the end; a CR not followed by LF is

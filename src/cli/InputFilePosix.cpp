@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "Failure.h"
 #include "InputFile.h"
@@ -49,37 +48,20 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
 
     InputFileStart start;
     start.readableByOthers = S_ISREG(status.st_mode) && (status.st_mode & (S_IRGRP | S_IROTH));
-    // One byte beyond the limit tells a file that ends there from a longer one.
-    std::string buffer(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+    BoundedRead read = ReadBounded(
+        [fd](char* into, std::size_t most) {
+            for (;;) {
+                const ssize_t n = ::read(fd, into, most);
+                if (n >= 0) {
+                    return static_cast<std::size_t>(n);
+                }
+                if (errno != EINTR) {
+                    files::ThrowError(errno);
+                }
             }
-            files::ThrowError(errno);
-        }
-        if (n == 0) {
-            start.whole = true;
-            break;
-        }
-        const std::size_t before = got;
-        got += static_cast<std::size_t>(n);
-        if (stop >= 0) {
-            const void* found = std::memchr(buffer.data() + before, stop, got - before);
-            if (found != nullptr) {
-                got = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data()) + 1;
-                start.whole = got <= limit;
-                break;
-            }
-        }
-    }
-    if (got > limit) {
-        got = limit;
-        start.whole = false;
-    }
-    buffer.resize(got);
-    start.bytes = std::move(buffer);
+        },
+        limit, stop);
+    start.bytes = std::move(read.bytes);
+    start.whole = read.whole;
     return start;
 }

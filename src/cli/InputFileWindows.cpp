@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "Failure.h"
@@ -54,40 +53,21 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
     const FileHandle file(handle);
 
     InputFileStart start;
-    // One byte beyond the limit tells a file that ends there from a longer one.
-    std::string buffer(limit + 1, '\0');
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-        DWORD n = 0;
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - got, 65536));
-        if (!::ReadFile(handle, buffer.data() + got, wanted, &n, nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE) {
-                start.whole = true;
-                break;
+    BoundedRead read = ReadBounded(
+        [handle](char* into, std::size_t most) -> std::size_t {
+            DWORD n = 0;
+            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(most, 65536));
+            if (!::ReadFile(handle, into, wanted, &n, nullptr)) {
+                const DWORD error = ::GetLastError();
+                if (error == ERROR_BROKEN_PIPE) {
+                    return 0;  // the writer of a pipe is gone: its end
+                }
+                files::ThrowError(static_cast<int>(error));
             }
-            files::ThrowError(static_cast<int>(error));
-        }
-        if (n == 0) {
-            start.whole = true;
-            break;
-        }
-        const std::size_t before = got;
-        got += n;
-        if (stop >= 0) {
-            const void* found = std::memchr(buffer.data() + before, stop, got - before);
-            if (found != nullptr) {
-                got = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data()) + 1;
-                start.whole = got <= limit;
-                break;
-            }
-        }
-    }
-    if (got > limit) {
-        got = limit;
-        start.whole = false;
-    }
-    buffer.resize(got);
-    start.bytes = std::move(buffer);
+            return n;
+        },
+        limit, stop);
+    start.bytes = std::move(read.bytes);
+    start.whole = read.whole;
     return start;
 }

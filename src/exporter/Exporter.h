@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "ProbeRequest.h"
+#include "StatusQuery.h"
+#include "TargetList.h"
+
+struct ExporterSettings {
+    ProbeTimeouts timeouts;
+    // Probes running at once; a probe past the bound is answered 503.
+    int maxConcurrentProbes = 100;
+    // Series per player (kills, deaths, ping by nick).
+    bool playerMetrics = false;
+    TargetList targets;
+};
+
+// One answer of the exporter, whatever carries it.
+struct ExporterAnswer {
+    int httpStatus = 200;
+    std::string contentType;
+    std::string body;
+};
+
+// One status exchange with a server, waiting at most the time-out.
+using Prober = std::function<QueryResult(const ServerAddress&, std::chrono::milliseconds)>;
+
+// The exchange of zorbalin-query: a channel of its own, one status query.
+QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds timeout);
+
+// What the exporter answers, apart from HTTP: /probe and /metrics. Thread-safe:
+// every HTTP worker calls it at once.
+class Exporter {
+public:
+    explicit Exporter(ExporterSettings settings, Prober prober = ProbeOverUdp);
+
+    // GET /probe. `target` is the target parameter, nothing when the request
+    // has none; `scrapeTimeout` the X-Prometheus-Scrape-Timeout-Seconds
+    // header, empty when it has none.
+    ExporterAnswer probe(const std::optional<std::string>& target,
+                         const std::string& scrapeTimeout);
+
+    // GET /metrics: the exporter's own metrics.
+    ExporterAnswer metrics() const;
+
+    // The upper bounds of the probe duration histogram, in seconds.
+    static constexpr std::array<double, 12> kDurationBuckets = {
+        0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
+
+private:
+    ExporterAnswer refuse(int httpStatus, const std::string& reason, const char* counted);
+    void count(const std::string& outcome, std::chrono::duration<double> duration);
+
+    const ExporterSettings m_settings;
+    const Prober m_prober;
+    std::atomic<int> m_inFlight{0};
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::uint64_t> m_probes;    // by outcome
+    std::map<std::string, std::uint64_t> m_refusals;  // by reason
+    std::array<std::uint64_t, kDurationBuckets.size()> m_buckets{};
+    std::uint64_t m_durationCount = 0;
+    double m_durationSum = 0;
+};

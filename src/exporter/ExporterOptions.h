@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Exporter.h"
+#include "HttpServer.h"
+
+// The command line of zorbalin-exporter, in the Prometheus exporters' style:
+// --web.listen-address=HOST:PORT and the like, "--name value" or
+// "--name=value".
+struct ExporterOptions {
+    ListenAddress listen{.host = "127.0.0.1", .port = 9947};
+    std::string targetsFile;  // empty: every target may be probed
+    int maxConcurrentProbes = 100;
+    ProbeTimeouts timeouts;
+    bool playerMetrics = false;
+};
+
+// What a command line asks for.
+struct ParsedCommandLine {
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    ExporterOptions options;
+    std::string problem;  // for UsageError, one line
+};
+
+ParsedCommandLine ParseExporterCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text.
+std::string ExporterHelp();

@@ -1,0 +1,120 @@
+#include "HttpServer.h"
+
+#include <httplib.h>
+
+#include <charconv>
+
+#include "Exporter.h"
+#include "Failure.h"
+#include "ListenBacklog.h"
+
+namespace {
+
+// Workers beyond the probe bound, for /metrics, the landing page and refusals.
+constexpr int kSpareWorkers = 4;
+
+constexpr char kLandingPage[] =
+    "<!DOCTYPE html>\n"
+    "<html><head><title>zorbalin-exporter</title></head><body>\n"
+    "<h1>zorbalin-exporter</h1>\n"
+    "<p>IGI 2 server status for Prometheus.</p>\n"
+    "<ul><li><a href=\"probe?target=127.0.0.1:26001\">probe?target=HOST:PORT</a></li>\n"
+    "<li><a href=\"metrics\">metrics</a></li></ul>\n"
+    "</body></html>\n";
+
+void Answer(httplib::Response& response, const ExporterAnswer& answer) {
+    response.status = answer.httpStatus;
+    response.set_content(answer.body, answer.contentType.c_str());
+}
+
+}  // namespace
+
+std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string& problem) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        problem = "'" + text + "' is no HOST:PORT";
+        return std::nullopt;
+    }
+    std::string host = text.substr(0, colon);
+    const std::string portText = text.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        problem = "'" + text + "': an IPv6 address goes in brackets, [::1]:PORT";
+        return std::nullopt;
+    }
+    int port = -1;
+    const char* const end = portText.data() + portText.size();
+    const auto [stop, error] = std::from_chars(portText.data(), end, port);
+    if (portText.empty() || error != std::errc{} || stop != end || port < 0 || port > 65535) {
+        problem = "'" + text + "': the port is no number from 0 to 65535";
+        return std::nullopt;
+    }
+    return ListenAddress{.host = host.empty() ? "0.0.0.0" : host, .port = port};
+}
+
+struct HttpServer::Impl {
+    httplib::Server server;
+    // The socket the server made at bind(), kept to widen its backlog.
+    socket_t listening = INVALID_SOCKET;
+};
+
+HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
+    : m_impl(std::make_unique<Impl>()) {
+    httplib::Server& server = m_impl->server;
+    const auto workers = static_cast<std::size_t>(maxConcurrentProbes + kSpareWorkers);
+    server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    // A kept-alive connection would hold a worker between Prometheus' scrapes;
+    // one request per connection keeps every worker free for the next scrape.
+    server.set_keep_alive_max_count(1);
+    server.set_socket_options([impl = m_impl.get()](socket_t socket) {
+        httplib::default_socket_options(socket);
+        impl->listening = socket;
+    });
+    server.Get("/probe", [&exporter](const httplib::Request& request, httplib::Response& response) {
+        std::optional<std::string> target;
+        if (request.has_param("target")) {
+            target = request.get_param_value("target");
+        }
+        Answer(response, exporter.probe(target, request.get_header_value(
+                                                    "X-Prometheus-Scrape-Timeout-Seconds")));
+    });
+    server.Get("/metrics", [&exporter](const httplib::Request&, httplib::Response& response) {
+        Answer(response, exporter.metrics());
+    });
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kLandingPage, "text/html; charset=utf-8");
+    });
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::bind(const ListenAddress& address) {
+    httplib::Server& server = m_impl->server;
+    if (address.port == 0) {
+        const int port = server.bind_to_any_port(address.host);
+        if (port <= 0) {
+            throw Failure("cannot listen on " + address.host + ": no free port");
+        }
+        WidenListenBacklog(m_impl->listening);
+        return port;
+    }
+    if (!server.bind_to_port(address.host, address.port)) {
+        throw Failure("cannot listen on " + address.host + ":" + std::to_string(address.port) +
+                      " (in use, or no such local address)");
+    }
+    WidenListenBacklog(m_impl->listening);
+    return address.port;
+}
+
+void HttpServer::serve() {
+    m_impl->server.listen_after_bind();
+}
+
+bool HttpServer::running() const {
+    return m_impl->server.is_running();
+}
+
+void HttpServer::stop() {
+    m_impl->server.stop();
+}

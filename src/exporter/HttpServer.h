@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class Exporter;
+
+// Where the exporter listens: --web.listen-address, "HOST:PORT", "[IPv6]:PORT"
+// or ":PORT" for every interface.
+struct ListenAddress {
+    std::string host;
+    int port = 0;
+};
+
+// Nothing, with the reason in `problem`, for a text that is none of the forms
+// or whose port is not 0 to 65535 (0: the system picks one).
+std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string& problem);
+
+// The exporter behind HTTP (cpp-httplib): GET /probe, GET /metrics and a
+// landing page at /. Each connection is served by a worker thread of a pool
+// somewhat larger than the probe bound, so that /metrics and the 503 of a
+// probe past the bound are still answered while every probe place is taken.
+class HttpServer {
+public:
+    HttpServer(Exporter& exporter, int maxConcurrentProbes);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds the address; the port bound (the one the system chose for 0).
+    // Fails with a Failure when it cannot.
+    int bind(const ListenAddress& address);
+
+    // Serves until stop(); call after bind().
+    void serve();
+
+    // Whether serve() has started taking connections.
+    bool running() const;
+
+    // Ends serve() from any thread, once running() is true.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ServerAddress.h"
+
+// The servers an exporter may probe. With a list, a /probe for any other
+// address is refused, so an exporter that others can reach cannot be made to
+// send datagrams anywhere they like.
+class TargetList {
+public:
+    // Every target allowed: no list was given.
+    TargetList() = default;
+    explicit TargetList(std::vector<ServerAddress> allowed);
+
+    // Whether `target` is one of the list's servers: the same port, and the
+    // same host name or address (letters of a name in either case).
+    bool allows(const ServerAddress& target) const;
+
+    bool restricted() const { return m_restricted; }
+    const std::vector<ServerAddress>& servers() const { return m_allowed; }
+
+private:
+    bool m_restricted = false;
+    std::vector<ServerAddress> m_allowed;
+};
+
+// The list in a file: a server list in the window's format (a file whose name
+// ends in ".cfg", entries of three lines: name, address, port), or else a
+// plain list of HOST[:PORT], one a line, where blank lines and lines starting
+// with "#" are left out. Fails with a Failure that names the file and the
+// line or entry that cannot name a server.
+TargetList LoadTargetList(const std::string& path);

@@ -1,0 +1,219 @@
+// The exporter over HTTP on 127.0.0.1, probing stand-in servers: what
+// Prometheus gets for a server that answers, one whose port is closed and one
+// that stays silent, the refusals, and the bound on probes at once.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "Exporter.h"
+#include "Exposition.h"
+#include "HttpServer.h"
+#include "Promtool.h"
+#include "StandinServer.h"
+#include "StatusPresentation.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+// An exporter serving on a free port of 127.0.0.1 for the test's lifetime.
+class RunningExporter {
+public:
+    explicit RunningExporter(ExporterSettings settings, Prober prober = ProbeOverUdp)
+        : m_exporter(settings, std::move(prober)),
+          m_server(m_exporter, settings.maxConcurrentProbes) {
+        m_port = m_server.bind({.host = "127.0.0.1", .port = 0});
+        m_thread = std::thread([this] { m_server.serve(); });
+        while (!m_server.running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~RunningExporter() {
+        m_server.stop();
+        m_thread.join();
+    }
+    RunningExporter(const RunningExporter&) = delete;
+    RunningExporter& operator=(const RunningExporter&) = delete;
+
+    httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) const {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(30s);
+        return client.Get(path, headers);
+    }
+
+private:
+    Exporter m_exporter;
+    HttpServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+std::string Target(const standin::StandinServer& server) {
+    return "/probe?target=127.0.0.1:" + std::to_string(server.port());
+}
+
+ExporterSettings Defaults() {
+    return {.timeouts = {}, .maxConcurrentProbes = 8, .playerMetrics = false, .targets = {}};
+}
+
+TEST(ExporterHttp, AProbeGivesTheStandinsStatusInTheExpositionFormat) {
+    standin::StandinServer server;
+    server.start();
+    const RunningExporter exporter(Defaults());
+
+    const httplib::Result response = exporter.get(Target(server));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->get_header_value("Content-Type"), kExpositionContentType);
+    EXPECT_TRUE(PassesPromtool(response->body));
+
+    PlayerTable players;
+    std::vector<Text> elements;
+    const ServerStatus status = DecodeStatusReply(server.statusReply(), elements, players);
+    const TeamPlayers teams = PlayersByTeam(players, ListedSlots(status));
+    EXPECT_THAT(response->body, HasSubstr("\nprobe_success 1\n"));
+    EXPECT_THAT(response->body,
+                HasSubstr("\nigi2_players " + std::to_string(status.PlayerCount) + "\n"));
+    EXPECT_THAT(response->body, HasSubstr("igi2_team_players{team=\"igi\"} " +
+                                          std::to_string(teams.igi.size()) + "\n"));
+    EXPECT_THAT(response->body, HasSubstr("igi2_team_players{team=\"consp\"} " +
+                                          std::to_string(teams.consp.size()) + "\n"));
+    EXPECT_EQ(server.receivedCount(), 1u) << "one status exchange per scrape";
+}
+
+TEST(ExporterHttp, AClosedPortAndASilentServerAreTold) {
+    standin::StandinServer closed;
+    closed.start();
+    closed.stop();
+    standin::StandinServer silent;
+    silent.start();
+    silent.setSilent(true);
+    const RunningExporter exporter(Defaults());
+
+    const httplib::Result gone = exporter.get(Target(closed));
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(PassesPromtool(gone->body));
+    EXPECT_THAT(gone->body, HasSubstr("\nprobe_success 0\n"));
+    EXPECT_THAT(gone->body, HasSubstr("igi2_probe_failure{kind=\"port_unreachable\"} 1\n"));
+
+    // Prometheus' scrape time-out of 0.7 s less the 0.5 s offset: the probe
+    // waits 0.2 s, and the answer comes before Prometheus gives up.
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result quiet =
+        exporter.get(Target(silent), {{"X-Prometheus-Scrape-Timeout-Seconds", "0.7"}});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(PassesPromtool(quiet->body));
+    EXPECT_THAT(quiet->body, HasSubstr("igi2_probe_failure{kind=\"no_answer\"} 1\n"));
+    EXPECT_THAT(quiet->body, HasSubstr("\nprobe_timeout_seconds 0.2\n"));
+    EXPECT_LT(took, 700ms) << "the answer came after the scrape's time-out";
+}
+
+TEST(ExporterHttp, BadRequestsGetAOneLineReason) {
+    standin::StandinServer server;
+    server.start();
+    ExporterSettings settings = Defaults();
+    settings.targets = TargetList({{.host = "127.0.0.1", .port = server.port(), .name = {}}});
+    const RunningExporter exporter(settings);
+    struct Case {
+        std::string path;
+        httplib::Headers headers;
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/probe", {}, 400, "no target"},
+        {"/probe?target=", {}, 400, "an empty target"},
+        {"/probe?target=127.0.0.1:70000", {}, 400, "a port out of range"},
+        {Target(server),
+         {{"X-Prometheus-Scrape-Timeout-Seconds", "soon"}},
+         400,
+         "a scrape time-out that is no number"},
+        {"/probe?target=127.0.0.1:9", {}, 403, "a server not in the targets file"},
+        {"/probe?target=192.0.2.1", {}, 403, "anywhere else, to which no datagram may go"},
+        {"/nothing", {}, 404, "no such page"},
+    };
+    for (const Case& c : cases) {
+        const httplib::Result response = exporter.get(c.path, c.headers);
+        ASSERT_TRUE(response) << c.why;
+        EXPECT_EQ(response->status, c.status) << c.why;
+        if (c.status != 404) {
+            ASSERT_FALSE(response->body.empty()) << c.why;
+            EXPECT_EQ(response->body.find('\n'), response->body.size() - 1)
+                << "one line: " << c.why << ": " << response->body;
+        }
+    }
+    EXPECT_EQ(server.receivedCount(), 0u) << "a refused request sends nothing";
+    const httplib::Result allowed = exporter.get(Target(server));
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->status, 200) << "the listed server may be probed";
+}
+
+TEST(ExporterHttp, ProbesPastTheBoundGet503WhileMetricsStillAnswer) {
+    constexpr int kBound = 3;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waiting = 0;
+    bool release = false;
+    ExporterSettings settings = Defaults();
+    settings.maxConcurrentProbes = kBound;
+    const RunningExporter exporter(settings, [&](const ServerAddress&, std::chrono::milliseconds) {
+        std::unique_lock lock(mutex);
+        ++waiting;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        QueryResult result;
+        result.outcome.status = exit_status::kNoAnswer;
+        return result;
+    });
+
+    std::vector<std::future<httplib::Result>> held;
+    for (int i = 0; i < kBound; ++i) {
+        held.push_back(
+            std::async(std::launch::async, [&] { return exporter.get("/probe?target=h"); }));
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return waiting == kBound; }));
+    }
+    const httplib::Result refused = exporter.get("/probe?target=h");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    const httplib::Result metrics = exporter.get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_TRUE(PassesPromtool(metrics->body));
+    EXPECT_THAT(metrics->body, HasSubstr("zorbalin_exporter_probes_in_flight 3\n"));
+    EXPECT_THAT(metrics->body,
+                HasSubstr("zorbalin_exporter_probe_requests_refused_total{reason=\"busy\"} 1\n"));
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    for (auto& response : held) {
+        const httplib::Result done = response.get();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->status, 200);
+    }
+    const httplib::Result again = exporter.get("/probe?target=h");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200) << "the places are free again";
+}
+
+TEST(ExporterHttp, TheLandingPageLinksTheEndpoints) {
+    const RunningExporter exporter(Defaults());
+    const httplib::Result page = exporter.get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_THAT(page->body, HasSubstr("href=\"metrics\""));
+    EXPECT_THAT(page->body, HasSubstr("probe?target="));
+}
+
+}  // namespace

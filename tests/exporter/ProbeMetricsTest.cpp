@@ -1,0 +1,210 @@
+// The exposition text of a probe and of the exporter itself: the values of
+// the decoded reply, label values whatever a server sends, and every text
+// accepted by promtool.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ExitStatus.h"
+#include "Exporter.h"
+#include "Exposition.h"
+#include "ProbeMetrics.h"
+#include "Promtool.h"
+#include "StatusReplyBuilder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+QueryResult Decoded(const Text& reply) {
+    QueryResult result;
+    std::vector<Text> elements;
+    result.status = DecodeStatusReply(reply, elements, result.players);
+    result.listed = ListedSlots(result.status);
+    return result;
+}
+
+std::string Exposed(const QueryResult& result, bool players) {
+    return ProbeExpositionText(
+        {.result = result, .duration = 0.0125s, .timeout = 4.5s, .playerMetrics = players});
+}
+
+TEST(ProbeExposition, SaysWhatTheServerSaid) {
+    StatusReplyBuilder reply;
+    reply.set("hostname", PL("Łódź \"Główny\"\nserwer"))
+        .set("mapname", "Timberland")
+        .set("maxplayers", "16")
+        .set("timeleft", "17:05")
+        .set("password", "1")
+        .addPlayer({.Nick = "Ala", .Kills = "3", .Deaths = "1", .Ping = "40", .Team = "0"})
+        .addPlayer({.Nick = "Ola", .Kills = "5", .Deaths = "2", .Ping = "60", .Team = "1"})
+        .addPlayer({.Nick = "Ela", .Kills = "0", .Deaths = "0", .Ping = "80", .Team = "1"});
+    const std::string text = Exposed(Decoded(reply.build()), false);
+    EXPECT_TRUE(PassesPromtool(text));
+    EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
+    EXPECT_THAT(text, HasSubstr("\nprobe_duration_seconds 0.0125\n"));
+    EXPECT_THAT(text, HasSubstr("\nprobe_timeout_seconds 4.5\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_players 3\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_max_players 16\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_team_players{team=\"igi\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_team_players{team=\"consp\"} 2\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_team_rounds_won{team=\"igi\"} 3\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_team_rounds_won{team=\"consp\"} 2\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_map_time_left_seconds 1025\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_server_info{server_name=\"Łódź \\\"Główny\\\"\\n"
+                                "serwer\",server_port=\"26001\",map=\"Timberland\","
+                                "game_type=\"ctf\",auto_team_balance=\"true\",dedicated=\"true\","
+                                "password_protected=\"true\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"no_answer\"} 0\n"));
+    EXPECT_THAT(text, Not(HasSubstr("igi2_player_"))) << "per-player series only when asked";
+}
+
+TEST(ProbeExposition, PerPlayerSeriesWhenAskedWhateverTheNicks) {
+    StatusReplyBuilder reply;
+    reply.addPlayer({.Nick = "Ala", .Kills = "3", .Deaths = "1", .Ping = "40", .Team = "0"})
+        .addPlayer(
+            {.Nick = PL("Zły\"\nNick"), .Kills = "7", .Deaths = "4", .Ping = "125", .Team = "1"})
+        .addPlayer({.Nick = "Ala",
+                    .Kills = "3",
+                    .Deaths = "1",
+                    .Ping = "40",
+                    .Team = "0",
+                    .Key = "player_0"})
+        .addPlayer({.Nick = "Bez", .Kills = "dużo", .Deaths = "2", .Ping = "x", .Team = "1"});
+    const std::string text = Exposed(Decoded(reply.build()), true);
+    EXPECT_TRUE(PassesPromtool(text)) << "a player listed twice makes no duplicate series";
+    EXPECT_THAT(text,
+                HasSubstr("igi2_player_kills{player_id=\"0\",nick=\"Ala\",team=\"igi\"} 3\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_player_ping_seconds{player_id=\"1\",nick=\"Zły\\\"\\nNick\","
+                                "team=\"consp\"} 0.125\n"));
+    EXPECT_THAT(text,
+                HasSubstr("igi2_player_deaths{player_id=\"3\",nick=\"Bez\",team=\"consp\"} 2\n"));
+    EXPECT_THAT(text, Not(HasSubstr("igi2_player_kills{player_id=\"3\"")))
+        << "a value that is no number gives no sample";
+}
+
+TEST(ProbeExposition, UnreadableServerValuesLeaveTheirMetricOut) {
+    StatusReplyBuilder reply;
+    reply.set("timeleft", "koniec").set("score_t0", "?").set("score_t1", "?");
+    const std::string text = Exposed(Decoded(reply.build()), false);
+    EXPECT_TRUE(PassesPromtool(text));
+    EXPECT_THAT(text, Not(HasSubstr("igi2_map_time_left_seconds")));
+    EXPECT_THAT(text, Not(HasSubstr("igi2_team_rounds_won")));
+    EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
+}
+
+TEST(ProbeExposition, AFailureSaysWhichKindAndNothingOfTheServer) {
+    struct Case {
+        int status;
+        const char* kind;
+        const char* why;
+    };
+    const Case cases[] = {
+        {exit_status::kNoAnswer, "no_answer", "silence within the time-out"},
+        {exit_status::kUnreachable, "port_unreachable", "the server process is gone"},
+        {exit_status::kBadReply, "bad_reply", "garbage or an overlong reply"},
+        {exit_status::kUsage, "bad_address", "a host name that does not resolve"},
+        {exit_status::kNetworkFailure, "network_error", "any other socket failure"},
+    };
+    for (const Case& c : cases) {
+        QueryResult result;
+        result.outcome = {c.status, "what went wrong"};
+        const std::string text = Exposed(result, true);
+        EXPECT_TRUE(PassesPromtool(text)) << c.why;
+        EXPECT_THAT(text, HasSubstr("\nprobe_success 0\n")) << c.why;
+        EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"" + std::string(c.kind) + "\"} 1\n"))
+            << c.why;
+        for (const std::string& kind : FailureKinds()) {
+            EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"" + kind + "\"} " +
+                                        (kind == c.kind ? "1" : "0") + "\n"))
+                << "only this kind is 1: " << c.why;
+        }
+        EXPECT_THAT(text, Not(HasSubstr("igi2_players"))) << c.why;
+        EXPECT_THAT(text, Not(HasSubstr("igi2_server_info"))) << c.why;
+    }
+}
+
+TEST(ExpositionValues, AreWrittenAsPrometheusReadsThem) {
+    struct Case {
+        double value;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {3, "3", "whole numbers without a point"},
+        {0.1, "0.1", "the shortest text that reads back the same"},
+        {-2.5, "-2.5", "negative"},
+        {1e21, "1e+21", "large"},
+        {std::numeric_limits<double>::infinity(), "+Inf", "the histogram's last bound"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN", "not a number"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatValue(c.value), c.text) << c.why;
+    }
+}
+
+TEST(ExpositionLabels, EscapeWhatTheFormatNeedsAndKeepTheRest) {
+    struct Case {
+        std::string value;
+        std::string escaped;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"plain", "plain", "nothing to escape"},
+        {"a\"b", "a\\\"b", "a double quote would end the value"},
+        {"a\\b", "a\\\\b", "the escape character itself"},
+        {"a\nb", "a\\nb", "a line feed would end the sample"},
+        {"Łódź\t{}=,", "Łódź\t{}=,", "UTF-8, tabs and the format's other marks stay"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EscapeLabelValue(c.value), c.escaped) << c.why;
+        Exposition out;
+        out.family("igi2_test", Exposition::Type::Gauge, "A label value that needs care.");
+        out.sample("igi2_test", {{"value", c.value}}, 1);
+        EXPECT_TRUE(PassesPromtool(out.text())) << c.why;
+    }
+}
+
+TEST(ExporterMetrics, CountProbesByOutcomeAndRefusals) {
+    int next = exit_status::kAnswered;
+    Exporter exporter({.timeouts = {},
+                       .maxConcurrentProbes = 4,
+                       .playerMetrics = false,
+                       .targets = TargetList({{.host = "allowed", .port = 26001, .name = {}}})},
+                      [&next](const ServerAddress&, std::chrono::milliseconds) {
+                          QueryResult result;
+                          result.outcome.status = next;
+                          if (next == exit_status::kAnswered) {
+                              std::vector<Text> elements;
+                              result.status = DecodeStatusReply(StatusReplyBuilder().build(),
+                                                                elements, result.players);
+                          }
+                          return result;
+                      });
+    EXPECT_EQ(exporter.probe("allowed", "").httpStatus, 200);
+    next = exit_status::kUnreachable;
+    EXPECT_EQ(exporter.probe("allowed:26001", "10").httpStatus, 200);
+    EXPECT_EQ(exporter.probe("other", "").httpStatus, 403);
+    EXPECT_EQ(exporter.probe(std::nullopt, "").httpStatus, 400);
+    const ExporterAnswer answer = exporter.metrics();
+    EXPECT_EQ(answer.contentType, kExpositionContentType);
+    EXPECT_TRUE(PassesPromtool(answer.body));
+    const std::string& text = answer.body;
+    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_build_info{version=\"" ZB_VERSION "\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probes_total{outcome=\"success\"} 1\n"));
+    EXPECT_THAT(text,
+                HasSubstr("zorbalin_exporter_probes_total{outcome=\"port_unreachable\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probes_total{outcome=\"no_answer\"} 0\n"));
+    EXPECT_THAT(
+        text,
+        HasSubstr("zorbalin_exporter_probe_requests_refused_total{reason=\"not_allowed\"} 1\n"));
+    EXPECT_THAT(
+        text,
+        HasSubstr("zorbalin_exporter_probe_requests_refused_total{reason=\"bad_request\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probe_duration_seconds_count 2\n"));
+    EXPECT_THAT(text,
+                HasSubstr("zorbalin_exporter_probe_duration_seconds_bucket{le=\"+Inf\"} 2\n"));
+}
+
+}  // namespace

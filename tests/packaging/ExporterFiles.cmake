@@ -1,0 +1,31 @@
+# zorbalin-exporter's files in the unpacked package, and the unpacked
+# program itself: it starts and names its version.
+#   cmake -DROOT=... -DVERSION=... -P ExporterFiles.cmake
+foreach(file
+        usr/bin/zorbalin-exporter
+        usr/share/man/man1/zorbalin-exporter.1.gz
+        lib/systemd/system/zorbalin-exporter.service
+        usr/share/doc/zorbalin/examples/prometheus.yml
+        usr/share/doc/zorbalin/examples/igi2-alerts.yml)
+    if(NOT EXISTS "${ROOT}/${file}")
+        message(FATAL_ERROR "the package has no ${file}")
+    endif()
+endforeach()
+# Installed, never enabled: the package makes no link into a target's wants.
+file(GLOB_RECURSE enabled "${ROOT}/etc/systemd/*")
+if(enabled)
+    message(FATAL_ERROR "the package enables something: ${enabled}")
+endif()
+file(READ "${ROOT}/lib/systemd/system/zorbalin-exporter.service" unit)
+foreach(line "DynamicUser=yes" "ExecStart=/usr/bin/zorbalin-exporter " "ProtectSystem=strict"
+        "NoNewPrivileges=yes")
+    string(FIND "${unit}" "${line}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "the service lacks ${line}")
+    endif()
+endforeach()
+execute_process(COMMAND "${ROOT}/usr/bin/zorbalin-exporter" --version
+    OUTPUT_VARIABLE said RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT said STREQUAL "zorbalin-exporter ${VERSION}\n")
+    message(FATAL_ERROR "the unpacked exporter said '${said}' (status ${status})")
+endif()
