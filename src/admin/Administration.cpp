@@ -9,6 +9,7 @@
 #include "ServerChannel.h"
 #include "StringGrid.h"
 #include "Timer.h"
+#include "Translation.h"
 #include "WelcomeAnnouncements.h"
 
 namespace {
@@ -28,11 +29,11 @@ void LogIn(const LoginContext& login) {
         return;
     login.channel.send(CommandDatagram(login.password.text()));
     if (!IsAcceptedLogin(login.channel.receive())) {
-        login.adminOutput.appendLine(PL("Brak dostępu - Złe hasło."));
+        login.adminOutput.appendLine(Tr("Administration", "Brak dostępu - Złe hasło."));
         return;
     }
     login.LoggedIn = true;
-    login.adminOutput.appendLine("Zalogowany");
+    login.adminOutput.appendLine(Tr("Administration", "Zalogowany"));
     const AdminControls& c = login.unlocked;
     c.command.setEnabled(true);
     c.repeatList.setEnabled(true);
@@ -49,7 +50,7 @@ void LogIn(const LoginContext& login) {
 void SendTypedCommand(const CommandContext& typed) {
     const Text command = typed.command.text();
     if (command.empty()) {
-        ui::ShowMessage("Podaj komende!");
+        ui::ShowMessage(Tr("Administration", "Podaj komende!"));
         return;
     }
     if (!AimChannelOrTellUser(typed.channel, typed.target))
@@ -64,7 +65,7 @@ void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTim
     // no more a number of seconds to wait than a word is.
     if (!TryTextToInt(repeatSeconds.text(), seconds) || seconds < 0 ||
         static_cast<std::int64_t>(seconds) * 1000 > ui::Timer::kMaxInterval) {
-        ui::ShowMessage(PL("Podaj liczbę"));
+        ui::ShowMessage(Tr("Administration", "Podaj liczbę"));
         return;
     }
     repeatTimer.setInterval(static_cast<unsigned>(seconds) * 1000u);
@@ -87,7 +88,7 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
     bool aimed = false;
     for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
         if (!repeat.LoggedIn) {
-            repeat.adminOutput.appendLine("niezalogowany");
+            repeat.adminOutput.appendLine(Tr("Administration", "niezalogowany"));
             continue;
         }
         if (!aimed) {

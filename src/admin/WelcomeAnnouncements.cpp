@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "Translation.h"
+
 namespace {
 
 std::size_t BoundedListed(int listed) {
@@ -16,7 +18,9 @@ bool IsRecorded(const WelcomeList& recorded, const Text& id) {
 }  // namespace
 
 Text AnnouncementFor(const Text& nick) {
-    return "/lo announce (\"Witaj " + nick + " ;)\")";
+    // The greeting is in the owner's language, as the players on the server
+    // most likely share it.
+    return "/lo announce (\"" + WithArg(Tr("Welcome", "Witaj %1 ;)"), nick) + "\")";
 }
 
 bool IsGreetable(const Text& nick) {

@@ -1,6 +1,7 @@
 #include "Clipboard.h"
 #include "Dialogs.h"
 #include "MainWindow.h"
+#include "Translation.h"
 
 namespace {
 
@@ -33,8 +34,9 @@ void MainWindow::copyItemClicked() {
 void MainWindow::helpClicked() {
     // One line break only, a lone CR, after "IGI 2. ".
     static const Text help =
-        PL("Program wyświetla liste graczy na wybranym serwerze IGI 2. ") + "\r" +
-        PL("Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z "
+        Tr("Help", "Program wyświetla liste graczy na wybranym serwerze IGI 2. ") + "\r" +
+        Tr("Help",
+           "Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z "
            "poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich "
            "adresy ip.");
     ui::ShowMessage(help);

@@ -3,19 +3,21 @@
 #include "Quit.h"
 #include "ServerListFile.h"
 #include "TextFile.h"
+#include "Translation.h"
 
 namespace {
 
 const Text& EmptyListMessage() {
     static const Text text =
-        PL("Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
+        Tr("StartUp", "Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.");
     return text;
 }
 
 const Text& ReadErrorMessage() {
     static const Text text =
-        PL("Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj "
-           "go aby nie zawierał błędów");
+        Tr("StartUp",
+           "Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub "
+           "zmodyfikuj go aby nie zawierał błędów");
     return text;
 }
 
@@ -24,12 +26,16 @@ const Text& ReadErrorMessage() {
 Text NotRemovedMessage(const EmptyListNotRemoved& failure) {
     const Text reason = " (" + failure.message() + "). ";
     if (failure.step() == EmptyListNotRemoved::Step::Rename) {
-        return PL("Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na "
-                  "config.cfg.bak") +
-               reason + PL("Zmień nazwę pliku config.cfg lub usuń go i uruchom program ponownie.");
+        return WithArg(Tr("StartUp",
+                          "Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na "
+                          "config.cfg.bak%1Zmień nazwę pliku config.cfg lub usuń go i uruchom "
+                          "program ponownie."),
+                       reason);
     }
-    return PL("Plik z serwerami pusty, ale nie udało się go usunąć") + reason +
-           PL("Usuń plik config.cfg i uruchom program ponownie.");
+    return WithArg(Tr("StartUp",
+                      "Plik z serwerami pusty, ale nie udało się go usunąć%1Usuń plik config.cfg "
+                      "i uruchom program ponownie."),
+                   reason);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "InstallTranslation.h"
 #include "MainWindow.h"
 #include "ProgramState.h"
 #include "TrayWatcher.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Before the first text of ours is made: some are made once and kept.
+    InstallSystemTranslation();
     // Start-up may show boxes before the window is shown; closing one of them
     // must not end the program. Closing the window does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "Failure.h"
+#include "InstallTranslation.h"
 #include "ServerAddress.h"
 #include "StatusJson.h"
 #include "StatusQuery.h"
@@ -65,6 +66,7 @@ Text Heading(const ServerAddress& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    InstallSystemTranslation();
     CommandLine commandLine(
         QStringLiteral("zorbalin-query"), kDescription,
         ToUnicode(ExitStatusHelp(Program::Query,

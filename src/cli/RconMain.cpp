@@ -7,6 +7,7 @@
 #include "CommandLine.h"
 #include "ExitStatus.h"
 #include "Failure.h"
+#include "InstallTranslation.h"
 #include "IntegerText.h"
 #include "PasswordFile.h"
 #include "RconSession.h"
@@ -62,6 +63,7 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    InstallSystemTranslation();
     CommandLine commandLine(QStringLiteral("zorbalin-rcon"), kDescription,
                             ToUnicode(ExitStatusHelp(Program::Rcon, "Exit status:")));
     QCommandLineParser& parser = commandLine.parser();

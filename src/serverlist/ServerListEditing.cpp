@@ -9,6 +9,7 @@
 #include "Failure.h"
 #include "Quit.h"
 #include "TextFile.h"
+#include "Translation.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
                            WithoutLineBreaks(typed.address.text()),
                            WithoutLineBreaks(typed.port.text())};
     if (fields[0].empty() || fields[1].empty() || fields[2].empty()) {
-        ui::ShowMessage(PL("Nie wypełniłeś wszystkich pól!"));
+        ui::ShowMessage(Tr("ServerList", "Nie wypełniłeś wszystkich pól!"));
         return;
     }
     bool full = false;
@@ -73,20 +74,21 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
         }
     }
     if (full) {
-        ui::ShowMessage(
-            PL("Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
-               "aby dodać nowy."));
+        ui::ShowMessage(Tr("ServerList",
+                           "Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, "
+                           "aby dodać nowy."));
         return;
     }
-    ui::ShowMessage(
-        PL("Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić "
-           "zmiany."));
+    ui::ShowMessage(Tr("ServerList",
+                       "Podany serwer został dopisany do listy. Zrestartuj program aby "
+                       "wprowadzić zmiany."));
 }
 
 void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
                         const ServerTable& table, const std::function<void()>& pauseResume) {
-    const Text question = PL("Czy na pewno chcesz usunąć serwer ") + serverChoice.text() + " ?";
-    if (!ui::AskWarningYesNo(PL("Ostrzeżenie"), question))
+    const Text question =
+        WithArg(Tr("ServerList", "Czy na pewno chcesz usunąć serwer %1 ?"), serverChoice.text());
+    if (!ui::AskWarningYesNo(Tr("ServerList", "Ostrzeżenie"), question))
         return;
 
     // Held from reading the list to writing it back; released before any box
@@ -108,9 +110,9 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
         lines[at + 1] != table.ServerAddresses[entry] ||
         lines[at + 2] != table.ServerPorts[entry]) {
         lock.reset();
-        ui::ShowMessage(
-            PL("Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
-               "program ponownie i spróbuj jeszcze raz."));
+        ui::ShowMessage(Tr("ServerList",
+                           "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "
+                           "program ponownie i spróbuj jeszcze raz."));
         return;
     }
 
@@ -129,7 +131,7 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     // Only now that the file holds the change does the list follow it.
     serverChoice.deleteItem(k);
     pauseResume();
-    ui::ShowMessage(
-        PL("Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
+    ui::ShowMessage(Tr(
+        "ServerList", "Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany."));
     ui::RequestQuit();
 }

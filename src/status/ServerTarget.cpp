@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "IntegerText.h"
 #include "ServerChannel.h"
+#include "Translation.h"
 
 void AimChannel(ServerChannel& channel, const ServerTarget& target) {
     channel.setHost(target.address.text());
@@ -23,6 +24,7 @@ bool AimChannelOrTellUser(ServerChannel& channel, const ServerTarget& target) {
 
 const Text& ConnectionErrorMessage() {
     static const Text text =
-        PL("Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
+        Tr("ServerTarget",
+           "Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.");
     return text;
 }

@@ -12,6 +12,7 @@
 #include "StatusReply.h"
 #include "StringGrid.h"
 #include "Timer.h"
+#include "Translation.h"
 
 namespace {
 
@@ -107,14 +108,16 @@ void RunStatusPoll(StatusPollContext& poll) {
                       .players = Listed(poll.PlayerTable, poll.ListedPlayers)});
     } catch (...) {
         // Every failure of the exchange or the decoding counts as one failed poll.
-        poll.display.serverInfo.appendLine(PL("Wystąpił błąd połączenia! Ponawiam(") +
-                                           IntToText(poll.FailureCount) + ")");
+        poll.display.serverInfo.appendLine(
+            WithArg(Tr("StatusPoll", "Wystąpił błąd połączenia! Ponawiam(%1)"),
+                    IntToText(poll.FailureCount)));
         if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
             ++poll.FailureCount;
         const bool crash = poll.FailureCount > kFailuresBeforeCrashNotice;
         if (crash) {
             PausePolling(poll.pollTimer, poll.pauseButton);
-            poll.display.serverInfo.appendLine(PL("Prawdopodobnie nastąpił crash serwera"));
+            poll.display.serverInfo.appendLine(
+                Tr("StatusPoll", "Prawdopodobnie nastąpił crash serwera"));
         }
         Report(poll, {.result = PollResult::Failure, .crashNoticed = crash});
     }
@@ -122,7 +125,7 @@ void RunStatusPoll(StatusPollContext& poll) {
 
 void PausePolling(ui::Timer& pollTimer, ui::Button& pauseButton) {
     if (pollTimer.enabled()) {
-        pauseButton.setCaption("Start");
+        pauseButton.setCaption(Tr("MainWindow", "Start"));
         pollTimer.setEnabled(false);
     }
 }
@@ -132,9 +135,9 @@ void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
     if (pollTimer.enabled()) {
         PausePolling(pollTimer, pauseButton);
     } else if (serverChoice.text().empty()) {
-        ui::ShowMessage("Wybierz serwer!");
+        ui::ShowMessage(Tr("StatusPoll", "Wybierz serwer!"));
     } else {
-        pauseButton.setCaption("Pauza");
+        pauseButton.setCaption(Tr("MainWindow", "Pauza"));
         pollTimer.setEnabled(true);
     }
 }

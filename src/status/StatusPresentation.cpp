@@ -4,31 +4,45 @@
 
 #include "IntegerText.h"
 #include "PlayerColumns.h"
+#include "Translation.h"
+
+namespace {
+
+// The server's on/off flags, decoded as "TAK" and "NIE", in the language
+// shown; the decoded values themselves stay as they are for the JSON.
+Text Flag(const Text& decoded) {
+    if (decoded == "TAK")
+        return Tr("StatusInfo", "TAK");
+    if (decoded == "NIE")
+        return Tr("StatusInfo", "NIE");
+    return decoded;
+}
+
+}  // namespace
 
 std::vector<Text> ServerInfoLines(const ServerStatus& status) {
-    static const Text autoBalance = PL("Auto równoważenie drużyn: ");
-    static const Text password = PL("Chroniony hasłem: ");
     return {
-        "Info o serwerze:",
+        Tr("StatusInfo", "Info o serwerze:"),
         Text(),
-        "Nazwa: " + status.ReportedName,
-        "Port: " + status.ReportedPort,
-        "Nazwa mapy: " + status.MapName,
-        "Typ gry: " + status.GameType,
-        "Liczba graczy: " + IntToText(status.PlayerCount) + "/" + IntToText(status.MaxPlayers),
-        "Czas na mapie: " + status.TimeOnMap,
-        autoBalance + status.AutoTeamBalance,
-        "Serwer dedykowany: " + status.Dedicated,
-        password + status.PasswordProtected,
+        Tr("StatusInfo", "Nazwa: ") + status.ReportedName,
+        Tr("StatusInfo", "Port: ") + status.ReportedPort,
+        Tr("StatusInfo", "Nazwa mapy: ") + status.MapName,
+        Tr("StatusInfo", "Typ gry: ") + status.GameType,
+        Tr("StatusInfo", "Liczba graczy: ") + IntToText(status.PlayerCount) + "/" +
+            IntToText(status.MaxPlayers),
+        Tr("StatusInfo", "Czas na mapie: ") + status.TimeOnMap,
+        Tr("StatusInfo", "Auto równoważenie drużyn: ") + Flag(status.AutoTeamBalance),
+        Tr("StatusInfo", "Serwer dedykowany: ") + Flag(status.Dedicated),
+        Tr("StatusInfo", "Chroniony hasłem: ") + Flag(status.PasswordProtected),
     };
 }
 
 Text IgiRoundsWonCaption(const ServerStatus& status) {
-    return "IGI - liczba wygranych rund: " + status.IgiRoundsWon;
+    return Tr("StatusInfo", "IGI - liczba wygranych rund: ") + status.IgiRoundsWon;
 }
 
 Text ConspRoundsWonCaption(const ServerStatus& status) {
-    return "Consp - liczba wygranych rund: " + status.ConspRoundsWon;
+    return Tr("StatusInfo", "Consp - liczba wygranych rund: ") + status.ConspRoundsWon;
 }
 
 TeamPlayers PlayersByTeam(const PlayerTable& players, int listed) {
@@ -42,7 +56,9 @@ TeamPlayers PlayersByTeam(const PlayerTable& players, int listed) {
 
 const Text& PlayerColumnTitle(int column) {
     static const std::array<Text, PlayerColumn::kCount> titles = {
-        "ID", "Nick", PL("Zabójstwa"), "Zgony", "Ping", "Team", "IP",
+        Tr("PlayerColumn", "ID"),    Tr("PlayerColumn", "Nick"), Tr("PlayerColumn", "Zabójstwa"),
+        Tr("PlayerColumn", "Zgony"), Tr("PlayerColumn", "Ping"), Tr("PlayerColumn", "Team"),
+        Tr("PlayerColumn", "IP"),
     };
     static const Text none;
     return column >= 0 && column < PlayerColumn::kCount ? titles[static_cast<std::size_t>(column)]

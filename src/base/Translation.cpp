@@ -1,0 +1,66 @@
+#include "Translation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+
+namespace translation {
+namespace {
+
+std::atomic<Hook> g_hook{nullptr};
+
+// The primary language subtag in lower case: "pl" for "pl-PL" or "pl_PL".
+std::string PrimarySubtag(const std::string& tag) {
+    std::string primary;
+    for (const char c : tag) {
+        if (c == '-' || c == '_' || c == '.' || c == '@') {
+            break;
+        }
+        primary += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return primary;
+}
+
+}  // namespace
+
+void SetHook(Hook hook) {
+    g_hook.store(hook);
+}
+
+std::string ChooseLanguage(const std::vector<std::string>& uiLanguages,
+                           const std::vector<std::string>& translated) {
+    const auto isTranslated = [&translated](const std::string& language) {
+        return std::find(translated.begin(), translated.end(), language) != translated.end();
+    };
+    // The first language we have texts in wins, as Qt's own translation
+    // loading walks the same list. "C" and "POSIX" mean no language was set:
+    // the program's own Polish.
+    for (const std::string& tag : uiLanguages) {
+        const std::string primary = PrimarySubtag(tag);
+        if (primary == "pl" || primary == "c" || primary == "posix" || primary.empty()) {
+            return "pl";
+        }
+        if (isTranslated(primary)) {
+            return primary;
+        }
+    }
+    // Only languages we have no texts in: English is read far more widely
+    // than Polish.
+    return !uiLanguages.empty() && isTranslated("en") ? "en" : "pl";
+}
+
+}  // namespace translation
+
+Text Tr(const char* context, const char* source) {
+    const translation::Hook hook = translation::g_hook.load();
+    return cp1250::FromUtf8(hook ? hook(context, source) : std::string(source));
+}
+
+Text WithArg(std::string_view pattern, std::string_view value) {
+    Text text(pattern);
+    const std::size_t at = text.find("%1");
+    if (at != Text::npos) {
+        text.replace(at, 2, value);
+    }
+    return text;
+}

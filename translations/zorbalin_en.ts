@@ -1,0 +1,286 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="pl">
+<context>
+    <name>Administration</name>
+    <message>
+        <source>Brak dostępu - Złe hasło.</source>
+        <translation>Access denied - wrong password.</translation>
+    </message>
+    <message>
+        <source>Zalogowany</source>
+        <translation>Logged in</translation>
+    </message>
+    <message>
+        <source>Podaj komende!</source>
+        <translation>Type a command!</translation>
+    </message>
+    <message>
+        <source>Podaj liczbę</source>
+        <translation>Enter a number</translation>
+    </message>
+    <message>
+        <source>niezalogowany</source>
+        <translation>not logged in</translation>
+    </message>
+</context>
+<context>
+    <name>Help</name>
+    <message>
+        <source>Program wyświetla liste graczy na wybranym serwerze IGI 2. </source>
+        <translation>Shows the players on the chosen IGI 2 server. </translation>
+    </message>
+    <message>
+        <source>Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich adresy ip.</source>
+        <translation>If you are the server&apos;s admin, enter the rcon password: you can then run the server from here, and the player lists show each player&apos;s IP address.</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Wybierz serwer</source>
+        <translation>Choose a server</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Pauza</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Dodaj do listy</source>
+        <translation>Add to list</translation>
+    </message>
+    <message>
+        <source>Nazwa</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Adres</source>
+        <translation>Host</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Usuń z listy</source>
+        <translation>Remove from list</translation>
+    </message>
+    <message>
+        <source>Zaloguj</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>Wprowadz rcon (opcjonalnie)</source>
+        <translation>Rcon password (optional)</translation>
+    </message>
+    <message>
+        <source>Wyślij komende</source>
+        <translation>Send command</translation>
+    </message>
+    <message>
+        <source>Wyczyść</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Kopiuj do schowka</source>
+        <translation>Copy to clipboard</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Powtarzaj powyższe komendy</source>
+        <translation>Repeat the commands above</translation>
+    </message>
+    <message>
+        <source>Co</source>
+        <translation>Ev.</translation>
+    </message>
+    <message>
+        <source>Sekund</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>Witaj nowych graczy</source>
+        <translation>Greet joining players</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+</context>
+<context>
+    <name>PlayerColumn</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Nick</source>
+        <translation>Nick</translation>
+    </message>
+    <message>
+        <source>Zabójstwa</source>
+        <translation>Kills</translation>
+    </message>
+    <message>
+        <source>Zgony</source>
+        <translation>Deaths</translation>
+    </message>
+    <message>
+        <source>Ping</source>
+        <translation>Ping</translation>
+    </message>
+    <message>
+        <source>Team</source>
+        <translation>Team</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+</context>
+<context>
+    <name>ServerList</name>
+    <message>
+        <source>Nie wypełniłeś wszystkich pól!</source>
+        <translation>Fill in all three fields!</translation>
+    </message>
+    <message>
+        <source>Lista serwerów jest pełna (31 serwerów). Usuń jakiś serwer z listy, aby dodać nowy.</source>
+        <translation>The server list is full (31 servers). Remove a server from the list to add a new one.</translation>
+    </message>
+    <message>
+        <source>Podany serwer został dopisany do listy. Zrestartuj program aby wprowadzić zmiany.</source>
+        <translation>The server has been added to the list. Restart the program to see the change.</translation>
+    </message>
+    <message>
+        <source>Czy na pewno chcesz usunąć serwer %1 ?</source>
+        <translation>Remove the server %1 from the list?</translation>
+    </message>
+    <message>
+        <source>Ostrzeżenie</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Plik config.cfg został zmieniony od uruchomienia programu. Uruchom program ponownie i spróbuj jeszcze raz.</source>
+        <translation>config.cfg has changed since the program started. Restart the program and try again.</translation>
+    </message>
+    <message>
+        <source>Serwer został usunięty z listy. Zrestartuj program aby wprowadzić zmiany.</source>
+        <translation>The server has been removed from the list. Restart the program to see the change.</translation>
+    </message>
+</context>
+<context>
+    <name>ServerTarget</name>
+    <message>
+        <source>Błąd połączenia! sprawdź poprawność adresu ip oraz portu i spróbuj ponownie.</source>
+        <translation>Connection error! Check the IP address and port, then try again.</translation>
+    </message>
+</context>
+<context>
+    <name>StartUp</name>
+    <message>
+        <source>Plik z serwerami pusty, utworzyłem nowy. Uruchom program ponownie.</source>
+        <translation>The server list file was empty, so a new one has been made. Start the program again.</translation>
+    </message>
+    <message>
+        <source>Błąd w pliku config.cfg, usuń go z dysku (program wtedy stworzy nowy) lub zmodyfikuj go aby nie zawierał błędów</source>
+        <translation>config.cfg has an error. Delete it (the program then makes a new one) or correct it</translation>
+    </message>
+    <message>
+        <source>Plik z serwerami pusty, ale nie udało się zmienić jego nazwy na config.cfg.bak%1Zmień nazwę pliku config.cfg lub usuń go i uruchom program ponownie.</source>
+        <translation>The server list file is empty, but it could not be renamed to config.cfg.bak%1Rename or delete config.cfg, then start the program again.</translation>
+    </message>
+    <message>
+        <source>Plik z serwerami pusty, ale nie udało się go usunąć%1Usuń plik config.cfg i uruchom program ponownie.</source>
+        <translation>The server list file is empty, but it could not be deleted%1Delete config.cfg, then start the program again.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusInfo</name>
+    <message>
+        <source>TAK</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>NIE</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Info o serwerze:</source>
+        <translation>Server info:</translation>
+    </message>
+    <message>
+        <source>Nazwa: </source>
+        <translation>Name: </translation>
+    </message>
+    <message>
+        <source>Port: </source>
+        <translation>Port: </translation>
+    </message>
+    <message>
+        <source>Nazwa mapy: </source>
+        <translation>Map: </translation>
+    </message>
+    <message>
+        <source>Typ gry: </source>
+        <translation>Game type: </translation>
+    </message>
+    <message>
+        <source>Liczba graczy: </source>
+        <translation>Players: </translation>
+    </message>
+    <message>
+        <source>Czas na mapie: </source>
+        <translation>Time on map: </translation>
+    </message>
+    <message>
+        <source>Auto równoważenie drużyn: </source>
+        <translation>Auto team balance: </translation>
+    </message>
+    <message>
+        <source>Serwer dedykowany: </source>
+        <translation>Dedicated server: </translation>
+    </message>
+    <message>
+        <source>Chroniony hasłem: </source>
+        <translation>Password protected: </translation>
+    </message>
+    <message>
+        <source>IGI - liczba wygranych rund: </source>
+        <translation>IGI - rounds won: </translation>
+    </message>
+    <message>
+        <source>Consp - liczba wygranych rund: </source>
+        <translation>Consp - rounds won: </translation>
+    </message>
+</context>
+<context>
+    <name>StatusPoll</name>
+    <message>
+        <source>Wystąpił błąd połączenia! Ponawiam(%1)</source>
+        <translation>Connection error! Retrying (%1)</translation>
+    </message>
+    <message>
+        <source>Prawdopodobnie nastąpił crash serwera</source>
+        <translation>The server has probably crashed</translation>
+    </message>
+    <message>
+        <source>Wybierz serwer!</source>
+        <translation>Choose a server!</translation>
+    </message>
+</context>
+<context>
+    <name>Welcome</name>
+    <message>
+        <source>Witaj %1 ;)</source>
+        <translation>Welcome %1 ;)</translation>
+    </message>
+</context>
+</TS>
