@@ -277,6 +277,105 @@
     </message>
 </context>
 <context>
+    <name>Tray</name>
+    <message>
+        <source>Pokaż okno</source>
+        <translation>Show window</translation>
+    </message>
+    <message>
+        <source>Powiadamiaj, gdy serwer przestanie odpowiadać</source>
+        <translation>Notify when the server stops answering</translation>
+    </message>
+    <message>
+        <source>Powiadamiaj, gdy serwer znów odpowie</source>
+        <translation>Notify when the server answers again</translation>
+    </message>
+    <message>
+        <source>Powiadamiaj o nowych graczach</source>
+        <translation>Notify when players join</translation>
+    </message>
+    <message>
+        <source>Zakończ</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Serwer nie odpowiada</source>
+        <translation>Server not answering</translation>
+    </message>
+    <message>
+        <source>Serwer %1 przestał odpowiadać.</source>
+        <translation>Server %1 has stopped answering.</translation>
+    </message>
+    <message>
+        <source>Serwer znów odpowiada</source>
+        <translation>Server answers again</translation>
+    </message>
+    <message>
+        <source>Serwer %1 znów odpowiada.</source>
+        <translation>Server %1 is answering again.</translation>
+    </message>
+    <message>
+        <source>Nowy gracz</source>
+        <translation>New player</translation>
+    </message>
+    <message>
+        <source>Do serwera %1 dołączył %2.</source>
+        <translation>%2 joined %1.</translation>
+    </message>
+    <message>
+        <source>Nowi gracze</source>
+        <translation>New players</translation>
+    </message>
+    <message>
+        <source>Do serwera %1 dołączyli: %2.</source>
+        <translation>Joined %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 s temu</source>
+        <translation>%1 s ago</translation>
+    </message>
+    <message>
+        <source>%1 min temu</source>
+        <translation>%1 min ago</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min temu</source>
+        <translation>%1 h %2 min ago</translation>
+    </message>
+    <message>
+        <source>Czekam na pierwszą odpowiedź</source>
+        <translation>Waiting for the first answer</translation>
+    </message>
+    <message>
+        <source>Serwer odpowiada</source>
+        <translation>Server answering</translation>
+    </message>
+    <message>
+        <source>Błędy połączenia: %1</source>
+        <translation>Connection errors: %1</translation>
+    </message>
+    <message>
+        <source>Serwer przestał odpowiadać</source>
+        <translation>Server has stopped answering</translation>
+    </message>
+    <message>
+        <source>Odpytywanie wstrzymane</source>
+        <translation>Polling paused</translation>
+    </message>
+    <message>
+        <source>Mapa: %1</source>
+        <translation>Map: %1</translation>
+    </message>
+    <message>
+        <source>Gracze: %1/%2</source>
+        <translation>Players: %1/%2</translation>
+    </message>
+    <message>
+        <source>Ostatnia odpowiedź: %1</source>
+        <translation>Last answer: %1</translation>
+    </message>
+</context>
+<context>
     <name>Welcome</name>
     <message>
         <source>Witaj %1 ;)</source>

@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "QtText.h"
 #include "Quit.h"
+#include "Translation.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ constexpr int kTooltipClockMs = 1000;
 const QString kStoppedKey = QStringLiteral("notifications/stoppedAnswering");
 const QString kBackKey = QStringLiteral("notifications/answersAgain");
 const QString kJoinsKey = QStringLiteral("notifications/playersJoined");
-
-QString Qt8(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 // A round badge in the lower right quarter, with a white sign on it. The
 // usual state, answering, has none: the badge itself is the news.
@@ -85,7 +82,7 @@ TrayWatcher::TrayWatcher(MainWindow& window)
     : m_window(window),
       m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
                  QStringLiteral("zorbalin")) {
-    m_showWindow = m_menu.addAction(Qt8("Pokaż okno"));
+    m_showWindow = m_menu.addAction(ui::ToQt(Tr("Tray", "Pokaż okno")));
     QObject::connect(m_showWindow, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { bringWindowToFront(); }); });
     // Exactly the window's pause button, captioned as it is.
@@ -93,11 +90,12 @@ TrayWatcher::TrayWatcher(MainWindow& window)
     QObject::connect(m_pause, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { m_window.pauseClicked(); }); });
     m_menu.addSeparator();
-    m_stoppedSwitch = addSwitch("Powiadamiaj, gdy serwer przestanie odpowiadać", kStoppedKey, true);
-    m_backSwitch = addSwitch("Powiadamiaj, gdy serwer znów odpowie", kBackKey, true);
-    m_joinsSwitch = addSwitch("Powiadamiaj o nowych graczach", kJoinsKey, false);
+    m_stoppedSwitch =
+        addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer przestanie odpowiadać"), kStoppedKey, true);
+    m_backSwitch = addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer znów odpowie"), kBackKey, true);
+    m_joinsSwitch = addSwitch(Tr("Tray", "Powiadamiaj o nowych graczach"), kJoinsKey, false);
     m_menu.addSeparator();
-    m_quit = m_menu.addAction(Qt8("Zakończ"));
+    m_quit = m_menu.addAction(ui::ToQt(Tr("Tray", "Zakończ")));
     QObject::connect(m_quit, &QAction::triggered, &m_menu, [] { ui::RequestQuit(); });
 
     m_icon.setContextMenu(&m_menu);
@@ -120,8 +118,8 @@ TrayWatcher::~TrayWatcher() {
     m_window.watchObserver = nullptr;
 }
 
-QAction* TrayWatcher::addSwitch(const char* title, const QString& key, bool byDefault) {
-    QAction* action = m_menu.addAction(Qt8(title));
+QAction* TrayWatcher::addSwitch(const Text& title, const QString& key, bool byDefault) {
+    QAction* action = m_menu.addAction(ui::ToQt(title));
     action->setCheckable(true);
     action->setChecked(m_settings.value(key, byDefault).toBool());
     QObject::connect(action, &QAction::toggled, &m_menu, [this, key](bool on) {

@@ -49,7 +49,7 @@ private:
     void showState();
     void refreshTooltip();
     NotificationSwitches switches() const;
-    QAction* addSwitch(const char* title, const QString& key, bool byDefault);
+    QAction* addSwitch(const Text& title, const QString& key, bool byDefault);
 
     MainWindow& m_window;
     // The system's standard place for the program's settings (on Linux

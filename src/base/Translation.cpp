@@ -1,5 +1,7 @@
 #include "Translation.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -54,6 +56,25 @@ std::string ChooseLanguage(const std::vector<std::string>& uiLanguages,
 Text Tr(const char* context, const char* source) {
     const translation::Hook hook = translation::g_hook.load();
     return cp1250::FromUtf8(hook ? hook(context, source) : std::string(source));
+}
+
+Text WithArgs(std::string_view pattern, std::initializer_list<std::string_view> values) {
+    Text text;
+    std::vector<bool> used(values.size(), false);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' &&
+            pattern[i + 1] <= '9') {
+            const auto place = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (place < values.size() && !used[place]) {
+                used[place] = true;
+                text += *(values.begin() + place);
+                ++i;
+                continue;
+            }
+        }
+        text += pattern[i];
+    }
+    return text;
 }
 
 Text WithArg(std::string_view pattern, std::string_view value) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,3 +41,7 @@ Text Tr(const char* context, const char* source);
 // itself holds "%1" is left as it is). Translations keep the place of the
 // inserted value where their language wants it.
 Text WithArg(std::string_view pattern, std::string_view value);
+
+// The text with "%1", "%2" ... replaced by the values in their order, each
+// place once; what the values themselves hold is never looked at.
+Text WithArgs(std::string_view pattern, std::initializer_list<std::string_view> values);

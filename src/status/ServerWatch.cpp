@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "IntegerText.h"
+#include "Translation.h"
 
 namespace {
 
@@ -106,18 +107,21 @@ bool IsWanted(const WatchNotification& notification, const NotificationSwitches&
 NotificationTexts NotificationText(const WatchNotification& notification, const Text& serverName) {
     switch (notification.kind) {
         case NotificationKind::StoppedAnswering:
-            return {PL("Serwer nie odpowiada"),
-                    "Serwer " + serverName + PL(" przestał odpowiadać.")};
+            return {Tr("Tray", "Serwer nie odpowiada"),
+                    WithArg(Tr("Tray", "Serwer %1 przestał odpowiadać."), serverName)};
         case NotificationKind::AnswersAgain:
-            return {PL("Serwer znów odpowiada"), "Serwer " + serverName + PL(" znów odpowiada.")};
+            return {Tr("Tray", "Serwer znów odpowiada"),
+                    WithArg(Tr("Tray", "Serwer %1 znów odpowiada."), serverName)};
         case NotificationKind::PlayersJoined: {
             Text names;
             for (const Text& nick : notification.nicks) {
                 names += (names.empty() ? "" : ", ") + nick;
             }
             if (notification.nicks.size() == 1)
-                return {"Nowy gracz", "Do serwera " + serverName + PL(" dołączył ") + names + "."};
-            return {"Nowi gracze", "Do serwera " + serverName + PL(" dołączyli: ") + names + "."};
+                return {Tr("Tray", "Nowy gracz"),
+                        WithArgs(Tr("Tray", "Do serwera %1 dołączył %2."), {serverName, names})};
+            return {Tr("Tray", "Nowi gracze"),
+                    WithArgs(Tr("Tray", "Do serwera %1 dołączyli: %2."), {serverName, names})};
         }
     }
     return {};
@@ -126,11 +130,12 @@ NotificationTexts NotificationText(const WatchNotification& notification, const 
 Text TimeAgo(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(seconds, 0);
     if (seconds < 60)
-        return IntToText(seconds) + " s temu";
+        return WithArg(Tr("Tray", "%1 s temu"), IntToText(seconds));
     const std::int64_t minutes = seconds / 60;
     if (minutes < 60)
-        return IntToText(minutes) + " min temu";
-    return IntToText(minutes / 60) + " h " + IntToText(minutes % 60) + " min temu";
+        return WithArg(Tr("Tray", "%1 min temu"), IntToText(minutes));
+    return WithArgs(Tr("Tray", "%1 h %2 min temu"),
+                    {IntToText(minutes / 60), IntToText(minutes % 60)});
 }
 
 namespace {
@@ -138,17 +143,17 @@ namespace {
 Text StateLine(WatchShown shown, std::int32_t failureCount) {
     switch (shown) {
         case WatchShown::Waiting:
-            return PL("Czekam na pierwszą odpowiedź");
+            return Tr("Tray", "Czekam na pierwszą odpowiedź");
         case WatchShown::Answering:
-            return "Serwer odpowiada";
+            return Tr("Tray", "Serwer odpowiada");
         case WatchShown::NotAnswering:
             if (failureCount > 0)
-                return PL("Błędy połączenia: ") + IntToText(failureCount);
-            return "Serwer nie odpowiada";
+                return WithArg(Tr("Tray", "Błędy połączenia: %1"), IntToText(failureCount));
+            return Tr("Tray", "Serwer nie odpowiada");
         case WatchShown::Down:
-            return PL("Serwer przestał odpowiadać");
+            return Tr("Tray", "Serwer przestał odpowiadać");
         case WatchShown::Paused:
-            return "Odpytywanie wstrzymane";
+            return Tr("Tray", "Odpytywanie wstrzymane");
     }
     return {};
 }
@@ -160,11 +165,13 @@ Text TrayTooltip(const TraySummary& summary) {
     if (summary.lastStatus) {
         const ServerStatus& status = *summary.lastStatus;
         tip += "\n" + status.ReportedName;
-        tip += "\nMapa: " + status.MapName;
-        tip += "\nGracze: " + IntToText(status.PlayerCount) + "/" + IntToText(status.MaxPlayers);
+        tip += "\n" + WithArg(Tr("Tray", "Mapa: %1"), status.MapName);
+        tip += "\n" + WithArgs(Tr("Tray", "Gracze: %1/%2"),
+                               {IntToText(status.PlayerCount), IntToText(status.MaxPlayers)});
     }
     tip += "\n" + StateLine(summary.shown, summary.failureCount);
     if (summary.secondsSinceAnswer)
-        tip += PL("\nOstatnia odpowiedź: ") + TimeAgo(*summary.secondsSinceAnswer);
+        tip += "\n" +
+               WithArg(Tr("Tray", "Ostatnia odpowiedź: %1"), TimeAgo(*summary.secondsSinceAnswer));
     return tip;
 }

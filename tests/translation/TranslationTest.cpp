@@ -78,4 +78,23 @@ TEST(Translation, TheValueTakesThePlaceOfTheFirstMarkerOnly) {
     }
 }
 
+TEST(Translation, SeveralValuesTakeTheirNumberedPlacesWhereverTheTranslationPutsThem) {
+    struct Case {
+        const char* why;
+        const char* pattern;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"in order", "Do serwera %1 dołączył %2.", "Do serwera Alfa dołączył Zenek."},
+        {"a translation may swap them", "%2 joined %1.", "Zenek joined Alfa."},
+        {"a place given twice is filled once", "%1 %1 %2", "Alfa %1 Zenek"},
+        {"a place without a value stays", "%1 %3", "Alfa %3"},
+        {"values are never looked into", "%1/%2", "Alfa/Zenek"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithArgs(c.pattern, {"Alfa", "Zenek"}), c.result) << c.why;
+    }
+    EXPECT_EQ(WithArgs("%1 h %2 min", {"%2", "5"}), "%2 h 5 min") << "a value holding a marker";
+}
+
 }  // namespace
