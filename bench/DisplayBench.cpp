@@ -9,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "MainWindow.h"
-#include "ProgramState.h"
-#include "ServerChannel.h"
-#include "StatusReply.h"
-#include "StatusReplyBuilder.h"
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "channel/ServerChannel.h"
+#include "status/StatusReply.h"
+#include "support/StatusReplyBuilder.h"
 
 namespace {
 

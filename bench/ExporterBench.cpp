@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "Exporter.h"
-#include "HttpServer.h"
-#include "StandinServer.h"
+#include "exporter/Exporter.h"
+#include "exporter/HttpServer.h"
+#include "standin/StandinServer.h"
 
 namespace {
 

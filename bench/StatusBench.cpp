@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "StatusReply.h"
-#include "StatusReplyBuilder.h"
+#include "status/StatusReply.h"
+#include "support/StatusReplyBuilder.h"
 
 namespace {
 

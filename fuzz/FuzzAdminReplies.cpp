@@ -25,14 +25,14 @@
 #include <optional>
 #include <vector>
 
-#include "AddressLookup.h"
-#include "AddressTable.h"
-#include "AdminReplies.h"
 #include "IntegerReference.h"
-#include "PlayerTable.h"
-#include "ScriptedChannel.h"
-#include "SocketFailure.h"
-#include "WelcomeAnnouncements.h"
+#include "admin/AddressLookup.h"
+#include "admin/AddressTable.h"
+#include "admin/AdminReplies.h"
+#include "admin/WelcomeAnnouncements.h"
+#include "channel/SocketFailure.h"
+#include "status/PlayerTable.h"
+#include "support/ScriptedChannel.h"
 
 namespace {
 
@@ -181,8 +181,8 @@ std::size_t ListedSlots(std::size_t listed) {
 
 WelcomeList SnapshotAsRuled(const PlayerTable& players, std::size_t listed, WelcomeList list) {
     for (std::size_t slot = 0; slot < ListedSlots(listed); ++slot) {
-        if (!players[slot].Id.empty() && !Holds(list, players[slot].Id))
-            list.push_back(players[slot].Id);
+        if (!players[slot].id.empty() && !Holds(list, players[slot].id))
+            list.push_back(players[slot].id);
     }
     return list;
 }
@@ -191,9 +191,9 @@ std::vector<Text> GreetingsAsRuled(const PlayerTable& players, std::size_t liste
                                    const WelcomeList& list) {
     std::vector<Text> nicks;
     for (std::size_t slot = 0; slot < ListedSlots(listed); ++slot) {
-        const bool recorded = !players[slot].Id.empty() && Holds(list, players[slot].Id);
-        if (!recorded && ExpectedGreetable(players[slot].Nick))
-            nicks.push_back(players[slot].Nick);
+        const bool recorded = !players[slot].id.empty() && Holds(list, players[slot].id);
+        if (!recorded && ExpectedGreetable(players[slot].nick))
+            nicks.push_back(players[slot].nick);
     }
     return nicks;
 }
@@ -269,7 +269,7 @@ void CheckAddresses(const std::vector<Text>& contents, const PlayerTable& player
     // where a finger line names its id.
     std::vector<Text> idCells;
     for (const PlayerSlot& slot : players)
-        idCells.push_back(slot.Id);
+        idCells.push_back(slot.id);
     for (const Text& content : contents) {
         idCells.push_back(content);
         for (std::size_t length = 1; length <= 4; ++length) {
@@ -286,8 +286,8 @@ void CheckAddresses(const std::vector<Text>& contents, const PlayerTable& player
 std::size_t FillPlayers(const std::vector<Text>& contents, PlayerTable& players) {
     const std::size_t listed = contents.size() / 2;
     for (std::size_t slot = 0; slot < ListedSlots(listed); ++slot) {
-        players[slot].Nick = contents[2 * slot];
-        players[slot].Id = contents[2 * slot + 1];
+        players[slot].nick = contents[2 * slot];
+        players[slot].id = contents[2 * slot + 1];
     }
     return listed;
 }

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string_view>
 
-#include "Failure.h"
 #include "IntegerReference.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
 
 namespace {
 

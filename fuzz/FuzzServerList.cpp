@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "Failure.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
 
 namespace {
 
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every place holds its own line (or stays empty), so no entry spilled
         // into the next list of the table.
         for (std::size_t i = 0; i < static_cast<std::size_t>(kServerSlots); ++i) {
-            const Text* fields[] = {&table.ServerNames[i], &table.ServerAddresses[i],
-                                    &table.ServerPorts[i]};
+            const Text* fields[] = {&table.serverNames[i], &table.serverAddresses[i],
+                                    &table.serverPorts[i]};
             for (std::size_t f = 0; f < 3; ++f) {
                 const std::size_t line = 3 * i + f;
                 Check(*fields[f] == (i < entries && line < lines.size() ? lines[line] : Text()));

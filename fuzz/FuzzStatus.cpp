@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Failure.h"
-#include "StatusReply.h"
+#include "base/Failure.h"
+#include "status/StatusReply.h"
 
 namespace {
 

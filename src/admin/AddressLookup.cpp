@@ -1,9 +1,9 @@
-#include "AddressLookup.h"
+#include "admin/AddressLookup.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "IntegerText.h"
+#include "base/IntegerText.h"
 
 namespace {
 

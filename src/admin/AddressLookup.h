@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "AddressTable.h"
-#include "Text.h"
+#include "admin/AddressTable.h"
+#include "base/Text.h"
 
 // The command datagram whose replies list the players' network addresses.
 inline constexpr char kFingerDatagram[] = "/sv finger";

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "Text.h"
+#include "base/Text.h"
 
 inline constexpr int kAddressSlots = 100;
 

@@ -1,8 +1,8 @@
-#include "AdminReplies.h"
+#include "admin/AdminReplies.h"
 
 #include <cstddef>
 
-#include "Sleep.h"
+#include "base/Sleep.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <functional>
 
-#include "ServerChannel.h"
-#include "Text.h"
-#include "UdpChannel.h"
+#include "base/Text.h"
+#include "channel/ServerChannel.h"
+#include "channel/UdpChannel.h"
 
 // Administration datagrams. A command goes out as "/" followed by the command
 // text, untrimmed; the login is a command whose text is the password. A reply
@@ -56,7 +56,7 @@ struct ReplyLimits {
 
     // The bounds for a channel whose receives wait `receiveTimeout`: the
     // first reply may take a whole time-out to come, the burst gets 5 s more.
-    static ReplyLimits For(std::chrono::milliseconds receiveTimeout) {
+    static ReplyLimits forTimeout(std::chrono::milliseconds receiveTimeout) {
         return {.replies = kMostReplies, .total = receiveTimeout + kBurst};
     }
 };

@@ -1,9 +1,9 @@
-#include "WelcomeAnnouncements.h"
+#include "admin/WelcomeAnnouncements.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "Translation.h"
+#include "base/Translation.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool IsGreetable(const Text& nick) {
 void TakeSnapshot(const PlayerTable& players, int listed, WelcomeList& recorded) {
     const std::size_t count = BoundedListed(listed);
     for (std::size_t i = 0; i < count; ++i) {
-        const Text& id = players[i].Id;
+        const Text& id = players[i].id;
         if (!id.empty() && !IsRecorded(recorded, id)) {
             recorded.push_back(id);
         }
@@ -48,9 +48,9 @@ std::vector<Text> NicksToGreet(const PlayerTable& players, int listed,
     for (std::size_t i = 0; i < count; ++i) {
         const PlayerSlot& slot = players[i];
         // An empty id counts as never recorded, whatever the list holds.
-        const bool known = !slot.Id.empty() && IsRecorded(recorded, slot.Id);
-        if (!known && IsGreetable(slot.Nick)) {
-            nicks.push_back(slot.Nick);
+        const bool known = !slot.id.empty() && IsRecorded(recorded, slot.id);
+        if (!known && IsGreetable(slot.nick)) {
+            nicks.push_back(slot.nick);
         }
     }
     return nicks;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "PlayerTable.h"
-#include "Text.h"
-#include "WelcomeList.h"
+#include "admin/WelcomeList.h"
+#include "base/Text.h"
+#include "status/PlayerTable.h"
 
 // The welcome cycle alternates between a snapshot, which records the ids of
 // the players listed now, and an announcement round three seconds later,

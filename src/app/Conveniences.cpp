@@ -1,7 +1,7 @@
-#include "Clipboard.h"
-#include "Dialogs.h"
-#include "MainWindow.h"
-#include "Translation.h"
+#include "app/MainWindow.h"
+#include "base/Translation.h"
+#include "ui/Clipboard.h"
+#include "ui/Dialogs.h"
 
 namespace {
 

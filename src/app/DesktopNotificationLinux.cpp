@@ -3,7 +3,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
-#include "DesktopNotification.h"
+#include "app/DesktopNotification.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <QSystemTrayIcon>
 
-#include "DesktopNotification.h"
+#include "app/DesktopNotification.h"
 
 // Windows shows the tray icon's message as a toast (Windows 10 and later) or
 // a balloon, and keeps it in the notification centre.

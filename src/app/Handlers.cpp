@@ -1,22 +1,22 @@
 // The handlers' wiring: each passes the controls and state its work touches
 // to the part of the program that does it.
-#include "Administration.h"
-#include "MainWindow.h"
-#include "ServerListEditing.h"
-#include "ServerSelection.h"
-#include "StatusPoll.h"
+#include "admin/ui/Administration.h"
+#include "app/MainWindow.h"
+#include "serverlist/ui/ServerListEditing.h"
+#include "serverlist/ui/ServerSelection.h"
+#include "status/ui/StatusPoll.h"
 
 void MainWindow::serverChosen() {
     SelectServer({
         .serverChoice = serverChoice,
         .target = target(),
         .grids = playerGrids(),
-        .ServerTable = m_state.ServerTable,
-        .PlayerTable = m_state.PlayerTable,
-        .AddressTable = m_state.AddressTable,
-        .FailureCount = m_state.FailureCount,
-        .LoggedIn = m_state.LoggedIn,
-        .ListedPlayers = m_state.ListedPlayers,
+        .serverTable = m_state.serverTable,
+        .playerTable = m_state.playerTable,
+        .addressTable = m_state.addressTable,
+        .failureCount = m_state.failureCount,
+        .loggedIn = m_state.loggedIn,
+        .listedPlayers = m_state.listedPlayers,
     });
     tellWatcher({.serverChanged = true});
 }
@@ -31,7 +31,7 @@ void MainWindow::addServerClicked() {
 }
 
 void MainWindow::removeServerClicked() {
-    RemoveChosenServer(kServerListFile, serverChoice, m_state.ServerTable,
+    RemoveChosenServer(kServerListFile, serverChoice, m_state.serverTable,
                        [this] { pauseClicked(); });
 }
 
@@ -44,16 +44,16 @@ void MainWindow::pollTick() {
                     .grids = playerGrids(),
                     .igiRoundsWon = igiRoundsWon,
                     .conspRoundsWon = conspRoundsWon},
-        .PlayerTable = m_state.PlayerTable,
-        .FailureCount = m_state.FailureCount,
-        .LoggedIn = m_state.LoggedIn,
-        .ListedPlayers = m_state.ListedPlayers,
+        .playerTable = m_state.playerTable,
+        .failureCount = m_state.failureCount,
+        .loggedIn = m_state.loggedIn,
+        .listedPlayers = m_state.listedPlayers,
         .pauseButton = pauseButton,
         .lookupAddresses =
             [this] {
                 LookupPlayerAddresses({
                     .channel = *m_channel,
-                    .AddressTable = m_state.AddressTable,
+                    .addressTable = m_state.addressTable,
                     .grids = playerGrids(),
                 });
             },
@@ -71,7 +71,7 @@ void MainWindow::tellWatcher(const PollOutcome& outcome) {
     if (!watchObserver)
         return;
     PollOutcome now = outcome;
-    now.failureCount = m_state.FailureCount;
+    now.failureCount = m_state.failureCount;
     now.paused = !pollTimer.enabled();
     watchObserver(now);
 }
@@ -92,7 +92,7 @@ void MainWindow::loginClicked() {
                      .repeatSecondsLabel = repeatSecondsLabel,
                      .sendCommandButton = sendCommandButton},
         .welcomeTimer = welcomeTimer,
-        .LoggedIn = m_state.LoggedIn,
+        .loggedIn = m_state.loggedIn,
     });
 }
 
@@ -124,7 +124,7 @@ void MainWindow::repeatTick() {
         .repeatEnabled = repeatEnabled,
         .repeatList = repeatList,
         .adminOutput = adminOutput,
-        .LoggedIn = m_state.LoggedIn,
+        .loggedIn = m_state.loggedIn,
     });
 }
 
@@ -138,10 +138,10 @@ void MainWindow::welcomeTick() {
         .target = target(),
         .greetNewPlayers = greetNewPlayers,
         .welcomeTimer = welcomeTimer,
-        .PlayerTable = m_state.PlayerTable,
-        .ListedPlayers = m_state.ListedPlayers,
-        .LoggedIn = m_state.LoggedIn,
-        .WelcomeList = m_state.WelcomeList,
-        .SnapshotPhase = m_state.SnapshotPhase,
+        .playerTable = m_state.playerTable,
+        .listedPlayers = m_state.listedPlayers,
+        .loggedIn = m_state.loggedIn,
+        .welcomeList = m_state.welcomeList,
+        .snapshotPhase = m_state.snapshotPhase,
     });
 }

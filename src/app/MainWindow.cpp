@@ -1,8 +1,8 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "Dialogs.h"
-#include "PlayerColumns.h"
-#include "Translation.h"
+#include "base/Translation.h"
+#include "status/PlayerColumns.h"
+#include "ui/Dialogs.h"
 
 namespace {
 

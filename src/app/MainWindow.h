@@ -1,19 +1,21 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <functional>
 #include <memory>
 
-#include "ComboBox.h"
-#include "Controls.h"
-#include "Form.h"
-#include "PlayerGrids.h"
-#include "PopupMenu.h"
-#include "ProgramState.h"
-#include "ServerChannel.h"
-#include "ServerTarget.h"
-#include "ServerWatch.h"
-#include "StringGrid.h"
-#include "Timer.h"
+#include "app/ProgramState.h"
+#include "channel/ServerChannel.h"
+#include "status/ServerWatch.h"
+#include "status/ui/PlayerGrids.h"
+#include "status/ui/ServerTarget.h"
+#include "ui/ComboBox.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+#include "ui/PopupMenu.h"
+#include "ui/StringGrid.h"
+#include "ui/Timer.h"
 
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window

@@ -1,16 +1,16 @@
-#include "TrayWatcher.h"
+#include "app/TrayWatcher.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "DesktopNotification.h"
-#include "Dispatch.h"
-#include "MainWindow.h"
-#include "QtText.h"
-#include "Quit.h"
-#include "Translation.h"
+#include "app/DesktopNotification.h"
+#include "app/MainWindow.h"
+#include "base/Translation.h"
+#include "ui/Dispatch.h"
+#include "ui/QtText.h"
+#include "ui/Quit.h"
 
 namespace {
 

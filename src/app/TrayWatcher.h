@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QIcon>
 #include <QMenu>
 #include <QSettings>
@@ -9,7 +11,7 @@
 #include <chrono>
 #include <optional>
 
-#include "ServerWatch.h"
+#include "status/ServerWatch.h"
 
 class MainWindow;
 class QAction;

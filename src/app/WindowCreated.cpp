@@ -1,9 +1,9 @@
-#include "Dialogs.h"
-#include "MainWindow.h"
-#include "Quit.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
-#include "Translation.h"
+#include "app/MainWindow.h"
+#include "base/TextFile.h"
+#include "base/Translation.h"
+#include "serverlist/ServerListFile.h"
+#include "ui/Dialogs.h"
+#include "ui/Quit.h"
 
 namespace {
 
@@ -42,9 +42,9 @@ Text NotRemovedMessage(const EmptyListNotRemoved& failure) {
 
 void MainWindow::windowCreated() {
     ProgramState& s = m_state;
-    s.WelcomeList.clear();
-    s.FailureCount = 0;
-    s.LoggedIn = false;
+    s.welcomeList.clear();
+    s.failureCount = 0;
+    s.loggedIn = false;
 
     WritePlayerHeaders(playerGrids());
 
@@ -55,8 +55,8 @@ void MainWindow::windowCreated() {
     }
 
     try {
-        const int count = LoadServerList(kServerListFile, s.ServerTable);
-        if (s.ServerTable.ServerNames[0].empty()) {
+        const int count = LoadServerList(kServerListFile, s.serverTable);
+        if (s.serverTable.serverNames[0].empty()) {
             try {
                 RemoveEmptyServerList(kServerListFile, kServerListBackup);
                 ui::ShowMessage(EmptyListMessage());
@@ -66,11 +66,11 @@ void MainWindow::windowCreated() {
             ui::RequestQuit();
         }
         for (int i = 0; i < count; ++i) {
-            serverChoice.addItem(s.ServerTable.ServerNames[static_cast<std::size_t>(i)]);
+            serverChoice.addItem(s.serverTable.serverNames[static_cast<std::size_t>(i)]);
         }
         serverChoice.setItemIndex(0);
-        targetAddress.setText(s.ServerTable.ServerAddresses[0]);
-        targetPort.setText(s.ServerTable.ServerPorts[0]);
+        targetAddress.setText(s.serverTable.serverAddresses[0]);
+        targetPort.setText(s.serverTable.serverPorts[0]);
     } catch (...) {
         // Whatever went wrong with the list, the user's remedy is the same.
         ui::ShowMessage(ReadErrorMessage());

@@ -3,13 +3,13 @@
 
 #include <memory>
 
-#include "Dialogs.h"
-#include "Dispatch.h"
-#include "InstallTranslation.h"
-#include "MainWindow.h"
-#include "ProgramState.h"
-#include "TrayWatcher.h"
-#include "UdpChannel.h"
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "app/TrayWatcher.h"
+#include "channel/UdpChannel.h"
+#include "translation/InstallTranslation.h"
+#include "ui/Dialogs.h"
+#include "ui/Dispatch.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // A failure that a handler does not catch reaches the default error box with
 // this message. Guarded blocks catch it and show their own fixed text instead.

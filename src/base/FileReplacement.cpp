@@ -1,4 +1,4 @@
-#include "FileReplacement.h"
+#include "base/FileReplacement.h"
 
 namespace files::replacement {
 

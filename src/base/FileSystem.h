@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "TextFile.h"
+#include "base/TextFile.h"
 
 namespace files {
 

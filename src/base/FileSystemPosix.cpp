@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Failure.h"
-#include "FileSystem.h"
+#include "base/Failure.h"
+#include "base/FileSystem.h"
 
 namespace files {
 

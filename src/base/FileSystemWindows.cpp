@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "Failure.h"
-#include "FileReplacement.h"
-#include "FileSystem.h"
-#include "Sleep.h"
+#include "base/Failure.h"
+#include "base/FileReplacement.h"
+#include "base/FileSystem.h"
+#include "base/Sleep.h"
 
 namespace files {
 

@@ -1,8 +1,8 @@
-#include "IntegerText.h"
+#include "base/IntegerText.h"
 
 #include <string_view>
 
-#include "Failure.h"
+#include "base/Failure.h"
 
 namespace {
 

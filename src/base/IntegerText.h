@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The one conversion from text to number used everywhere (ports, player
 // counts, ids, grid cells, the repeat interval). Accepted: leading spaces (the

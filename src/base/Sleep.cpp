@@ -1,6 +1,6 @@
-#include "Sleep.h"
+#include "base/Sleep.h"
 
-#include "SystemSleep.h"
+#include "base/SystemSleep.h"
 
 namespace {
 std::function<void(unsigned)> g_sleeper;

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "SystemSleep.h"
+#include "base/SystemSleep.h"
 
 void SystemSleep(unsigned milliseconds) {
     timespec left{static_cast<time_t>(milliseconds / 1000),

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "SystemSleep.h"
+#include "base/SystemSleep.h"
 
 void SystemSleep(unsigned milliseconds) {
     ::Sleep(milliseconds);

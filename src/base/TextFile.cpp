@@ -1,11 +1,11 @@
-#include "TextFile.h"
+#include "base/TextFile.h"
 
 #include <array>
 #include <optional>
 
-#include "Failure.h"
-#include "FileSystem.h"
-#include "Sleep.h"
+#include "base/Failure.h"
+#include "base/FileSystem.h"
+#include "base/Sleep.h"
 
 namespace files {
 
@@ -171,7 +171,7 @@ void TextFile::close() {
     }
 }
 
-int TextFile::LastByte(const std::string& path) {
+int TextFile::lastByte(const std::string& path) {
     return system::LastByte(path);
 }
 

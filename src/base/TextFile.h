@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 namespace files {
 
@@ -47,7 +47,7 @@ public:
     void close();
 
     // The last byte of the file, or -1 when it is empty; for appending.
-    static int LastByte(const std::string& path);
+    static int lastByte(const std::string& path);
 
 private:
     friend TextFileContent ReadForChange(const std::string& path);

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // Our own texts are written in Polish, the program's first language, and go
 // through a translation at the moment they are shown. The Qt-free libraries

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The one UDP conversation with the game server that every exchange shares:
 // status polls, login, commands, the address lookup and announcements.

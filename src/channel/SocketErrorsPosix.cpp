@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "PosixSocketErrors.h"
-#include "SocketErrors.h"
+#include "channel/PosixSocketErrors.h"
+#include "channel/SocketErrors.h"
 
 namespace socket_error {
 

@@ -1,10 +1,10 @@
-#include "SocketFailure.h"
-#include "SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "channel/SocketErrors.h"
 
 SocketFailure::SocketFailure(int code)
-    : Failure("Socket Error # " + std::to_string(code) + "\r\n" + TextOf(code)), m_code(code) {}
+    : Failure("Socket Error # " + std::to_string(code) + "\r\n" + textOf(code)), m_code(code) {}
 
-Text SocketFailure::TextOf(int code) {
+Text SocketFailure::textOf(int code) {
     using namespace socket_error;
     switch (code) {
         case kInterrupted:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Failure.h"
+#include "base/Failure.h"
 
 // A failure of the server channel: "Socket Error # <number>" CR LF <text>.
 class SocketFailure : public Failure {
@@ -12,7 +12,7 @@ public:
     int code() const noexcept { return m_code; }
 
     // The text of a socket error number; empty for a number we have no text for.
-    static Text TextOf(int code);
+    static Text textOf(int code);
 
 private:
     int m_code;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The little the UDP channel needs from the system's sockets, one file per
 // system behind it (SocketsPosix.cpp, SocketsWindows.cpp). Every function that fails throws a
@@ -73,12 +73,12 @@ struct Taken {
     // fit (the buffer then holds its first part).
     std::size_t length = 0;
 
-    static Taken Just(Kind kind) {
+    static Taken just(Kind kind) {
         Taken taken;
         taken.kind = kind;
         return taken;
     }
-    static Taken Received(const Endpoint& source, std::size_t length) {
+    static Taken received(const Endpoint& source, std::size_t length) {
         Taken taken;
         taken.kind = Kind::Datagram;
         taken.source = source;

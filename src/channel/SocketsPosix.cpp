@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "PosixSocketErrors.h"
-#include "SocketErrors.h"
-#include "SocketFailure.h"
-#include "Sockets.h"
+#include "channel/PosixSocketErrors.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "channel/Sockets.h"
 
 namespace sockets {
 
@@ -208,7 +208,7 @@ bool WaitReadable(Handle socket, int milliseconds) {
 Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAbout& believed) {
     // Reports come first: POLLERR wakes the wait as data does.
     if (TakeSeparateReports(socket, believed)) {
-        return Taken::Just(Taken::Kind::PortUnreachable);
+        return Taken::just(Taken::Kind::PortUnreachable);
     }
     for (;;) {
         sockaddr_in source{};
@@ -219,9 +219,9 @@ Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAb
                                           reinterpret_cast<sockaddr*>(&source), &sourceLength);
         if (length >= 0) {
             if (source.sin_family != AF_INET) {
-                return Taken::Just(Taken::Kind::OtherReport);
+                return Taken::just(Taken::Kind::OtherReport);
             }
-            return Taken::Received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
+            return Taken::received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
                                    static_cast<std::size_t>(length));
         }
         const int error = errno;
@@ -229,15 +229,15 @@ Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAb
             continue;
         }
         if (error == EAGAIN || error == EWOULDBLOCK) {
-            return Taken::Just(Taken::Kind::Nothing);
+            return Taken::just(Taken::Kind::Nothing);
         }
         // A pending socket error from an ICMP report surfaces here once; the
         // matching error-queue entry tells its kind and whom it is about.
         if (TakeSeparateReports(socket, believed)) {
-            return Taken::Just(Taken::Kind::PortUnreachable);
+            return Taken::just(Taken::Kind::PortUnreachable);
         }
         if (IsIcmpReport(error)) {
-            return Taken::Just(Taken::Kind::OtherReport);
+            return Taken::just(Taken::Kind::OtherReport);
         }
         FailWithErrno(error);
     }

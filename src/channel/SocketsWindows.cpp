@@ -10,9 +10,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "SocketErrors.h"
-#include "SocketFailure.h"
-#include "Sockets.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "channel/Sockets.h"
 
 namespace sockets {
 
@@ -138,21 +138,21 @@ Taken TakeOne(Handle socket, char* buffer, std::size_t capacity, const ReportsAb
     const int length = ::recvfrom(Native(socket), buffer, static_cast<int>(capacity), 0,
                                   reinterpret_cast<sockaddr*>(&source), &sourceLength);
     if (length != SOCKET_ERROR) {
-        return Taken::Received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
+        return Taken::received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
                                static_cast<std::size_t>(length));
     }
     const int error = ::WSAGetLastError();
     switch (error) {
         case WSAEWOULDBLOCK:
-            return Taken::Just(Taken::Kind::Nothing);
+            return Taken::just(Taken::Kind::Nothing);
         case WSAECONNRESET:
-            return Taken::Just(Taken::Kind::PortUnreachable);
+            return Taken::just(Taken::Kind::PortUnreachable);
         case WSAENETRESET:  // time to live exceeded on the way to the server
-            return Taken::Just(Taken::Kind::OtherReport);
+            return Taken::just(Taken::Kind::OtherReport);
         case WSAEMSGSIZE:
             // The buffer holds the datagram's first part; its real length is
             // not told, only that it is longer.
-            return Taken::Received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
+            return Taken::received({ntohl(source.sin_addr.s_addr), ntohs(source.sin_port)},
                                    capacity + 1);
         default:
             throw SocketFailure(error);

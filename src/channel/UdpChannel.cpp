@@ -1,9 +1,9 @@
-#include "UdpChannel.h"
+#include "channel/UdpChannel.h"
 
 #include <thread>
 
-#include "SocketErrors.h"
-#include "SocketFailure.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ std::uint16_t UdpChannel::localPort() const {
     return m_socket == sockets::kNoSocket ? 0 : sockets::LocalPort(m_socket);
 }
 
-sockets::Endpoint UdpChannel::ResolveDestination() const {
+sockets::Endpoint UdpChannel::resolveDestination() const {
     sockets::Endpoint destination;
     if (const auto dotted = ParseDottedDecimal(m_host)) {
         destination.address = *dotted;
@@ -118,13 +118,13 @@ sockets::Endpoint UdpChannel::ResolveDestination() const {
     return destination;
 }
 
-void UdpChannel::OpenSocket() {
+void UdpChannel::openSocket() {
     if (m_socket == sockets::kNoSocket) {
         m_socket = sockets::OpenUdp();
     }
 }
 
-void UdpChannel::DiscardWaiting(const sockets::ReportsAbout& believed) {
+void UdpChannel::discardWaiting(const sockets::ReportsAbout& believed) {
     if (sockets::TakeSeparateReports(m_socket, believed)) {
         m_unreachablePending = true;
     }
@@ -150,12 +150,12 @@ void UdpChannel::DiscardWaiting(const sockets::ReportsAbout& believed) {
 }
 
 void UdpChannel::send(const Text& datagram) {
-    const sockets::Endpoint destination = ResolveDestination();
-    OpenSocket();
+    const sockets::Endpoint destination = resolveDestination();
+    openSocket();
     // What waits may be a report about the last destination (the datagram
     // that went there before) or about this one.
     const sockets::ReportsAbout believed{.last = m_destination, .next = destination};
-    DiscardWaiting(believed);
+    discardWaiting(believed);
     if (sockets::SendTo(m_socket, destination, datagram, believed)) {
         m_unreachablePending = true;
     }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ServerChannel.h"
-#include "Sockets.h"
+#include "channel/ServerChannel.h"
+#include "channel/Sockets.h"
 
 // A dotted IPv4 address of exactly four decimal numbers 0 to 255 (leading
 // zeros allowed and read as decimal, so "010.000.000.001" is 10.0.0.1), in
@@ -51,9 +51,9 @@ public:
     std::uint16_t localPort() const;
 
 private:
-    sockets::Endpoint ResolveDestination() const;
-    void OpenSocket();
-    void DiscardWaiting(const sockets::ReportsAbout& believed);
+    sockets::Endpoint resolveDestination() const;
+    void openSocket();
+    void discardWaiting(const sockets::ReportsAbout& believed);
 
     sockets::Handle m_socket = sockets::kNoSocket;
     Text m_host;

@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "BrokenPipe.h"
+#include "cli/BrokenPipe.h"
 
 void LetWritesToAClosedPipeFail() {
     std::signal(SIGPIPE, SIG_IGN);

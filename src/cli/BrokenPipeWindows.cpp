@@ -1,4 +1,4 @@
-#include "BrokenPipe.h"
+#include "cli/BrokenPipe.h"
 
 // Windows sends no signal: the write itself fails.
 void LetWritesToAClosedPipeFail() {}

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QCoreApplication>
 
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "BrokenPipe.h"
-#include "Console.h"
-#include "ExitStatus.h"
-#include "IntegerText.h"
-#include "Printable.h"
-#include "UdpChannel.h"
+#include "base/IntegerText.h"
+#include "channel/UdpChannel.h"
+#include "cli/BrokenPipe.h"
+#include "cli/Console.h"
+#include "cli/ExitStatus.h"
+#include "cli/Printable.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ void CommandLine::addTimeoutOption(const QString& description) {
 
 std::optional<int> CommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments)) {
-        return UsageError(FromUnicode(m_parser.errorText()));
+        return usageError(FromUnicode(m_parser.errorText()));
     }
     // addHelpOption() offers --help-all as well; our programs take no Qt
     // options, so it shows the same help.
@@ -135,14 +135,14 @@ std::optional<int> CommandLine::number(const QCommandLineOption& option, int fal
     const Text text = FromUnicode(m_parser.value(option));
     std::int32_t value = 0;
     if (!TryTextToInt(text, value) || value < low || value > high) {
-        UsageError("--" + FromUnicode(option.names().constFirst()) + ": '" + text +
+        usageError("--" + FromUnicode(option.names().constFirst()) + ": '" + text +
                    "' is not a whole number from " + IntToText(low) + " to " + IntToText(high));
         return std::nullopt;
     }
     return value;
 }
 
-int CommandLine::UsageError(const Text& message) {
+int CommandLine::usageError(const Text& message) {
     Complain(message);
     Write(stderr, QStringLiteral("Try '") + ProgramName() +
                       QStringLiteral(" --help' for more information.\n"));

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <optional>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The Qt side the two programs share. Arguments, the environment and file
 // names come from Qt as Unicode; everything behind them works in
@@ -64,7 +64,7 @@ public:
     std::optional<int> number(const QCommandLineOption& option, int fallback, int low, int high);
 
     // Tells the usage error with a pointer to --help; returns 64.
-    static int UsageError(const Text& message);
+    static int usageError(const Text& message);
 
 private:
     QCommandLineParser m_parser;

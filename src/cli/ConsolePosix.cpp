@@ -1,3 +1,3 @@
-#include "Console.h"
+#include "cli/Console.h"
 
 void WriteUtf8ToTheConsole() {}

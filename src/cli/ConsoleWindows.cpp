@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Console.h"
+#include "cli/Console.h"
 
 namespace {
 

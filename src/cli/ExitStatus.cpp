@@ -1,9 +1,9 @@
-#include "ExitStatus.h"
+#include "cli/ExitStatus.h"
 
-#include "IntegerText.h"
-#include "SocketErrors.h"
-#include "SocketFailure.h"
-#include "UdpChannel.h"
+#include "base/IntegerText.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "channel/UdpChannel.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ Text Details(const SocketFailure& failure) {
     if (failure.code() == socket_error::kNotAllBytesSent) {
         return failure.message();
     }
-    const Text text = SocketFailure::TextOf(failure.code());
+    const Text text = SocketFailure::textOf(failure.code());
     return "socket error " + IntToText(failure.code()) + (text.empty() ? "" : ": " + text);
 }
 

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <optional>
 
-#include "SocketFailure.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "channel/SocketFailure.h"
 
 // The exit statuses of the command-line programs, for the scripts that run
 // them. A run over several servers exits with the highest status of any of

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // Files a user names on the command line (the password file, server lists).
 // Anything may be named there: a device that never ends, a directory, a FIFO

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "TextFile.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "cli/InputFile.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "TextFile.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "cli/InputFile.h"
 
 namespace {
 

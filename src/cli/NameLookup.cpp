@@ -1,11 +1,11 @@
-#include "NameLookup.h"
+#include "cli/NameLookup.h"
 
 #include <future>
 #include <thread>
 
-#include "IntegerText.h"
-#include "Sockets.h"
-#include "UdpChannel.h"
+#include "base/IntegerText.h"
+#include "channel/Sockets.h"
+#include "channel/UdpChannel.h"
 
 namespace {
 

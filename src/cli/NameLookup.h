@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The system's look-up of a host name: the first IPv4 address, host byte
 // order; fails with a SocketFailure.

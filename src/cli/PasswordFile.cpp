@@ -1,8 +1,8 @@
-#include "PasswordFile.h"
+#include "cli/PasswordFile.h"
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
+#include "cli/InputFile.h"
 
 namespace {
 

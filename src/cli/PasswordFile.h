@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The password file of zorbalin-rcon: its first line, in UTF-8.
 

@@ -1,4 +1,4 @@
-#include "Printable.h"
+#include "cli/Printable.h"
 
 Text Printable(const Text& text) {
     Text shown(text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Text.h"
+#include "base/Text.h"
 
 // A text as a terminal may show it: every control character (C0, DEL and the
 // C1 controls that five bytes of the code page stand for) becomes a blank, so

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "CommandLine.h"
-#include "ExitStatus.h"
-#include "Failure.h"
-#include "InstallTranslation.h"
-#include "ServerAddress.h"
-#include "StatusJson.h"
-#include "StatusQuery.h"
-#include "StatusReport.h"
+#include "base/Failure.h"
+#include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
+#include "cli/ServerAddress.h"
+#include "cli/StatusJson.h"
+#include "cli/StatusQuery.h"
+#include "cli/StatusReport.h"
+#include "translation/InstallTranslation.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::optional<std::vector<ServerAddress>> Servers(const QCommandLineParser& pars
         Text problem;
         const auto server = ParseServerArgument(FromUnicode(argument), problem);
         if (!server) {
-            CommandLine::UsageError("'" + FromUnicode(argument) + "': " + problem);
+            CommandLine::usageError("'" + FromUnicode(argument) + "': " + problem);
             return std::nullopt;
         }
         servers.push_back(*server);
@@ -44,13 +44,13 @@ std::optional<std::vector<ServerAddress>> Servers(const QCommandLineParser& pars
             const std::vector<ServerAddress> listed = ServersOfList(FileName(path));
             servers.insert(servers.end(), listed.begin(), listed.end());
         } catch (const Failure& failure) {
-            CommandLine::UsageError("the server list '" + FromUnicode(path) +
+            CommandLine::usageError("the server list '" + FromUnicode(path) +
                                     "': " + failure.message());
             return std::nullopt;
         }
     }
     if (servers.empty()) {
-        CommandLine::UsageError("no server given");
+        CommandLine::usageError("no server given");
         return std::nullopt;
     }
     return servers;

@@ -4,14 +4,14 @@
 
 #include <vector>
 
-#include "CommandLine.h"
-#include "ExitStatus.h"
-#include "Failure.h"
-#include "InstallTranslation.h"
-#include "IntegerText.h"
-#include "PasswordFile.h"
-#include "RconSession.h"
-#include "ServerAddress.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
+#include "cli/CommandLine.h"
+#include "cli/ExitStatus.h"
+#include "cli/PasswordFile.h"
+#include "cli/RconSession.h"
+#include "cli/ServerAddress.h"
+#include "translation/InstallTranslation.h"
 
 namespace {
 
@@ -41,19 +41,19 @@ std::optional<Text> Password(const QCommandLineParser& parser, const QCommandLin
                          FromUnicode(path) + "' (chmod 600 it)");
             }
         } catch (const Failure& failure) {
-            CommandLine::UsageError("the password file '" + FromUnicode(path) +
+            CommandLine::usageError("the password file '" + FromUnicode(path) +
                                     "': " + failure.message());
             return std::nullopt;
         }
     } else if (qEnvironmentVariableIsSet(kPasswordVariable)) {
         password = FromUnicode(qEnvironmentVariable(kPasswordVariable));
     } else {
-        CommandLine::UsageError(
+        CommandLine::usageError(
             "no password: set ZORBALIN_RCON_PASSWORD or give --password-file FILE");
         return std::nullopt;
     }
     if (password.empty()) {
-        CommandLine::UsageError("the password is empty");
+        CommandLine::usageError("the password is empty");
         return std::nullopt;
     }
     return password;
@@ -90,18 +90,18 @@ int main(int argc, char** argv) {
     request.timeout = commandLine.timeout();
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {
-        return CommandLine::UsageError("no server given");
+        return CommandLine::usageError("no server given");
     }
     Text problem;
     const auto server = ParseServerArgument(FromUnicode(arguments.constFirst()), problem);
     if (!server) {
-        return CommandLine::UsageError("'" + FromUnicode(arguments.constFirst()) + "': " + problem);
+        return CommandLine::usageError("'" + FromUnicode(arguments.constFirst()) + "': " + problem);
     }
     request.server = *server;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         request.commands.push_back(FromUnicode(arguments.at(i)));
         if (request.commands.back().empty()) {
-            return CommandLine::UsageError("command " + IntToText(i) + " is empty");
+            return CommandLine::usageError("command " + IntToText(i) + " is empty");
         }
     }
     const auto password = Password(parser, passwordFile);

@@ -1,10 +1,10 @@
-#include "RconSession.h"
+#include "cli/RconSession.h"
 
 #include <exception>
 
-#include "AdminReplies.h"
-#include "IntegerText.h"
-#include "NameLookup.h"
+#include "admin/AdminReplies.h"
+#include "base/IntegerText.h"
+#include "cli/NameLookup.h"
 
 Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
     try {
@@ -56,7 +56,7 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
                             print(content);
                             ++printed;
                         },
-                        ReplyLimits::For(request.timeout));
+                        ReplyLimits::forTimeout(request.timeout));
                 })) {
                 return *failed;
             }

@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
-#include "ExitStatus.h"
-#include "ServerAddress.h"
-#include "Text.h"
-#include "UdpChannel.h"
+#include "base/Text.h"
+#include "channel/UdpChannel.h"
+#include "cli/ExitStatus.h"
+#include "cli/ServerAddress.h"
 
 // One remote-administration run: a login, then the commands one by one.
 // Texts are Windows-1250, as they go over the wire.
@@ -23,7 +23,7 @@ struct RconRequest {
 // Logs in with the window's rule (an answer of exactly 65 characters is
 // acceptance), then sends each command and hands the content of each of its
 // replies, framing stripped, to `print` until the server stays silent for
-// the time-out, within the bounds of ReplyLimits::For(timeout); replies
+// the time-out, within the bounds of ReplyLimits::forTimeout(timeout); replies
 // that do not end within them are a failure of their own. A run of commands
 // is paced as the window's repeat list is. Nothing is sent after a refused
 // login or a failure. Never throws.

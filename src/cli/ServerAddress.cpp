@@ -1,8 +1,8 @@
-#include "ServerAddress.h"
+#include "cli/ServerAddress.h"
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
+#include "cli/InputFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The game's usual port, taken when an argument names none.
 inline constexpr std::int32_t kDefaultServerPort = 26001;

@@ -1,11 +1,11 @@
-#include "StatusJson.h"
+#include "cli/StatusJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include "CommandLine.h"
-#include "IntegerText.h"
+#include "base/IntegerText.h"
+#include "cli/CommandLine.h"
 
 namespace {
 
@@ -19,30 +19,30 @@ QJsonValue Flag(const Text& value) {
 
 QJsonObject Settings(const ServerStatus& status) {
     return {
-        {QStringLiteral("name"), Json(status.ReportedName)},
-        {QStringLiteral("port"), Json(status.ReportedPort)},
-        {QStringLiteral("map"), Json(status.MapName)},
-        {QStringLiteral("gameType"), Json(status.GameType)},
-        {QStringLiteral("playerCount"), status.PlayerCount},
-        {QStringLiteral("maxPlayers"), status.MaxPlayers},
-        {QStringLiteral("timeOnMap"), Json(status.TimeOnMap)},
-        {QStringLiteral("autoTeamBalance"), Flag(status.AutoTeamBalance)},
-        {QStringLiteral("dedicated"), Flag(status.Dedicated)},
-        {QStringLiteral("passwordProtected"), Flag(status.PasswordProtected)},
+        {QStringLiteral("name"), Json(status.reportedName)},
+        {QStringLiteral("port"), Json(status.reportedPort)},
+        {QStringLiteral("map"), Json(status.mapName)},
+        {QStringLiteral("gameType"), Json(status.gameType)},
+        {QStringLiteral("playerCount"), status.playerCount},
+        {QStringLiteral("maxPlayers"), status.maxPlayers},
+        {QStringLiteral("timeOnMap"), Json(status.timeOnMap)},
+        {QStringLiteral("autoTeamBalance"), Flag(status.autoTeamBalance)},
+        {QStringLiteral("dedicated"), Flag(status.dedicated)},
+        {QStringLiteral("passwordProtected"), Flag(status.passwordProtected)},
     };
 }
 
 QJsonObject Player(const PlayerSlot& slot) {
     // The decoding writes the id as the decimal number it read.
     std::int32_t id = 0;
-    TryTextToInt(slot.Id, id);
+    TryTextToInt(slot.id, id);
     return {
         {QStringLiteral("id"), id},
-        {QStringLiteral("nick"), Json(slot.Nick)},
-        {QStringLiteral("kills"), Json(slot.Kills)},
-        {QStringLiteral("deaths"), Json(slot.Deaths)},
-        {QStringLiteral("ping"), Json(slot.Ping)},
-        {QStringLiteral("team"), Json(slot.Team)},
+        {QStringLiteral("nick"), Json(slot.nick)},
+        {QStringLiteral("kills"), Json(slot.kills)},
+        {QStringLiteral("deaths"), Json(slot.deaths)},
+        {QStringLiteral("ping"), Json(slot.ping)},
+        {QStringLiteral("team"), Json(slot.team)},
     };
 }
 
@@ -66,8 +66,8 @@ QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result) {
     if (answered) {
         json[QStringLiteral("settings")] = Settings(result.status);
         json[QStringLiteral("roundsWon")] = QJsonObject{
-            {QStringLiteral("igi"), Json(result.status.IgiRoundsWon)},
-            {QStringLiteral("consp"), Json(result.status.ConspRoundsWon)},
+            {QStringLiteral("igi"), Json(result.status.igiRoundsWon)},
+            {QStringLiteral("consp"), Json(result.status.conspRoundsWon)},
         };
         QJsonArray players;
         for (int g = 0; g < result.listed; ++g) {

@@ -1,4 +1,4 @@
-#include "StatusQuery.h"
+#include "cli/StatusQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include "Failure.h"
-#include "IntegerText.h"
-#include "NameLookup.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
+#include "cli/NameLookup.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <vector>
 
-#include "ExitStatus.h"
-#include "PlayerTable.h"
-#include "ServerAddress.h"
-#include "StatusReply.h"
-#include "UdpChannel.h"
+#include "channel/UdpChannel.h"
+#include "cli/ExitStatus.h"
+#include "cli/ServerAddress.h"
+#include "status/PlayerTable.h"
+#include "status/StatusReply.h"
 
 struct QueryOptions {
     // How long one attempt waits for the answer.

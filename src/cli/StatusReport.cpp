@@ -1,10 +1,10 @@
-#include "StatusReport.h"
+#include "cli/StatusReport.h"
 
 #include <algorithm>
 #include <array>
 
-#include "PlayerColumns.h"
-#include "StatusPresentation.h"
+#include "status/PlayerColumns.h"
+#include "status/StatusPresentation.h"
 
 namespace {
 

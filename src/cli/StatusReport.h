@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "Printable.h"
-#include "StatusQuery.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "cli/Printable.h"
+#include "cli/StatusQuery.h"
 
 // An answered query as text lines (Windows-1250): the window's
 // information lines, then for IGI and for Consp the rounds-won caption and a

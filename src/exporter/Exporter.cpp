@@ -1,7 +1,7 @@
-#include "Exporter.h"
+#include "exporter/Exporter.h"
 
-#include "Exposition.h"
-#include "ProbeMetrics.h"
+#include "exporter/Exposition.h"
+#include "exporter/ProbeMetrics.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "ProbeRequest.h"
-#include "StatusQuery.h"
-#include "TargetList.h"
+#include "cli/StatusQuery.h"
+#include "exporter/ProbeRequest.h"
+#include "exporter/TargetList.h"
 
 struct ExporterSettings {
     ProbeTimeouts timeouts;

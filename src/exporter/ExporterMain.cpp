@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Exporter.h"
-#include "ExporterOptions.h"
-#include "Failure.h"
-#include "HttpServer.h"
-#include "TargetList.h"
+#include "base/Failure.h"
+#include "exporter/Exporter.h"
+#include "exporter/ExporterOptions.h"
+#include "exporter/HttpServer.h"
+#include "exporter/TargetList.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);

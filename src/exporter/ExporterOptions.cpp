@@ -1,4 +1,4 @@
-#include "ExporterOptions.h"
+#include "exporter/ExporterOptions.h"
 
 #include <charconv>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Exporter.h"
-#include "HttpServer.h"
+#include "exporter/Exporter.h"
+#include "exporter/HttpServer.h"
 
 // The command line of zorbalin-exporter, in the Prometheus exporters' style:
 // --web.listen-address=HOST:PORT and the like, "--name value" or

@@ -1,12 +1,12 @@
-#include "HttpServer.h"
+#include "exporter/HttpServer.h"
 
 #include <httplib.h>
 
 #include <charconv>
 
-#include "Exporter.h"
-#include "Failure.h"
-#include "ListenBacklog.h"
+#include "base/Failure.h"
+#include "exporter/Exporter.h"
+#include "exporter/ListenBacklog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ListenBacklog.h"
+#include "exporter/ListenBacklog.h"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "ListenBacklog.h"
+#include "exporter/ListenBacklog.h"
 
 // The header-only cpp-httplib of the Windows build listens with
 // kListenBacklog already (CPPHTTPLIB_LISTEN_BACKLOG, set by CMake).

@@ -1,11 +1,11 @@
-#include "ProbeMetrics.h"
+#include "exporter/ProbeMetrics.h"
 
 #include <set>
 #include <vector>
 
-#include "Exposition.h"
-#include "IntegerText.h"
-#include "StatusPresentation.h"
+#include "base/IntegerText.h"
+#include "exporter/Exposition.h"
+#include "status/StatusPresentation.h"
 
 namespace {
 
@@ -34,27 +34,27 @@ void ServerMetrics(const ProbeReport& report, Exposition& out) {
     out.family("igi2_server_info", Type::Gauge,
                "The server's settings as labels; the value is always 1.");
     out.sample("igi2_server_info",
-               {{"server_name", Utf8(status.ReportedName)},
-                {"server_port", Utf8(status.ReportedPort)},
-                {"map", Utf8(status.MapName)},
-                {"game_type", Utf8(status.GameType)},
-                {"auto_team_balance", Flag(status.AutoTeamBalance)},
-                {"dedicated", Flag(status.Dedicated)},
-                {"password_protected", Flag(status.PasswordProtected)}},
+               {{"server_name", Utf8(status.reportedName)},
+                {"server_port", Utf8(status.reportedPort)},
+                {"map", Utf8(status.mapName)},
+                {"game_type", Utf8(status.gameType)},
+                {"auto_team_balance", Flag(status.autoTeamBalance)},
+                {"dedicated", Flag(status.dedicated)},
+                {"password_protected", Flag(status.passwordProtected)}},
                1);
 
     out.family("igi2_players", Type::Gauge, "Players on the server, as the server counts them.");
-    out.sample("igi2_players", status.PlayerCount);
+    out.sample("igi2_players", status.playerCount);
     out.family("igi2_max_players", Type::Gauge, "The server's player limit.");
-    out.sample("igi2_max_players", status.MaxPlayers);
+    out.sample("igi2_max_players", status.maxPlayers);
 
     out.family("igi2_team_players", Type::Gauge,
                "Players listed in the reply, by team (at most 65 in all).");
     out.sample("igi2_team_players", {{"team", "igi"}}, static_cast<double>(teams.igi.size()));
     out.sample("igi2_team_players", {{"team", "consp"}}, static_cast<double>(teams.consp.size()));
 
-    const std::optional<double> igiWon = Number(status.IgiRoundsWon);
-    const std::optional<double> conspWon = Number(status.ConspRoundsWon);
+    const std::optional<double> igiWon = Number(status.igiRoundsWon);
+    const std::optional<double> conspWon = Number(status.conspRoundsWon);
     if (igiWon || conspWon) {
         out.family("igi2_team_rounds_won", Type::Gauge, "Rounds won on this map, by team.");
         if (igiWon) {
@@ -64,7 +64,7 @@ void ServerMetrics(const ProbeReport& report, Exposition& out) {
             out.sample("igi2_team_rounds_won", {{"team", "consp"}}, *conspWon);
         }
     }
-    if (const std::optional<std::int64_t> left = SecondsOfClock(status.TimeOnMap)) {
+    if (const std::optional<std::int64_t> left = SecondsOfClock(status.timeOnMap)) {
         out.family("igi2_map_time_left_seconds", Type::Gauge, "Time left on the current map.");
         out.sample("igi2_map_time_left_seconds", static_cast<double>(*left));
     }
@@ -79,9 +79,9 @@ void PlayerMetrics(const ProbeReport& report, Exposition& out) {
         double scale;
     };
     const Column columns[] = {
-        {"igi2_player_kills", "Kills of one player on this map.", &PlayerSlot::Kills, 1},
-        {"igi2_player_deaths", "Deaths of one player on this map.", &PlayerSlot::Deaths, 1},
-        {"igi2_player_ping_seconds", "Ping of one player.", &PlayerSlot::Ping, 0.001},
+        {"igi2_player_kills", "Kills of one player on this map.", &PlayerSlot::kills, 1},
+        {"igi2_player_deaths", "Deaths of one player on this map.", &PlayerSlot::deaths, 1},
+        {"igi2_player_ping_seconds", "Ping of one player.", &PlayerSlot::ping, 0.001},
     };
     for (const Column& column : columns) {
         out.family(column.name, Type::Gauge, column.help);
@@ -92,7 +92,7 @@ void PlayerMetrics(const ProbeReport& report, Exposition& out) {
             for (const PlayerSlot* slot : *players) {
                 const std::optional<double> value = Number(slot->*column.field);
                 std::vector<Label> labels = {
-                    {"player_id", Utf8(slot->Id)}, {"nick", Utf8(slot->Nick)}, {"team", team}};
+                    {"player_id", Utf8(slot->id)}, {"nick", Utf8(slot->nick)}, {"team", team}};
                 if (value && written.insert(labels).second) {
                     out.sample(column.name, labels, *value * column.scale);
                 }

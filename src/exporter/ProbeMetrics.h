@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "StatusQuery.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "cli/StatusQuery.h"
 
 // The metrics of one probe, the answer to /probe: whether the server
 // answered and how long it took (the blackbox exporter's probe_success and

@@ -1,4 +1,4 @@
-#include "ProbeRequest.h"
+#include "exporter/ProbeRequest.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "ServerAddress.h"
+#include "cli/ServerAddress.h"
 
 // How long a probe may wait, from Prometheus' scrape time-out.
 struct ProbeTimeouts {

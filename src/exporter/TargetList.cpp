@@ -1,10 +1,10 @@
-#include "TargetList.h"
+#include "exporter/TargetList.h"
 
 #include <algorithm>
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
+#include "cli/InputFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ServerListFile.h"
+#include "serverlist/ServerListFile.h"
 
-#include "TextFile.h"
+#include "base/TextFile.h"
 
 const std::array<ServerEntry, 3>& DefaultServers() {
     static const std::array<ServerEntry, 3> servers = {{
@@ -26,9 +26,9 @@ int LoadServerList(const std::string& path, ServerTable& table) {
     int count = 0;
     while (count < kServerSlots && !file.atEnd()) {
         const auto i = static_cast<std::size_t>(count);
-        table.ServerNames[i] = file.readLine();
-        table.ServerAddresses[i] = file.readLine();
-        table.ServerPorts[i] = file.readLine();
+        table.serverNames[i] = file.readLine();
+        table.serverAddresses[i] = file.readLine();
+        table.serverPorts[i] = file.readLine();
         ++count;
     }
     file.close();

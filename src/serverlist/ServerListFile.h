@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "Failure.h"
-#include "ServerTable.h"
+#include "base/Failure.h"
+#include "serverlist/ServerTable.h"
 
 // The list lives beside the user, in the working directory.
 inline const std::string kServerListFile = "config.cfg";

@@ -2,14 +2,14 @@
 
 #include <array>
 
-#include "Text.h"
+#include "base/Text.h"
 
 inline constexpr int kServerSlots = 31;
 
 // The server list as loaded at start-up: place i of each list holds one field
 // of entry i. Never changed during a run.
 struct ServerTable {
-    std::array<Text, kServerSlots> ServerNames;
-    std::array<Text, kServerSlots> ServerAddresses;
-    std::array<Text, kServerSlots> ServerPorts;
+    std::array<Text, kServerSlots> serverNames;
+    std::array<Text, kServerSlots> serverAddresses;
+    std::array<Text, kServerSlots> serverPorts;
 };

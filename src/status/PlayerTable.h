@@ -2,17 +2,17 @@
 
 #include <array>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // One player as the last status replies described him. The texts are kept as
 // the server sent them (only Id is normalised to the decimal player number).
 struct PlayerSlot {
-    Text Id;
-    Text Nick;
-    Text Kills;
-    Text Deaths;
-    Text Ping;
-    Text Team;  // "IGI" or "Consp"
+    Text id;
+    Text nick;
+    Text kills;
+    Text deaths;
+    Text ping;
+    Text team;  // "IGI" or "Consp"
 };
 
 inline constexpr int kPlayerSlots = 65;

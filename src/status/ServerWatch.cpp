@@ -1,9 +1,9 @@
-#include "ServerWatch.h"
+#include "status/ServerWatch.h"
 
 #include <algorithm>
 
-#include "IntegerText.h"
-#include "Translation.h"
+#include "base/IntegerText.h"
+#include "base/Translation.h"
 
 namespace {
 
@@ -164,10 +164,10 @@ Text TrayTooltip(const TraySummary& summary) {
     Text tip = "Zorbalin: " + summary.listedName;
     if (summary.lastStatus) {
         const ServerStatus& status = *summary.lastStatus;
-        tip += "\n" + status.ReportedName;
-        tip += "\n" + WithArg(Tr("Tray", "Mapa: %1"), status.MapName);
+        tip += "\n" + status.reportedName;
+        tip += "\n" + WithArg(Tr("Tray", "Mapa: %1"), status.mapName);
         tip += "\n" + WithArgs(Tr("Tray", "Gracze: %1/%2"),
-                               {IntToText(status.PlayerCount), IntToText(status.MaxPlayers)});
+                               {IntToText(status.playerCount), IntToText(status.maxPlayers)});
     }
     tip += "\n" + StateLine(summary.shown, summary.failureCount);
     if (summary.secondsSinceAnswer)

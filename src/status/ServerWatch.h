@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "StatusReply.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "status/StatusReply.h"
 
 // What a watcher away from the window (the tray icon and the desktop
 // notifications) makes of the poll: the state to show and what to tell the

@@ -1,10 +1,10 @@
-#include "StatusPresentation.h"
+#include "status/StatusPresentation.h"
 
 #include <array>
 
-#include "IntegerText.h"
-#include "PlayerColumns.h"
-#include "Translation.h"
+#include "base/IntegerText.h"
+#include "base/Translation.h"
+#include "status/PlayerColumns.h"
 
 namespace {
 
@@ -24,32 +24,32 @@ std::vector<Text> ServerInfoLines(const ServerStatus& status) {
     return {
         Tr("StatusInfo", "Info o serwerze:"),
         Text(),
-        Tr("StatusInfo", "Nazwa: ") + status.ReportedName,
-        Tr("StatusInfo", "Port: ") + status.ReportedPort,
-        Tr("StatusInfo", "Nazwa mapy: ") + status.MapName,
-        Tr("StatusInfo", "Typ gry: ") + status.GameType,
-        Tr("StatusInfo", "Liczba graczy: ") + IntToText(status.PlayerCount) + "/" +
-            IntToText(status.MaxPlayers),
-        Tr("StatusInfo", "Czas na mapie: ") + status.TimeOnMap,
-        Tr("StatusInfo", "Auto równoważenie drużyn: ") + Flag(status.AutoTeamBalance),
-        Tr("StatusInfo", "Serwer dedykowany: ") + Flag(status.Dedicated),
-        Tr("StatusInfo", "Chroniony hasłem: ") + Flag(status.PasswordProtected),
+        Tr("StatusInfo", "Nazwa: ") + status.reportedName,
+        Tr("StatusInfo", "Port: ") + status.reportedPort,
+        Tr("StatusInfo", "Nazwa mapy: ") + status.mapName,
+        Tr("StatusInfo", "Typ gry: ") + status.gameType,
+        Tr("StatusInfo", "Liczba graczy: ") + IntToText(status.playerCount) + "/" +
+            IntToText(status.maxPlayers),
+        Tr("StatusInfo", "Czas na mapie: ") + status.timeOnMap,
+        Tr("StatusInfo", "Auto równoważenie drużyn: ") + Flag(status.autoTeamBalance),
+        Tr("StatusInfo", "Serwer dedykowany: ") + Flag(status.dedicated),
+        Tr("StatusInfo", "Chroniony hasłem: ") + Flag(status.passwordProtected),
     };
 }
 
 Text IgiRoundsWonCaption(const ServerStatus& status) {
-    return Tr("StatusInfo", "IGI - liczba wygranych rund: ") + status.IgiRoundsWon;
+    return Tr("StatusInfo", "IGI - liczba wygranych rund: ") + status.igiRoundsWon;
 }
 
 Text ConspRoundsWonCaption(const ServerStatus& status) {
-    return Tr("StatusInfo", "Consp - liczba wygranych rund: ") + status.ConspRoundsWon;
+    return Tr("StatusInfo", "Consp - liczba wygranych rund: ") + status.conspRoundsWon;
 }
 
 TeamPlayers PlayersByTeam(const PlayerTable& players, int listed) {
     TeamPlayers teams;
     for (int g = 0; g < listed && g < kPlayerSlots; ++g) {
         const PlayerSlot& slot = players[static_cast<std::size_t>(g)];
-        (slot.Team == "IGI" ? teams.igi : teams.consp).push_back(&slot);
+        (slot.team == "IGI" ? teams.igi : teams.consp).push_back(&slot);
     }
     return teams;
 }
@@ -69,17 +69,17 @@ const Text& PlayerCell(const PlayerSlot& slot, int column) {
     static const Text none;
     switch (column) {
         case PlayerColumn::Id:
-            return slot.Id;
+            return slot.id;
         case PlayerColumn::Nick:
-            return slot.Nick;
+            return slot.nick;
         case PlayerColumn::Kills:
-            return slot.Kills;
+            return slot.kills;
         case PlayerColumn::Deaths:
-            return slot.Deaths;
+            return slot.deaths;
         case PlayerColumn::Ping:
-            return slot.Ping;
+            return slot.ping;
         case PlayerColumn::Team:
-            return slot.Team;
+            return slot.team;
         default:
             return none;
     }

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "PlayerTable.h"
-#include "StatusReply.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "status/PlayerTable.h"
+#include "status/StatusReply.h"
 
 // What the window shows of a decoded status reply, as plain texts, so that
 // every front end (the window's memo, grids and labels, the command-line

@@ -1,4 +1,4 @@
-#include "StatusReply.h"
+#include "status/StatusReply.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "Failure.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
 
 namespace {
 
@@ -204,30 +204,30 @@ ServerStatus DecodeStatusReply(const Text& reply, std::vector<Text>& elements,
     SplitText(reply, "\\", elements);
 
     ServerStatus status;
-    status.ReportedName = ElementAt(elements, kReportedName);
-    status.ReportedPort = ElementAt(elements, kReportedPort);
-    status.MapName = ElementAt(elements, kMapName);
-    status.GameType = ElementAt(elements, kGameType);
-    status.PlayerCount = TextToInt(ElementAt(elements, kPlayerCount));
-    status.MaxPlayers = TextToInt(ElementAt(elements, kMaxPlayers));
-    status.TimeOnMap = ElementAt(elements, kTimeOnMap);
-    status.AutoTeamBalance = FlagText(ElementAt(elements, kAutoTeamBalance));
-    status.Dedicated = FlagText(ElementAt(elements, kDedicated));
-    status.PasswordProtected = FlagText(ElementAt(elements, kPasswordProtected));
-    status.IgiRoundsWon = ElementAt(elements, kIgiRoundsWon);
-    status.ConspRoundsWon = ElementAt(elements, kConspRoundsWon);
+    status.reportedName = ElementAt(elements, kReportedName);
+    status.reportedPort = ElementAt(elements, kReportedPort);
+    status.mapName = ElementAt(elements, kMapName);
+    status.gameType = ElementAt(elements, kGameType);
+    status.playerCount = TextToInt(ElementAt(elements, kPlayerCount));
+    status.maxPlayers = TextToInt(ElementAt(elements, kMaxPlayers));
+    status.timeOnMap = ElementAt(elements, kTimeOnMap);
+    status.autoTeamBalance = FlagText(ElementAt(elements, kAutoTeamBalance));
+    status.dedicated = FlagText(ElementAt(elements, kDedicated));
+    status.passwordProtected = FlagText(ElementAt(elements, kPasswordProtected));
+    status.igiRoundsWon = ElementAt(elements, kIgiRoundsWon);
+    status.conspRoundsWon = ElementAt(elements, kConspRoundsWon);
 
     const int listed = ListedSlots(status);
     for (int g = 0; g < listed; ++g) {
         const std::size_t block =
             kFirstPlayerBlock + kPlayerBlockLength * static_cast<std::size_t>(g);
         PlayerSlot& slot = players[static_cast<std::size_t>(g)];
-        slot.Id = IntToText(PlayerIdFromKey(ElementAt(elements, block + kNameKey)));
-        slot.Nick = ElementAt(elements, block + kNick);
-        slot.Kills = ElementAt(elements, block + kKills);
-        slot.Deaths = ElementAt(elements, block + kDeaths);
-        slot.Ping = ElementAt(elements, block + kPing);
-        slot.Team = TeamText(ElementAt(elements, block + kTeam));
+        slot.id = IntToText(PlayerIdFromKey(ElementAt(elements, block + kNameKey)));
+        slot.nick = ElementAt(elements, block + kNick);
+        slot.kills = ElementAt(elements, block + kKills);
+        slot.deaths = ElementAt(elements, block + kDeaths);
+        slot.ping = ElementAt(elements, block + kPing);
+        slot.team = TeamText(ElementAt(elements, block + kTeam));
     }
     return status;
 }
@@ -253,5 +253,5 @@ bool IsStatusAnswer(const Text& reply) {
 }
 
 int ListedSlots(const ServerStatus& status) {
-    return std::clamp(status.PlayerCount, std::int32_t{0}, std::int32_t{kPlayerSlots});
+    return std::clamp(status.playerCount, std::int32_t{0}, std::int32_t{kPlayerSlots});
 }

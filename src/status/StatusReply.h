@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "PlayerTable.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "status/PlayerTable.h"
 
 // Splits `text` at every occurrence of `delimiter` into `elements`, whose
 // previous content is replaced. Unlike the common split, a trailing delimiter
@@ -27,18 +27,18 @@ bool IsStatusAnswer(const Text& reply);
 
 // The server settings a status reply carries. Flag fields hold "TAK" or "NIE".
 struct ServerStatus {
-    Text ReportedName;
-    Text ReportedPort;
-    Text MapName;
-    Text GameType;
-    std::int32_t PlayerCount = 0;  // as the server said it, even when negative or above 65
-    std::int32_t MaxPlayers = 0;
-    Text TimeOnMap;
-    Text AutoTeamBalance;
-    Text Dedicated;
-    Text PasswordProtected;
-    Text IgiRoundsWon;
-    Text ConspRoundsWon;
+    Text reportedName;
+    Text reportedPort;
+    Text mapName;
+    Text gameType;
+    std::int32_t playerCount = 0;  // as the server said it, even when negative or above 65
+    std::int32_t maxPlayers = 0;
+    Text timeOnMap;
+    Text autoTeamBalance;
+    Text dedicated;
+    Text passwordProtected;
+    Text igiRoundsWon;
+    Text conspRoundsWon;
 };
 
 // Decodes a status reply by element position only: the server sends its keys

@@ -1,11 +1,11 @@
-#include "InstallTranslation.h"
+#include "translation/InstallTranslation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
 #include <QTranslator>
 
-#include "Translation.h"
+#include "base/Translation.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "Clipboard.h"
+#include "ui/Clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "Failure.h"
-#include "QtText.h"
+#include "base/Failure.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Text.h"
+#include "ui/WidgetsOnly.h"
+
+#include "base/Text.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ComboBox.h"
+#include "ui/ComboBox.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "Dispatch.h"
-#include "QtText.h"
+#include "ui/Dispatch.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

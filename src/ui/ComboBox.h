@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QObject>
 #include <vector>
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 class QComboBox;
 

@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "ui/Controls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -11,8 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "Dispatch.h"
-#include "QtText.h"
+#include "ui/Dispatch.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

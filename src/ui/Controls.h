@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 class QCheckBox;
 class QLabel;

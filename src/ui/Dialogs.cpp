@@ -1,9 +1,9 @@
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 #include <QMessageBox>
 #include <QPointer>
 
-#include "QtText.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

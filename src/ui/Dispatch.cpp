@@ -1,9 +1,9 @@
-#include "Dispatch.h"
+#include "ui/Dispatch.h"
 
 #include <exception>
 
-#include "Dialogs.h"
-#include "Failure.h"
+#include "base/Failure.h"
+#include "ui/Dialogs.h"
 
 namespace ui {
 

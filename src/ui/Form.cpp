@@ -1,10 +1,10 @@
-#include "Form.h"
+#include "ui/Form.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
 
-#include "QtText.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

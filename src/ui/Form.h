@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QWidget>
 
-#include "Text.h"
+#include "base/Text.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "Dispatch.h"
-#include "QtText.h"
+#include "ui/Dispatch.h"
+#include "ui/QtText.h"
 
 namespace ui {
 
@@ -31,10 +31,10 @@ MenuItem::MenuItem(PopupMenu& menu, const char* name, const Text& caption)
 
 void MenuItem::setCaption(const Text& caption) {
     m_caption = caption;
-    m_action->setText(DisplayText(caption));
+    m_action->setText(displayText(caption));
 }
 
-QString MenuItem::DisplayText(const Text& caption) {
+QString MenuItem::displayText(const Text& caption) {
     QString shown = ToQt(caption);
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     shown.replace(QLatin1Char('\t'), QLatin1Char(' '));

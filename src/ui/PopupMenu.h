@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QObject>
 #include <QPoint>
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 class QAction;
 class QMenu;
@@ -40,7 +42,7 @@ public:
     QAction* action() const { return m_action; }
 
     // How a caption appears in the menu.
-    static QString DisplayText(const Text& caption);
+    static QString displayText(const Text& caption);
 
 private:
     QAction* m_action;

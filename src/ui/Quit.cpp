@@ -1,4 +1,4 @@
-#include "Quit.h"
+#include "ui/Quit.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

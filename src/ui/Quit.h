@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 namespace ui {
 
 // Asks the application to end its event loop. Returns at once; the caller runs

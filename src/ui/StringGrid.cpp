@@ -1,4 +1,4 @@
-#include "StringGrid.h"
+#include "ui/StringGrid.h"
 
 #include <QAbstractTableModel>
 #include <QEvent>
@@ -8,9 +8,9 @@
 #include <QTableView>
 #include <QToolTip>
 
-#include "Dispatch.h"
-#include "PopupMenu.h"
-#include "QtText.h"
+#include "ui/Dispatch.h"
+#include "ui/PopupMenu.h"
+#include "ui/QtText.h"
 
 namespace ui {
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "Controls.h"
+#include "ui/Controls.h"
 
 class QTableView;
 

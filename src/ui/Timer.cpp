@@ -1,8 +1,8 @@
-#include "Timer.h"
+#include "ui/Timer.h"
 
 #include <algorithm>
 
-#include "Dispatch.h"
+#include "ui/Dispatch.h"
 
 namespace ui {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <QObject>
 #include <QTimer>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "AddressLookup.h"
+#include "admin/AddressLookup.h"
 
 #include <gtest/gtest.h>
 

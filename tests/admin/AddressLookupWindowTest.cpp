@@ -2,8 +2,8 @@
 // window: what it sends, which replies it reads, and the address column.
 #include <gmock/gmock.h>
 
-#include "AdminFixture.h"
-#include "SocketFailure.h"
+#include "channel/SocketFailure.h"
+#include "support/AdminFixture.h"
 
 using ::testing::ElementsAre;
 
@@ -13,7 +13,7 @@ const Text kOld = "stare";
 
 class AddressLookup : public AdminFixture {
 protected:
-    AddressLookup() { LogIn(); }
+    AddressLookup() { logIn(); }
 
     void fillAddressColumn(const Text& text) {
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
@@ -63,9 +63,9 @@ TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) 
         const std::size_t receives = channel->receiveCount();
         std::vector<Text> replies;
         for (int i = 0; i < c.contents; ++i)
-            replies.push_back(Framed(FingerLine(i)));
+            replies.push_back(framed(FingerLine(i)));
 
-        Poll(Listing({"Anna", "Bolek", "Celina", "Dawid"}), replies);
+        poll(listing({"Anna", "Bolek", "Celina", "Dawid"}), replies);
 
         EXPECT_THAT(channel->sentTexts(), ElementsAre("\\status\\", "/sv finger")) << c.contents;
         EXPECT_EQ(channel->receiveCount() - receives, 1u + c.contents + 1u) << c.contents;
@@ -74,7 +74,7 @@ TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) 
         EXPECT_EQ(addresses(form->igiGrid, 3), c.igiGrid) << c.contents << " contents";
         EXPECT_EQ(addresses(form->conspGrid, 3), c.conspGrid) << c.contents << " contents";
         EXPECT_EQ(form->igiGrid.cell(6, 29), c.contents < 3 ? kOld : "") << c.contents;
-        EXPECT_EQ(state.FailureCount, 0);
+        EXPECT_EQ(state.failureCount, 0);
     }
 }
 
@@ -82,7 +82,7 @@ TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
     // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in the IGI grid).
     StatusReplyBuilder reply;
     for (const char* id : {"12", "-5", "7", "0", "3"})
-        reply.addPlayer({.Nick = std::string("N") + id, .Key = std::string("player_") + id});
+        reply.addPlayer({.nick = std::string("N") + id, .key = std::string("player_") + id});
     const std::vector<Text> taken = {
         "x12 12.0.0.1\n",   // the 2nd and 3rd characters
         "x-5 5.0.0.1\n",    // negative: no entry
@@ -90,35 +90,35 @@ TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
         "x",                // one character: id 0, an empty address
         " 7 pierwszy\n",    // a leading blank is allowed
         " 7 drugi\n",       // the later one with the same id wins
-        Framed("x99 99\n")  // a whole framed reply as content: id 0 again
+        framed("x99 99\n")  // a whole framed reply as content: id 0 again
     };
     std::vector<Text> replies;
     for (const Text& content : taken) {
-        replies.push_back(Framed("pominiety"));
-        replies.push_back(Framed(content));
+        replies.push_back(framed("pominiety"));
+        replies.push_back(framed(content));
     }
-    replies.push_back(Framed(" 7 ostatni nigdy\n"));
+    replies.push_back(framed(" 7 ostatni nigdy\n"));
     fillAddressColumn(kOld);
-    state.AddressTable[50] = "z poprzedniego";
+    state.addressTable[50] = "z poprzedniego";
 
-    Poll(reply, replies);
+    poll(reply, replies);
 
     EXPECT_THAT(std::vector<Text>(
                     {form->igiGrid.cell(0, 1), form->igiGrid.cell(0, 2), form->igiGrid.cell(0, 5)}),
                 ElementsAre("12", "-5", "3"));
     EXPECT_THAT(addresses(form->igiGrid, 6),
-                ElementsAre("x12 12.0.0.1", "", " 7 drugi", Framed("x99 99\n").substr(0, 34),
+                ElementsAre("x12 12.0.0.1", "", " 7 drugi", framed("x99 99\n").substr(0, 34),
                             "x3a 3.0.0.1", ""));
-    EXPECT_EQ(state.AddressTable[0], Framed("x99 99\n").substr(0, 34));
-    EXPECT_EQ(state.AddressTable[50], "");
+    EXPECT_EQ(state.addressTable[0], framed("x99 99\n").substr(0, 34));
+    EXPECT_EQ(state.addressTable[50], "");
     EXPECT_EQ(form->conspGrid.cell(6, 1), "");
 }
 
 TEST_F(AddressLookup, ReceiveFailureInTheLookupIsAFailedPoll) {
     fillAddressColumn(kOld);
-    state.AddressTable[1] = "z poprzedniego";
-    channel->queueReceive(Listing({"Anna", "Bolek"}).build())
-        .queueReceives({Framed(FingerLine(0)), Framed(FingerLine(1))})
+    state.addressTable[1] = "z poprzedniego";
+    channel->queueReceive(listing({"Anna", "Bolek"}).build())
+        .queueReceives({framed(FingerLine(0)), framed(FingerLine(1))})
         .queueReceiveFailure(SocketFailure(10054));
 
     form->pollTick();
@@ -126,10 +126,10 @@ TEST_F(AddressLookup, ReceiveFailureInTheLookupIsAFailedPoll) {
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo", "\\status\\", "/sv finger"));
     EXPECT_EQ(form->serverInfo.lineCount(), 12);
     EXPECT_EQ(form->serverInfo.line(11), PL("Wystąpił błąd połączenia! Ponawiam(0)"));
-    EXPECT_EQ(state.FailureCount, 1);
+    EXPECT_EQ(state.failureCount, 1);
     // The players are shown; the lookup had not yet touched the addresses.
     EXPECT_EQ(form->conspGrid.cell(1, 1), "Bolek");
     EXPECT_EQ(form->conspGrid.cell(6, 1), kOld);
-    EXPECT_EQ(state.AddressTable[1], "z poprzedniego");
+    EXPECT_EQ(state.addressTable[1], "z poprzedniego");
     EXPECT_TRUE(dialogs.shown.empty());
 }

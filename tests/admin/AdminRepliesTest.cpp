@@ -1,4 +1,4 @@
-#include "AdminReplies.h"
+#include "admin/AdminReplies.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedChannel.h"
-#include "SocketFailure.h"
+#include "channel/SocketFailure.h"
+#include "support/ScriptedChannel.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -17,12 +17,12 @@ namespace {
 
 // A reply as the server frames it: 24 characters of header, the content,
 // 4 characters of trailer.
-Text Framed(const Text& content) {
+Text framed(const Text& content) {
     return Text(24, 'h') + content + "tttt";
 }
 
 TEST(StripReplyFraming, CutsTwentyFourCharactersInFrontAndFourBehind) {
-    const Text sixtyFive = Framed(Text(37, 'c'));
+    const Text sixtyFive = framed(Text(37, 'c'));
     ASSERT_EQ(sixtyFive.size(), 65u);
     const std::vector<std::pair<Text, Text>> cases = {
         {"", ""},
@@ -31,8 +31,8 @@ TEST(StripReplyFraming, CutsTwentyFourCharactersInFrontAndFourBehind) {
         {"abc", ""},
         {Text(28, 'x'), ""},
         {Text(24, 'h') + "X" + "ttt", ""},  // 28 characters: nothing between
-        {Framed("X"), "X"},                 // 29 characters: the 25th alone
-        {Framed(" 7 1.2.3.4:26001\n"), " 7 1.2.3.4:26001\n"},
+        {framed("X"), "X"},                 // 29 characters: the 25th alone
+        {framed(" 7 1.2.3.4:26001\n"), " 7 1.2.3.4:26001\n"},
         {sixtyFive, Text(37, 'c')},
     };
     for (const auto& [reply, content] : cases) {
@@ -61,9 +61,9 @@ std::vector<Text> ReadAll(ServerChannel& channel) {
 
 TEST(ReadReplies, TakesEveryReplyUntilTheChannelFallsSilent) {
     ScriptedChannel channel;
-    channel.queueReceives({Framed("first"), Framed("second"), Framed("third")})
+    channel.queueReceives({framed("first"), framed("second"), framed("third")})
         .queueTimeout()
-        .queueReceive(Framed("after the silence"));
+        .queueReceive(framed("after the silence"));
 
     EXPECT_THAT(ReadAll(channel), ElementsAre("first", "second", "third"));
     EXPECT_EQ(channel.receiveCount(), 4u);
@@ -73,7 +73,7 @@ TEST(ReadReplies, TakesEveryReplyUntilTheChannelFallsSilent) {
 
 TEST(ReadReplies, ShortRepliesGiveEmptyContentsAndTheLoopGoesOn) {
     ScriptedChannel channel;
-    channel.queueReceives({"ab", Framed("one"), Text(28, 'x'), "z", Framed("two")});
+    channel.queueReceives({"ab", framed("one"), Text(28, 'x'), "z", framed("two")});
 
     EXPECT_THAT(ReadAll(channel), ElementsAre("", "one", "", "", "two"));
     EXPECT_EQ(channel.receiveCount(), 6u);
@@ -87,9 +87,9 @@ TEST(ReadReplies, SilenceAtOnceGivesNothing) {
 
 TEST(ReadReplies, ChannelFailurePropagatesAfterEarlierContents) {
     ScriptedChannel channel;
-    channel.queueReceives({Framed("one"), Framed("two")})
+    channel.queueReceives({framed("one"), framed("two")})
         .queueReceiveFailure(SocketFailure(10054))
-        .queueReceive(Framed("never read"));
+        .queueReceive(framed("never read"));
     std::vector<Text> contents;
 
     try {
@@ -141,14 +141,14 @@ TEST(ReadReplies, StopsAtTheBoundsOnRepliesAndTimeAndKeepsWhatCameBefore) {
          RepliesEnd::Cut},
         {"a peer talking every 600 ms never falls silent: the time bound ends it", 5000, 600ms,
          window, 10, RepliesEnd::Cut},
-        {"a longer time-out gives a longer bound", 5000, 600ms, ReplyLimits::For(60000ms), 109,
-         RepliesEnd::Cut},
+        {"a longer time-out gives a longer bound", 5000, 600ms, ReplyLimits::forTimeout(60000ms),
+         109, RepliesEnd::Cut},
         {"a single reply then silence", 1, 100ms, window, 1, RepliesEnd::Silence},
     };
     for (const BoundCase& c : cases) {
         PacedChannel channel(c.gap);
         for (std::size_t i = 0; i < c.sent; ++i) {
-            channel.queueReceive(Framed("line " + std::to_string(i)));
+            channel.queueReceive(framed("line " + std::to_string(i)));
         }
         std::vector<Text> contents;
         const RepliesEnd end = ReadReplies(

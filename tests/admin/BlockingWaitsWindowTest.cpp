@@ -7,10 +7,10 @@
 #include <QTest>
 #include <chrono>
 
-#include "AdminFixture.h"
-#include "LoopbackPeer.h"
-#include "Timer.h"
-#include "UdpChannel.h"
+#include "channel/UdpChannel.h"
+#include "support/AdminFixture.h"
+#include "support/LoopbackPeer.h"
+#include "ui/Timer.h"
 
 using ::testing::ElementsAre;
 
@@ -38,7 +38,7 @@ TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
     SetSleeperForTesting({});
     form->targetAddress.setText("127.0.0.1");
     form->targetPort.setText(std::to_string(peer.port()));
-    state.LoggedIn = true;
+    state.loggedIn = true;
     form->repeatList.setText("sv c1\nsv c2\nsv c3\nsv c4\nsv c5\n");
 
     bool inRound = false;

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AdminFixture.h"
-#include "Dispatch.h"
-#include "SocketFailure.h"
+#include "channel/SocketFailure.h"
+#include "support/AdminFixture.h"
+#include "ui/Dispatch.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -51,7 +51,7 @@ protected:
         }
         return states;
     }
-    static std::vector<bool> All(bool enabled) { return std::vector<bool>(8, enabled); }
+    static std::vector<bool> all(bool enabled) { return std::vector<bool>(8, enabled); }
 };
 
 }  // namespace
@@ -62,19 +62,19 @@ TEST_F(Administration, AcceptedLoginUnlocksTheAreaInOrderAndStartsTheWelcomeTime
         widgets.push_back(c->widget());
     EnableRecorder recorder(widgets);
     // Typed: Polish letters go out in Windows-1250, others as "?".
-    Type(form->password.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));
+    type(form->password.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));
     channel->queueReceive(Text(65, '\xff'));
 
     form->loginClicked();
 
     EXPECT_THAT(channel->sentTexts(), ElementsAre(PL("/ tajne hasło ? ")));
     EXPECT_EQ(channel->receiveCount(), 1u);
-    EXPECT_TRUE(state.LoggedIn);
+    EXPECT_TRUE(state.loggedIn);
     EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
     // repeatList is enabled from the start, so it raises no change.
     EXPECT_THAT(recorder.order, ElementsAre("Edit7", "Edit9", "CheckBox1", "CheckBox2", "Button8",
                                             "Label7", "Label8", "Button6"));
-    EXPECT_EQ(unlockedStates(), All(true));
+    EXPECT_EQ(unlockedStates(), all(true));
     EXPECT_TRUE(form->welcomeTimer.enabled());
     EXPECT_EQ(form->welcomeTimer.interval(), 4000u);
     EXPECT_TRUE(form->welcomeTimer.isCounting());
@@ -88,16 +88,16 @@ TEST_F(Administration, AnyOtherAnswerIsARefusalThatChangesNothingElse) {
         {"64 characters", Text(64, 'L')},
         {"66 characters", Text(66, 'L')},
         {"time-out", Text()},
-        {"framed 65-character content", Framed(Text(65, 'L'))},
+        {"framed 65-character content", framed(Text(65, 'L'))},
     };
     for (const auto& [what, answer] : answers) {
         form->adminOutput.clear();
         channel->queueReceive(answer);
         form->loginClicked();
 
-        EXPECT_FALSE(state.LoggedIn) << what;
+        EXPECT_FALSE(state.loggedIn) << what;
         EXPECT_THAT(form->adminOutput.lines(), ElementsAre(kRefused)) << what;
-        EXPECT_EQ(unlockedStates(), All(false)) << what;
+        EXPECT_EQ(unlockedStates(), all(false)) << what;
         EXPECT_FALSE(form->welcomeTimer.enabled()) << what;
     }
     // The empty password is the slash alone.
@@ -106,16 +106,16 @@ TEST_F(Administration, AnyOtherAnswerIsARefusalThatChangesNothingElse) {
 }
 
 TEST_F(Administration, SecondLoginRefusedKeepsTheLoginAcceptedRepeatsTheLine) {
-    LogIn();
+    logIn();
     form->welcomeTimer.setInterval(3000);
 
     channel->queueReceive(Text(64, 'L'));
     form->loginClicked();
-    EXPECT_TRUE(state.LoggedIn);
-    EXPECT_EQ(unlockedStates(), All(true));
+    EXPECT_TRUE(state.loggedIn);
+    EXPECT_EQ(unlockedStates(), all(true));
 
-    LogIn();
-    EXPECT_TRUE(state.LoggedIn);
+    logIn();
+    EXPECT_TRUE(state.loggedIn);
     EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany", kRefused, "Zalogowany"));
     // The login only enables the timer; its interval stays what the cycle set.
     EXPECT_EQ(form->welcomeTimer.interval(), 3000u);
@@ -124,16 +124,16 @@ TEST_F(Administration, SecondLoginRefusedKeepsTheLoginAcceptedRepeatsTheLine) {
 
 TEST_F(Administration, SecondAcceptedLoginDoesNotRestartTheWelcomePeriod) {
     form->pollTimer.setEnabled(false);
-    LogIn();
+    logIn();
     // A short period stands in for the 4000 ms; a tick flips the phase.
     QElapsedTimer clock;
     form->welcomeTimer.setInterval(600);
     clock.start();
     QTest::qWait(300);
-    ASSERT_FALSE(state.SnapshotPhase) << "ticked too early";
+    ASSERT_FALSE(state.snapshotPhase) << "ticked too early";
 
-    LogIn();
-    const qint64 tickedAt = RunUntil([this] { return state.SnapshotPhase; }, clock);
+    logIn();
+    const qint64 tickedAt = runUntil([this] { return state.snapshotPhase; }, clock);
 
     EXPECT_GE(tickedAt, 550);
     EXPECT_LT(tickedAt, 750) << "a restarted period would tick at about 900 ms";
@@ -154,19 +154,19 @@ TEST_F(Administration, ChannelFailuresReachTheErrorBoxAndKeepWhatWasDone) {
     channel->queueReceiveFailure(reset);
     form->loginButton.button()->click();
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/"));
-    EXPECT_FALSE(state.LoggedIn);
+    EXPECT_FALSE(state.loggedIn);
     EXPECT_EQ(form->adminOutput.text(), "");
-    EXPECT_EQ(unlockedStates(), All(false));
+    EXPECT_EQ(unlockedStates(), all(false));
 
     // Once logged in, a failing login leaves the login in place.
-    LogIn();
+    logIn();
     channel->queueReceiveFailure(reset);
     ui::DispatchEvent([this] { form->loginClicked(); });
-    EXPECT_TRUE(state.LoggedIn);
+    EXPECT_TRUE(state.loggedIn);
 
     // A typed command keeps the replies shown before the failure.
     form->command.setText("sv listmaps");
-    channel->queueReceives({Framed("mapa1"), Framed("mapa2")}).queueReceiveFailure(reset);
+    channel->queueReceives({framed("mapa1"), framed("mapa2")}).queueReceiveFailure(reset);
     form->sendCommandButton.button()->click();
 
     EXPECT_THAT(dialogs.errors(), ElementsAre("Socket Error # 10051\r\nNetwork is unreachable.",
@@ -178,12 +178,12 @@ TEST_F(Administration, ChannelFailuresReachTheErrorBoxAndKeepWhatWasDone) {
 
 TEST_F(Administration, TypedCommandShowsEveryReplyUntilSilence) {
     // Not logged in: the command is sent all the same.
-    ASSERT_FALSE(state.LoggedIn);
+    ASSERT_FALSE(state.loggedIn);
     form->command.setText(" sv say  hej ");
     channel
-        ->queueReceives({Framed("pierwsza"), "ab", Text(28, 'x'), Framed("X"), Framed("ostatnia")})
+        ->queueReceives({framed("pierwsza"), "ab", Text(28, 'x'), framed("X"), framed("ostatnia")})
         .queueTimeout()
-        .queueReceive(Framed("po ciszy"));
+        .queueReceive(framed("po ciszy"));
 
     form->sendCommandClicked();
 
@@ -205,7 +205,7 @@ TEST_F(Administration, TypedCommandShowsEveryReplyUntilSilence) {
 }
 
 TEST_F(Administration, EmptyCommandIsRefusedBeforeAnythingIsSent) {
-    LogIn();
+    logIn();
     channel->clearSent();
     const std::size_t receives = channel->receiveCount();
 
@@ -218,11 +218,11 @@ TEST_F(Administration, EmptyCommandIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(Administration, PortThatIsNoNumberGetsTheConnectionMessageAndNothingIsSent) {
-    WorkingFolder::Write("config.cfg",
+    WorkingFolder::write("config.cfg",
                          "Alfa\r\n10.0.0.1\r\n26001\r\nZepsuty\r\n10.0.0.9\r\nabc\r\n");
     reopen();
-    LogIn();
-    Pick(1);
+    logIn();
+    pick(1);
     ASSERT_EQ(form->targetPort.text(), "abc");
     channel->clearSent();
     const std::size_t receives = channel->receiveCount();
@@ -236,16 +236,16 @@ TEST_F(Administration, PortThatIsNoNumberGetsTheConnectionMessageAndNothingIsSen
     EXPECT_THAT(dialogs.errors(), IsEmpty());
     EXPECT_THAT(channel->sent(), IsEmpty());
     EXPECT_EQ(channel->receiveCount(), receives);
-    EXPECT_FALSE(state.LoggedIn);
+    EXPECT_FALSE(state.loggedIn);
     EXPECT_THAT(form->adminOutput.lines(), ElementsAre("Zalogowany"));
 }
 
 TEST_F(Administration, ClearEmptiesTheOutput) {
     form->clearOutputButton.button()->click();
     EXPECT_EQ(form->adminOutput.text(), "");
-    LogIn();
+    logIn();
     form->command.setText("x");
-    channel->queueReceive(Framed("odpowiedz"));
+    channel->queueReceive(framed("odpowiedz"));
     form->sendCommandClicked();
     ASSERT_EQ(form->adminOutput.lineCount(), 2);
 
@@ -257,13 +257,13 @@ TEST_F(Administration, ClearEmptiesTheOutput) {
 
 TEST_F(Administration, EveryExchangeGoesToTheServerPickedLast) {
     // A poll aims the channel at the first server.
-    Poll(Listing({}));
+    poll(listing({}));
     ASSERT_EQ(channel->host(), "10.0.0.1");
-    Pick(1);
+    pick(1);
     ASSERT_EQ(form->targetAddress.text(), "beta.example");
     channel->clearSent();
 
-    LogIn("beta");
+    logIn("beta");
     form->command.setText("sv info");
     form->sendCommandClicked();
     form->repeatList.setText("sv a\nsv b");
@@ -273,13 +273,13 @@ TEST_F(Administration, EveryExchangeGoesToTheServerPickedLast) {
     EXPECT_EQ(channel->sent().size(), 4u);
 
     // The welcome greeting follows a pick by typing, then a login there.
-    Poll(Listing({"Anna"}));
+    poll(listing({"Anna"}));
     channel->clearSent();
     form->serverChoice.comboBox()->lineEdit()->selectAll();
     QTest::keyClicks(form->serverChoice.comboBox()->lineEdit(), QStringLiteral("Gam"));
     ASSERT_EQ(form->targetAddress.text(), "10.0.0.3");
-    LogIn("gamma");
-    Poll(Listing({"Celina"}));
+    logIn("gamma");
+    poll(listing({"Celina"}));
     form->welcomeTick();
 
     EXPECT_THAT(sentTo("10.0.0.3", 26003), ElementsAre("/gamma", "\\status\\", "/sv finger",
@@ -288,30 +288,30 @@ TEST_F(Administration, EveryExchangeGoesToTheServerPickedLast) {
 }
 
 TEST_F(Administration, AfterAPickTheAreaStaysUnlockedButLoggedOut) {
-    LogIn();
+    logIn();
     form->repeatList.setText("sv a\nsv b");
-    Poll(Listing({"Anna", "Bolek"}));
-    ASSERT_EQ(state.ListedPlayers, 2);
+    poll(listing({"Anna", "Bolek"}));
+    ASSERT_EQ(state.listedPlayers, 2);
     channel->clearSent();
 
-    Pick(2);
+    pick(2);
 
-    EXPECT_FALSE(state.LoggedIn);
-    EXPECT_EQ(state.ListedPlayers, 0);
-    EXPECT_EQ(unlockedStates(), All(true));
+    EXPECT_FALSE(state.loggedIn);
+    EXPECT_EQ(state.listedPlayers, 0);
+    EXPECT_EQ(unlockedStates(), all(true));
     EXPECT_TRUE(form->welcomeTimer.enabled());
-    const bool phase = state.SnapshotPhase;
+    const bool phase = state.snapshotPhase;
 
     form->repeatTick();
     form->welcomeTick();
     EXPECT_THAT(form->adminOutput.lines(),
                 ElementsAre("Zalogowany", "niezalogowany", "niezalogowany"));
-    EXPECT_EQ(state.SnapshotPhase, phase);
+    EXPECT_EQ(state.snapshotPhase, phase);
 
     // A command still goes out, to the new target, and a poll runs no lookup.
     form->command.setText("sv info");
     form->sendCommandClicked();
-    Poll(Listing({"Celina"}));
+    poll(listing({"Celina"}));
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv info", "\\status\\"));
     EXPECT_EQ(channel->sent().front().host, "10.0.0.3");
 }

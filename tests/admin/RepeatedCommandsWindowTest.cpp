@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include "AdminFixture.h"
-#include "Dispatch.h"
-#include "SocketFailure.h"
+#include "channel/SocketFailure.h"
+#include "support/AdminFixture.h"
+#include "ui/Dispatch.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -24,7 +24,7 @@ const Text kNotANumber = PL("Podaj liczbę");
 class RepeatedCommands : public AdminFixture {
 protected:
     // Lines "sv c1" .. "sv c<count>", one per hard line.
-    static Text CommandLines(int count) {
+    static Text commandLines(int count) {
         Text text;
         for (int i = 1; i <= count; ++i)
             text += "sv c" + std::to_string(i) + "\n";
@@ -90,7 +90,7 @@ TEST_F(RepeatedCommands, SameIntervalAgainDoesNotRestartThePeriod) {
     ASSERT_FALSE(ticked()) << "ticked too early";
 
     form->applyIntervalClicked();
-    const qint64 tickedAt = RunUntil(ticked, clock);
+    const qint64 tickedAt = runUntil(ticked, clock);
 
     EXPECT_GE(tickedAt, 950);
     EXPECT_LT(tickedAt, 1250) << "a restarted period would tick at about 1500 ms";
@@ -98,7 +98,7 @@ TEST_F(RepeatedCommands, SameIntervalAgainDoesNotRestartThePeriod) {
 }
 
 TEST_F(RepeatedCommands, SwitchEnablesTheTimerAsTicked) {
-    LogIn();
+    logIn();
     ASSERT_FALSE(form->repeatTimer.enabled());
     QCheckBox* box = form->repeatEnabled.checkBox();
 
@@ -124,20 +124,20 @@ TEST_F(RepeatedCommands, SwitchEnablesTheTimerAsTicked) {
 }
 
 TEST_F(RepeatedCommands, NothingWithoutTheSwitchOrWithoutLines) {
-    LogIn();
+    logIn();
     const std::size_t receives = channel->receiveCount();
     channel->clearSent();
 
     form->repeatList.setText("sv a\nsv b");
     form->repeatEnabled.setChecked(false);
     form->repeatTick();
-    state.LoggedIn = false;
+    state.loggedIn = false;
     form->repeatTick();
 
     form->repeatEnabled.setChecked(true);
     form->repeatList.setText("");
     form->repeatTick();
-    state.LoggedIn = true;
+    state.loggedIn = true;
     form->repeatTick();
 
     EXPECT_THAT(channel->sent(), IsEmpty());
@@ -147,7 +147,7 @@ TEST_F(RepeatedCommands, NothingWithoutTheSwitchOrWithoutLines) {
 }
 
 TEST_F(RepeatedCommands, LoggedOutEachLineNotesItAndNothingIsSent) {
-    form->repeatList.setText(CommandLines(11));
+    form->repeatList.setText(commandLines(11));
 
     form->repeatTick();
     form->repeatTick();
@@ -168,7 +168,7 @@ TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
         {"sv a\n\n  \nsv b ", {"/sv a", "/", "/  ", "/sv b "}},
         {PL("lo announce (\"Cześć\")\n"), {PL("/lo announce (\"Cześć\")")}},
     };
-    LogIn();
+    logIn();
     for (const auto& [text, commands] : cases) {
         form->repeatList.setText(text);
         channel->clearSent();
@@ -181,7 +181,7 @@ TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
     QTest::keyClicks(memo, QStringLiteral("sv a"));
     QTest::keyClick(memo, Qt::Key_Return);
     QTest::keyClick(memo, Qt::Key_Return);
-    Type(memo, QString::fromUtf8("sv zażółć Ω"));
+    type(memo, QString::fromUtf8("sv zażółć Ω"));
     QTest::keyClick(memo, Qt::Key_Return);
     channel->clearSent();
     form->repeatTick();
@@ -203,7 +203,7 @@ TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {
     QTextCursor lineEnd = lineStart;
     lineEnd.movePosition(QTextCursor::EndOfBlock);
     ASSERT_GT(memo->cursorRect(lineEnd).top(), memo->cursorRect(lineStart).top());
-    LogIn();
+    logIn();
     channel->clearSent();
 
     form->repeatTick();
@@ -219,7 +219,7 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
         std::vector<std::pair<std::size_t, std::size_t>> pauses;
     };
     const Case cases[] = {{4, {}}, {5, {{5, 8}}}, {11, {{5, 8}, {10, 18}}}};
-    LogIn();
+    logIn();
     std::size_t receivesBefore = 0;
     std::vector<std::pair<std::size_t, std::size_t>> pauses;
     SetSleeperForTesting([&](unsigned ms) {
@@ -228,7 +228,7 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
     });
     for (const Case& c : cases) {
         form->adminOutput.clear();
-        form->repeatList.setText(CommandLines(c.lines));
+        form->repeatList.setText(commandLines(c.lines));
         channel->clearSent();
         sleeps.clear();
         pauses.clear();
@@ -236,7 +236,7 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
         std::vector<Text> expectedSent;
         std::vector<Text> expectedShown;
         for (int i = 1; i <= c.lines; ++i) {
-            channel->queueReceive(Framed("odp" + std::to_string(i))).queueTimeout();
+            channel->queueReceive(framed("odp" + std::to_string(i))).queueTimeout();
             expectedSent.push_back("/sv c" + std::to_string(i));
             expectedShown.push_back("odp" + std::to_string(i));
         }
@@ -252,10 +252,10 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
 }
 
 TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
-    LogIn();
-    form->repeatList.setText(CommandLines(3));
+    logIn();
+    form->repeatList.setText(commandLines(3));
     channel->clearSent();
-    channel->queueReceives({Framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
+    channel->queueReceives({framed("odp1"), Text()}).queueReceiveFailure(SocketFailure(10054));
 
     ui::DispatchEvent([this] { form->repeatTick(); });
 
@@ -270,7 +270,7 @@ TEST_F(RepeatedCommands, ChannelFailureEndsTheRoundAndTheNextStartsAgain) {
 
 TEST_F(RepeatedCommands, PersistentFailureOpensOneBoxAtATimeAndIsReportedAgainAfterwards) {
     form->pollTimer.setEnabled(false);
-    LogIn();
+    logIn();
     form->repeatList.setText("sv info");
     for (int i = 0; i < 3; ++i)
         channel->queueReceiveFailure(SocketFailure(10054));

@@ -1,4 +1,4 @@
-#include "WelcomeAnnouncements.h"
+#include "admin/WelcomeAnnouncements.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ TEST(IsGreetable, RefusesNicksThatWouldBreakTheAnnouncement) {
 PlayerTable Players(const std::vector<std::pair<Text, Text>>& slots) {
     PlayerTable table;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        table[i].Id = slots[i].first;
-        table[i].Nick = slots[i].second;
+        table[i].id = slots[i].first;
+        table[i].nick = slots[i].second;
     }
     return table;
 }

@@ -4,9 +4,9 @@
 
 #include <QCheckBox>
 
-#include "AdminFixture.h"
-#include "Dispatch.h"
-#include "SocketFailure.h"
+#include "channel/SocketFailure.h"
+#include "support/AdminFixture.h"
+#include "ui/Dispatch.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -24,7 +24,7 @@ protected:
         return channel->sentTexts();
     }
     void expectPhase(bool snapshot, unsigned interval) {
-        EXPECT_EQ(state.SnapshotPhase, snapshot);
+        EXPECT_EQ(state.snapshotPhase, snapshot);
         EXPECT_EQ(form->welcomeTimer.interval(), interval);
     }
 };
@@ -32,15 +32,15 @@ protected:
 }  // namespace
 
 TEST_F(Welcome, TimelineGreetsListedPlayersThenOnlyNewcomersOnce) {
-    LogIn();
-    Poll(Listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), ""}));
-    ASSERT_EQ(state.ListedPlayers, 6);
+    logIn();
+    poll(listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), ""}));
+    ASSERT_EQ(state.listedPlayers, 6);
 
     // First tick after the login: everybody greetable, then the snapshot at once.
     EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")",
                                     "/lo announce (\"Witaj Bolek ;)\")"));
     expectPhase(true, 1);
-    EXPECT_THAT(state.WelcomeList, IsEmpty());
+    EXPECT_THAT(state.welcomeList, IsEmpty());
     for (const auto& s : channel->sent()) {
         EXPECT_EQ(s.host, "10.0.0.1");
         EXPECT_EQ(s.port, 26001);
@@ -49,13 +49,13 @@ TEST_F(Welcome, TimelineGreetsListedPlayersThenOnlyNewcomersOnce) {
     // The snapshot records every listed id, the ungreetable ones too.
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 3000);
-    EXPECT_THAT(state.WelcomeList, ElementsAre("0", "1", "2", "3", "4", "5"));
+    EXPECT_THAT(state.welcomeList, ElementsAre("0", "1", "2", "3", "4", "5"));
 
     // A poll lists a newcomer: greeted once.
-    Poll(Listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), "", PL("Żaneta")}));
+    poll(listing({"Anna", "Bolek", "\"Cytat\"", " ", Text("Ta\tb"), "", PL("Żaneta")}));
     EXPECT_THAT(tick(), ElementsAre(PL("/lo announce (\"Witaj Żaneta ;)\")")));
     expectPhase(true, 1);
-    EXPECT_THAT(state.WelcomeList, IsEmpty());
+    EXPECT_THAT(state.welcomeList, IsEmpty());
     EXPECT_THAT(tick(), IsEmpty());
     EXPECT_THAT(tick(), IsEmpty());
     EXPECT_THAT(tick(), IsEmpty());
@@ -63,59 +63,59 @@ TEST_F(Welcome, TimelineGreetsListedPlayersThenOnlyNewcomersOnce) {
 }
 
 TEST_F(Welcome, PlayerListedBetweenAnnounceAndSnapshotIsNeverGreeted) {
-    LogIn();
-    Poll(Listing({"Anna"}));
+    logIn();
+    poll(listing({"Anna"}));
     EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")"));
 
-    Poll(Listing({"Anna", "Bolek"}));
+    poll(listing({"Anna", "Bolek"}));
     EXPECT_THAT(tick(), IsEmpty());
-    EXPECT_THAT(state.WelcomeList, ElementsAre("0", "1"));
+    EXPECT_THAT(state.welcomeList, ElementsAre("0", "1"));
     EXPECT_THAT(tick(), IsEmpty());
 }
 
 TEST_F(Welcome, DepartedPlayersAreNeitherGreetedNorInTheWay) {
     // Three players, then only the first: slots 1 and 2 keep those who left.
-    Poll(Listing({"Anna", "Bolek", "Celina"}));
-    Poll(Listing({"Anna"}));
-    LogIn();
+    poll(listing({"Anna", "Bolek", "Celina"}));
+    poll(listing({"Anna"}));
+    logIn();
 
     EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Anna ;)\")"));
     EXPECT_THAT(tick(), IsEmpty());
-    EXPECT_THAT(state.WelcomeList, ElementsAre("0"));
+    EXPECT_THAT(state.welcomeList, ElementsAre("0"));
 
     // A newcomer takes the id a departed player had.
-    Poll(Listing({"Anna", "Edek"}));
-    EXPECT_EQ(state.PlayerTable[2].Nick, "Celina");
+    poll(listing({"Anna", "Edek"}));
+    EXPECT_EQ(state.playerTable[2].nick, "Celina");
     EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Edek ;)\")"));
     EXPECT_THAT(tick(), IsEmpty());
 
     // Once he has gone too, the next one with his id is greeted as well.
-    Poll(Listing({"Anna"}));
+    poll(listing({"Anna"}));
     EXPECT_THAT(tick(), IsEmpty());
     EXPECT_THAT(tick(), IsEmpty());
-    Poll(Listing({"Anna", "Franek"}));
+    poll(listing({"Anna", "Franek"}));
     EXPECT_THAT(tick(), ElementsAre("/lo announce (\"Witaj Franek ;)\")"));
 }
 
 TEST_F(Welcome, NothingHappensUncheckedOrLoggedOut) {
-    Poll(Listing({"Anna"}));
+    poll(listing({"Anna"}));
     form->greetNewPlayers.setChecked(false);
-    LogIn();
+    logIn();
     EXPECT_TRUE(form->welcomeTimer.isCounting()) << "the login enables the timer all the same";
-    state.WelcomeList = {"7"};
+    state.welcomeList = {"7"};
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 4000);
 
     form->greetNewPlayers.setChecked(true);
-    state.LoggedIn = false;
+    state.loggedIn = false;
     EXPECT_THAT(tick(), IsEmpty());
     expectPhase(false, 4000);
-    EXPECT_THAT(state.WelcomeList, ElementsAre("7"));
+    EXPECT_THAT(state.welcomeList, ElementsAre("7"));
 }
 
 TEST_F(Welcome, SwitchStopsTheTimerAndRestartsItInTheSamePhase) {
-    LogIn();
-    Poll(Listing({"Anna"}));
+    logIn();
+    poll(listing({"Anna"}));
     tick();
     tick();
     expectPhase(false, 3000);
@@ -128,13 +128,13 @@ TEST_F(Welcome, SwitchStopsTheTimerAndRestartsItInTheSamePhase) {
     box->click();
     EXPECT_TRUE(form->welcomeTimer.isCounting());
     expectPhase(false, 3000);
-    EXPECT_THAT(state.WelcomeList, ElementsAre("0"));
+    EXPECT_THAT(state.welcomeList, ElementsAre("0"));
     EXPECT_THAT(tick(), IsEmpty());
 }
 
 TEST_F(Welcome, SendFailureEndsTheTickBeforeTheFlip) {
-    LogIn();
-    Poll(Listing({"Anna", "Bolek"}));
+    logIn();
+    poll(listing({"Anna", "Bolek"}));
     channel->failNextSend(SocketFailure(10051));
 
     ui::DispatchEvent([this] { form->welcomeTick(); });

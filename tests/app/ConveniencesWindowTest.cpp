@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "Clipboard.h"
-#include "Failure.h"
-#include "ListFixture.h"
-#include "StatusReplyBuilder.h"
+#include "base/Failure.h"
+#include "support/ListFixture.h"
+#include "support/StatusReplyBuilder.h"
+#include "ui/Clipboard.h"
 
 namespace {
 
@@ -44,20 +44,20 @@ protected:
     }
 
     // The centre of the cell at (col, row): grid row r is model row r - 1.
-    static QPoint CellCentre(const ui::StringGrid& grid, int col, int row) {
+    static QPoint cellCentre(const ui::StringGrid& grid, int col, int row) {
         QTableView* view = grid.view();
         return view->visualRect(view->model()->index(row - 1, col)).center();
     }
-    static void Click(const ui::StringGrid& grid, int col, int row,
+    static void click(const ui::StringGrid& grid, int col, int row,
                       Qt::MouseButton button = Qt::LeftButton,
                       Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::mouseClick(grid.view()->viewport(), button, modifiers, CellCentre(grid, col, row));
+        QTest::mouseClick(grid.view()->viewport(), button, modifiers, cellCentre(grid, col, row));
     }
 
     // The menu key or a right click over a cell: the context menu event.
-    static void ContextMenuOver(const ui::StringGrid& grid, int col, int row) {
+    static void contextMenuOver(const ui::StringGrid& grid, int col, int row) {
         QWidget* viewport = grid.view()->viewport();
-        const QPoint at = CellCentre(grid, col, row);
+        const QPoint at = cellCentre(grid, col, row);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
         QApplication::sendEvent(viewport, &event);
     }
@@ -75,11 +75,11 @@ protected:
         EXPECT_EQ(now.t2ShowsHint, expected.t2ShowsHint) << step;
     }
 
-    static QString ClipboardText() { return QGuiApplication::clipboard()->text(); }
+    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
 
     // The tool tip a grid shows with the pointer resting at `at` of `over`;
     // empty when it shows none.
-    static QString ToolTipOver(QWidget* over, QPoint at) {
+    static QString toolTipOver(QWidget* over, QPoint at) {
         QToolTip::hideText();  // hides after a delay
         if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
             return QStringLiteral("<still visible>");
@@ -95,7 +95,7 @@ TEST_F(Conveniences, StartWithAnEmptyCaptionAndNoHints) {
     expectOffer({"", "", false, "", false}, "start");
     EXPECT_EQ(form->copyItem.caption(), "Kopiuj do schowka");
     EXPECT_TRUE(
-        ToolTipOver(form->igiGrid.view()->viewport(), CellCentre(form->igiGrid, 1, 1)).isEmpty());
+        toolTipOver(form->igiGrid.view()->viewport(), cellCentre(form->igiGrid, 1, 1)).isEmpty());
 }
 
 TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
@@ -127,7 +127,7 @@ TEST_F(Conveniences, ALeftClickOffersTheCellTextInTheMenuAndAsItsGridsHint) {
          {"", "", true, "10.1.2.3", true}},
     };
     for (const Step& s : steps) {
-        Click(*s.grid, s.col, s.row);
+        click(*s.grid, s.col, s.row);
         expectOffer(s.after, s.name);
         EXPECT_EQ(s.grid->col(), s.col) << s.name << ": the current cell moves";
         EXPECT_EQ(s.grid->row(), s.row) << s.name;
@@ -140,7 +140,7 @@ TEST_F(Conveniences, HeaderRightPressShiftClickAndDragOfferNothing) {
     form->igiGrid.setCell(4, 5, "shift");
     form->igiGrid.setCell(5, 3, "drag");
     form->conspGrid.setCell(2, 3, "prawy");
-    Click(form->igiGrid, 1, 1);
+    click(form->igiGrid, 1, 1);
     const Offer first{"pierwszy", "pierwszy", true, "", false};
 
     QHeaderView* header = form->conspGrid.view()->horizontalHeader();
@@ -150,19 +150,19 @@ TEST_F(Conveniences, HeaderRightPressShiftClickAndDragOfferNothing) {
 
     // QTest hands the press to the widget itself; the window would follow it
     // with the context menu event.
-    Click(form->conspGrid, 2, 3, Qt::RightButton);
-    ContextMenuOver(form->conspGrid, 2, 3);
+    click(form->conspGrid, 2, 3, Qt::RightButton);
+    contextMenuOver(form->conspGrid, 2, 3);
     EXPECT_TRUE(form->cellMenu.menu()->isVisible()) << "the right button opens p";
     form->cellMenu.menu()->hide();
     expectOffer(first, "right press");
     EXPECT_EQ(form->conspGrid.row(), 1) << "the right press selects nothing";
 
-    Click(form->igiGrid, 4, 5, Qt::LeftButton, Qt::ShiftModifier);
+    click(form->igiGrid, 4, 5, Qt::LeftButton, Qt::ShiftModifier);
     expectOffer(first, "shift-click");
 
     QWidget* viewport = form->igiGrid.view()->viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, CellCentre(form->igiGrid, 1, 2));
-    const QPoint end = CellCentre(form->igiGrid, 5, 3);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(form->igiGrid, 1, 2));
+    const QPoint end = cellCentre(form->igiGrid, 5, 3);
     QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
@@ -188,21 +188,21 @@ TEST_F(Conveniences, KeysThatMoveTheCurrentCellOfferTheNewCell) {
 
 TEST_F(Conveniences, CaptionAndHintKeepTheTextSeenAtTheSelection) {
     StatusReplyBuilder first;
-    first.addPlayer({.Nick = "Stary", .Team = "0"});
+    first.addPlayer({.nick = "Stary", .team = "0"});
     channel->queueReceive(first.build());
     form->pollTick();
     ASSERT_EQ(form->igiGrid.cell(1, 1), "Stary");
-    Click(form->igiGrid, 1, 1);
+    click(form->igiGrid, 1, 1);
 
     StatusReplyBuilder next;
-    next.addPlayer({.Nick = "Nowy", .Team = "0"});
+    next.addPlayer({.nick = "Nowy", .team = "0"});
     channel->queueReceive(next.build());
     form->pollTick();
     ASSERT_EQ(form->igiGrid.cell(1, 1), "Nowy");
 
     expectOffer({"Stary", "Stary", true, "", false}, "after the next poll");
     form->copyItem.action()->trigger();
-    EXPECT_EQ(ClipboardText(), QStringLiteral("Stary"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("Stary"));
 }
 
 TEST_F(Conveniences, BothItemsCopyTheCaptionExactly) {
@@ -211,11 +211,11 @@ TEST_F(Conveniences, BothItemsCopyTheCaptionExactly) {
     };
     for (const char* utf8 : texts) {
         form->igiGrid.setCell(1, 3, PL(utf8));
-        Click(form->igiGrid, 1, 3);
+        click(form->igiGrid, 1, 3);
         for (ui::MenuItem* item : {&form->cellTextItem, &form->copyItem}) {
             QGuiApplication::clipboard()->setText(QStringLiteral("stale"));
             item->action()->trigger();
-            EXPECT_EQ(ClipboardText(), QString::fromUtf8(utf8)) << utf8;
+            EXPECT_EQ(clipboardText(), QString::fromUtf8(utf8)) << utf8;
         }
         EXPECT_EQ(form->copyItem.caption(), "Kopiuj do schowka");
     }
@@ -225,23 +225,23 @@ TEST_F(Conveniences, BothItemsCopyTheCaptionExactly) {
 TEST_F(Conveniences, TheOpenMenuShowsTheCaptionAsItIsAndCopiesOnAClick) {
     const Text text = PL("<i>Ola & Ała</i>\t-");
     form->conspGrid.setCell(1, 1, text);
-    Click(form->conspGrid, 1, 1);
+    click(form->conspGrid, 1, 1);
     QAction* offered = form->cellTextItem.action();
-    EXPECT_EQ(offered->text(), ui::MenuItem::DisplayText(text));
+    EXPECT_EQ(offered->text(), ui::MenuItem::displayText(text));
     EXPECT_EQ(offered->text(), QString::fromUtf8("<i>Ola && Ała</i> -"));
     EXPECT_FALSE(offered->isSeparator());
     form->igiGrid.setCell(1, 1, "-");
-    Click(form->igiGrid, 1, 1);
+    click(form->igiGrid, 1, 1);
     EXPECT_FALSE(offered->isSeparator()) << "a lone \"-\" is no separator line";
     EXPECT_EQ(offered->text(), QStringLiteral("-"));
 
     // Over the other grid, the menu still offers the last selection.
     QMenu* menu = form->cellMenu.menu();
-    ContextMenuOver(form->conspGrid, 4, 6);
+    contextMenuOver(form->conspGrid, 4, 6);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {},
                       menu->actionGeometry(form->copyItem.action()).center());
-    EXPECT_EQ(ClipboardText(), QStringLiteral("-"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("-"));
     EXPECT_EQ(form->conspGrid.hint(), text) << "t2 keeps its own hint";
 }
 
@@ -251,30 +251,30 @@ TEST_F(Conveniences, AClipboardThatCannotBeOpenedIsReportedAndKeepsItsText) {
     } busy;
     ui::Clipboard::install(&busy);
     form->igiGrid.setCell(2, 2, "12");
-    Click(form->igiGrid, 2, 2);
+    click(form->igiGrid, 2, 2);
     form->cellTextItem.action()->trigger();
     form->copyItem.action()->trigger();
     EXPECT_EQ(dialogs.errors(),
               (std::vector<Text>{"Cannot open clipboard.", "Cannot open clipboard."}));
     EXPECT_EQ(dialogs.shown[0].caption, ui::ApplicationTitle());
-    EXPECT_EQ(ClipboardText(), QStringLiteral("before"));
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
 }
 
 TEST_F(Conveniences, TheHintIsTheWholeTextAsPlainTextOverEveryCellAndTheHeader) {
     const Text text = PL("<b>Bardzo długi nick & więcej</b>");
     form->igiGrid.setCell(1, 2, text);
-    Click(form->igiGrid, 1, 2);
+    click(form->igiGrid, 1, 2);
     const QString escaped = QString::fromUtf8("&lt;b&gt;Bardzo długi nick &amp; więcej&lt;/b&gt;");
     QTableView* view = form->igiGrid.view();
-    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->igiGrid, 5, 9)).contains(escaped));
-    EXPECT_TRUE(ToolTipOver(view->horizontalHeader()->viewport(), QPoint(20, 5)).contains(escaped));
-    EXPECT_TRUE(ToolTipOver(form->conspGrid.view()->viewport(), CellCentre(form->conspGrid, 1, 2))
+    EXPECT_TRUE(toolTipOver(view->viewport(), cellCentre(form->igiGrid, 5, 9)).contains(escaped));
+    EXPECT_TRUE(toolTipOver(view->horizontalHeader()->viewport(), QPoint(20, 5)).contains(escaped));
+    EXPECT_TRUE(toolTipOver(form->conspGrid.view()->viewport(), cellCentre(form->conspGrid, 1, 2))
                     .isEmpty())
         << "t2's hint is still off";
 
-    Click(form->igiGrid, 6, 2);  // an empty address cell
+    click(form->igiGrid, 6, 2);  // an empty address cell
     EXPECT_TRUE(form->igiGrid.showHint());
-    EXPECT_TRUE(ToolTipOver(view->viewport(), CellCentre(form->igiGrid, 1, 2)).isEmpty());
+    EXPECT_TRUE(toolTipOver(view->viewport(), cellCentre(form->igiGrid, 1, 2)).isEmpty());
 }
 
 TEST_F(Conveniences, HelpShowsOneFixedMessageWithALoneCarriageReturn) {

@@ -10,10 +10,10 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "FormFixture.h"
-#include "QtText.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
+#include "support/FormFixture.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -166,10 +166,10 @@ TEST_F(StartState, TimersAndState) {
     EXPECT_EQ(form->repeatTimer.interval(), 30000u);
     EXPECT_FALSE(form->welcomeTimer.enabled());
     EXPECT_EQ(form->welcomeTimer.interval(), 4000u);
-    EXPECT_FALSE(state.LoggedIn);
-    EXPECT_EQ(state.FailureCount, 0);
-    EXPECT_TRUE(state.WelcomeList.empty());
-    EXPECT_FALSE(state.SnapshotPhase);
+    EXPECT_FALSE(state.loggedIn);
+    EXPECT_EQ(state.failureCount, 0);
+    EXPECT_TRUE(state.welcomeList.empty());
+    EXPECT_FALSE(state.snapshotPhase);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -178,6 +178,6 @@ TEST_F(StartState, ComboListsTheNamesAndTheTargetIsTheFirstEntry) {
     EXPECT_EQ(form->serverChoice.item(1), "Beta");
     EXPECT_EQ(form->serverChoice.itemIndex(), 0);
     EXPECT_EQ(form->serverChoice.text(), "Alfa");
-    EXPECT_EQ(state.ServerTable.ServerPorts[2], "26003");
-    EXPECT_EQ(state.ServerTable.ServerNames[3], "");
+    EXPECT_EQ(state.serverTable.serverPorts[2], "26003");
+    EXPECT_EQ(state.serverTable.serverNames[3], "");
 }

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "Dispatch.h"
-#include "FormFixture.h"
-#include "QtText.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
+#include "support/FormFixture.h"
+#include "ui/Dispatch.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class StartUp : public FormFixture {
 protected:
     StartUp() : FormFixture(nullptr, false) {}
     void create(const std::string& config) {
-        WorkingFolder::Write("config.cfg", config);
+        WorkingFolder::write("config.cfg", config);
         form->windowCreated();
     }
     std::vector<Text> names() const {
@@ -64,7 +64,7 @@ TEST_F(StartUp, WithoutAListTheDefaultIsWrittenAndLoaded) {
     for (const ServerEntry& s : DefaultServers()) {
         expected += s.name + "\r\n" + s.address + "\r\n" + s.port + "\r\n";
     }
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), expected);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), expected);
     ASSERT_EQ(form->serverChoice.count(), 3);
     EXPECT_EQ(form->serverChoice.text(), DefaultServers()[0].name);
     EXPECT_EQ(form->targetAddress.text(), DefaultServers()[0].address);
@@ -96,7 +96,7 @@ TEST_F(StartUp, LoadingRules) {
     for (const LoadCase& c : cases) {
         ProgramState fresh;
         MainWindow window(fresh, std::make_unique<ScriptedChannel>());
-        WorkingFolder::Write("config.cfg", c.config);
+        WorkingFolder::write("config.cfg", c.config);
         window.windowCreated();
         std::vector<Text> listed;
         for (int i = 0; i < window.serverChoice.count(); ++i)
@@ -104,7 +104,7 @@ TEST_F(StartUp, LoadingRules) {
         EXPECT_EQ(listed, c.names) << c.name;
         EXPECT_EQ(window.targetAddress.text(), c.firstAddress) << c.name;
         EXPECT_EQ(window.targetPort.text(), c.firstPort) << c.name;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.name << ": file untouched";
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.config) << c.name << ": file untouched";
     }
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -118,8 +118,8 @@ TEST_F(StartUp, LongerListsStopAtThirtyOneEntriesAndStayUntouched) {
     create(config);
     ASSERT_EQ(form->serverChoice.count(), 31);
     EXPECT_EQ(form->serverChoice.item(30), "S30");
-    EXPECT_EQ(state.ServerTable.ServerPorts[30], "26030");
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), config);
+    EXPECT_EQ(state.serverTable.serverPorts[30], "26030");
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), config);
     EXPECT_FALSE(LoopEndsByItself(300)) << "a long list is no reason to quit";
 }
 
@@ -130,7 +130,7 @@ TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
         ProgramState fresh;
         MainWindow window(fresh, std::make_unique<ScriptedChannel>());
         window.pollTimer.setEnabled(false);
-        WorkingFolder::Write("config.cfg", config);
+        WorkingFolder::write("config.cfg", config);
         window.windowCreated();
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
         EXPECT_FALSE(files::Exists("config.cfg"));
@@ -143,12 +143,12 @@ TEST_F(StartUp, EmptyFileIsDeletedReportedAndTheProgramEnds) {
 
 TEST_F(StartUp, ListWithAnEmptyFirstNameIsKeptAsABackup) {
     const std::string config = "\r\nkept\r\n26001\r\nB\r\nb\r\n2\r\n";
-    WorkingFolder::Write("config.cfg.bak", "older backup");
+    WorkingFolder::write("config.cfg.bak", "older backup");
     form->pollTimer.setEnabled(false);
     create(config);
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kEmptyListMessage});
     EXPECT_FALSE(files::Exists("config.cfg"));
-    EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), config);
+    EXPECT_EQ(WorkingFolder::read("config.cfg.bak"), config);
     // Start-up goes on with the entries it read, then ends.
     EXPECT_EQ(names(), (std::vector<Text>{"", "B"}));
     EXPECT_TRUE(LoopEndsByItself());
@@ -191,21 +191,21 @@ TEST_F(StartUp, AnEmptyListThatCannotBeSetAsideIsReportedWithTheReason) {
         ProgramState fresh;
         MainWindow window(fresh, std::make_unique<ScriptedChannel>());
         window.pollTimer.setEnabled(false);
-        WorkingFolder::Write("config.cfg", c.config);
+        WorkingFolder::write("config.cfg", c.config);
         window.windowCreated();
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{c.message}) << c.why;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.why;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.config) << c.why;
         EXPECT_TRUE(LoopEndsByItself()) << c.why;
     }
 }
 
 TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
-    WorkingFolder::Write("config.cfg", kThreeServers);
+    WorkingFolder::write("config.cfg", kThreeServers);
     form->pollTimer.setEnabled(false);
     files::FailNextOperationForTesting(files::Operation::Read, EIO);
     form->windowCreated();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(form->serverChoice.count(), 0);
     EXPECT_EQ(form->targetAddress.text(), "Edit1");
     EXPECT_TRUE(LoopEndsByItself());
@@ -254,7 +254,7 @@ private:
 };
 
 TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
-    WorkingFolder::Write("config.cfg", "");
+    WorkingFolder::write("config.cfg", "");
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());
     watched = &form;
@@ -268,7 +268,7 @@ TEST_F(StartUpBoxes, FirstTickRunsInsideTheEmptyListBoxAndTheProgramStillEnds) {
 }
 
 TEST_F(StartUpBoxes, FirstTickRunsInsideTheReadErrorBox) {
-    WorkingFolder::Write("config.cfg", kThreeServers);
+    WorkingFolder::write("config.cfg", kThreeServers);
     files::FailNextOperationForTesting(files::Operation::Read, EIO);
     ProgramState state;
     MainWindow form(state, std::make_unique<ScriptedChannel>());

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <optional>
 
-#include "SystemCodePage.h"
-#include "Text.h"
+#include "base/SystemCodePage.h"
+#include "base/Text.h"
 
 namespace {
 

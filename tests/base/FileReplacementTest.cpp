@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FileReplacement.h"
+#include "base/FileReplacement.h"
 
 namespace {
 

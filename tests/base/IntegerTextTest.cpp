@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Failure.h"
-#include "IntegerText.h"
+#include "base/Failure.h"
+#include "base/IntegerText.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <iconv.h>
 
-#include "SystemCodePage.h"
+#include "base/SystemCodePage.h"
 
 struct SystemCp1250::Converter {
     iconv_t handle = iconv_open("UTF-32LE", "CP1250");

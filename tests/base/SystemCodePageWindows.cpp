@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "SystemCodePage.h"
+#include "base/SystemCodePage.h"
 
 struct SystemCp1250::Converter {};
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <utility>
 
-#include "Failure.h"
-#include "FileSystem.h"
-#include "Sleep.h"
-#include "TextFile.h"
-#include "WorkingFolder.h"
+#include "base/Failure.h"
+#include "base/FileSystem.h"
+#include "base/Sleep.h"
+#include "base/TextFile.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -104,10 +104,10 @@ TEST(TextFileRewrite, FailedSyncsAreReported) {
         {files::Operation::SyncFolder, EIO, "I/O error 5", "new\r\n"},
     };
     for (const Case& c : cases) {
-        WorkingFolder::Write("config.cfg", "old\r\n");
+        WorkingFolder::write("config.cfg", "old\r\n");
         files::FailNextOperationForTesting(c.operation, c.error);
         EXPECT_EQ(FailureOf([] { files::RewriteFile("config.cfg", {"new"}); }), c.shown) << c.shown;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.content) << c.shown;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.content) << c.shown;
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << c.shown;
     }
 }
@@ -116,9 +116,9 @@ TEST(TextFileRewrite, FailedSyncsAreReported) {
 // swapped for a link while it is written, the link's target keeps its own.
 TEST(TextFileRewrite, PermissionsAreSetOnTheNewFileNotOnItsName) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "old\r\n");
+    WorkingFolder::write("config.cfg", "old\r\n");
     ::chmod("config.cfg", 0644);
-    WorkingFolder::Write("secret", "s");
+    WorkingFolder::write("secret", "s");
     ::chmod("secret", 0600);
     std::string swapped;
     files::system::ReplaceContent("config.cfg", [&](files::system::Handle file) {
@@ -133,17 +133,17 @@ TEST(TextFileRewrite, PermissionsAreSetOnTheNewFileNotOnItsName) {
     });
     ASSERT_FALSE(swapped.empty()) << "the new file lies beside the list";
     EXPECT_EQ(ModeOf("secret"), 0600u);
-    EXPECT_EQ(WorkingFolder::Read("secret"), "s");
+    EXPECT_EQ(WorkingFolder::read("secret"), "s");
 }
 
 TEST(TextFileRewrite, TheListKeepsItsPermissions) {
     WorkingFolder folder;
     for (const mode_t mode : {0600u, 0640u, 0664u, 0604u}) {
-        WorkingFolder::Write("config.cfg", "old\r\n");
+        WorkingFolder::write("config.cfg", "old\r\n");
         ::chmod("config.cfg", mode);
         files::RewriteFile("config.cfg", {"new"});
         EXPECT_EQ(ModeOf("config.cfg"), mode);
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), "new\r\n");
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), "new\r\n");
     }
 }
 
@@ -151,7 +151,7 @@ TEST(TextFileRewrite, TheListKeepsItsPermissions) {
 // folder is honoured, and locking leaves no file behind.
 TEST(TextFileLock, AnotherProcessHoldingTheFolderIsWaitedFor) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "a\r\n");
+    WorkingFolder::write("config.cfg", "a\r\n");
     int ready[2];
     int release[2];
     ASSERT_EQ(::pipe(ready), 0);

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "Failure.h"
-#include "Sleep.h"
-#include "TextFile.h"
-#include "WorkingFolder.h"
+#include "base/Failure.h"
+#include "base/Sleep.h"
+#include "base/TextFile.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
 std::vector<Text> ReadLines(const std::string& bytes) {
-    WorkingFolder::Write("f.txt", bytes);
+    WorkingFolder::write("f.txt", bytes);
     files::TextFile file("f.txt", files::TextFile::Mode::Read);
     std::vector<Text> lines;
     while (!file.atEnd())
@@ -66,7 +66,7 @@ TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
 
 TEST(TextFileReading, ReadingPastTheEndGivesEmptyLines) {
     WorkingFolder folder;
-    WorkingFolder::Write("f.txt", "only\n");
+    WorkingFolder::write("f.txt", "only\n");
     files::TextFile file("f.txt", files::TextFile::Mode::Read);
     EXPECT_EQ(file.readLine(), "only");
     EXPECT_TRUE(file.atEnd());
@@ -89,9 +89,9 @@ TEST(TextFileReading, LongLinesAcrossBufferBoundaries) {
 TEST(TextFileReading, AllBytesKeepWhatTheLineRulesDrop) {
     WorkingFolder folder;
     const std::string bytes = "a\rb\r\n\x1a after Ctrl-Z\n" + std::string(9000, 'x') + "\r";
-    WorkingFolder::Write("f.txt", bytes);
+    WorkingFolder::write("f.txt", bytes);
     EXPECT_EQ(files::ReadAllBytes("f.txt"), bytes);
-    WorkingFolder::Write("empty.txt", "");
+    WorkingFolder::write("empty.txt", "");
     EXPECT_EQ(files::ReadAllBytes("empty.txt"), "");
     EXPECT_EQ(FailureOf([] { files::ReadAllBytes("missing"); }), "File not found");
     std::filesystem::create_directory("dir");
@@ -111,9 +111,9 @@ TEST(TextFileWriting, LinesEndInCrLfAndAppendGoesToTheEnd) {
         file.writeLine("b");
         file.close();
     }
-    EXPECT_EQ(WorkingFolder::Read("w.txt"), "a\r\n\xbf\r\nb\r\n");
-    EXPECT_EQ(files::TextFile::LastByte("w.txt"), '\n');
-    EXPECT_EQ(files::TextFile::LastByte("missing"), -1);
+    EXPECT_EQ(WorkingFolder::read("w.txt"), "a\r\n\xbf\r\nb\r\n");
+    EXPECT_EQ(files::TextFile::lastByte("w.txt"), '\n');
+    EXPECT_EQ(files::TextFile::lastByte("missing"), -1);
 }
 
 TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
@@ -148,7 +148,7 @@ TEST(TextFileFailures, InjectedFailuresOfEachOperation) {
     WorkingFolder folder;
     const files::SystemErrors& errors = files::SystemErrorsForTesting();
     const std::string other = "I/O error " + std::to_string(errors.other);
-    WorkingFolder::Write("f.txt", "x\n");
+    WorkingFolder::write("f.txt", "x\n");
     files::FailNextOperationForTesting(files::Operation::Open, errors.accessDenied);
     EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read); }),
               "File access denied");
@@ -193,12 +193,12 @@ TEST(TextFileNames, FolderWithPolishLetters) {
         file.close();
     }
     EXPECT_TRUE(files::Exists(path));
-    EXPECT_EQ(files::TextFile::LastByte(path), '\n');
+    EXPECT_EQ(files::TextFile::lastByte(path), '\n');
     EXPECT_EQ(files::ReadAllLines(path), (std::vector<Text>{"Alfa", "Beta"}));
 
     std::filesystem::current_path(polish);
     files::RewriteFile("lista.cfg", {"Gamma"});
-    EXPECT_EQ(WorkingFolder::Read("lista.cfg"), "Gamma\r\n");
+    EXPECT_EQ(WorkingFolder::read("lista.cfg"), "Gamma\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                             std::filesystem::directory_iterator()),
               1)
@@ -249,7 +249,7 @@ TEST(TextFileChanging, ReadForChangeSplitsAtTheCtrlZ) {
         {"empty file", "", {}, "", ""},
     };
     for (const Case& c : cases) {
-        WorkingFolder::Write("f.txt", c.bytes);
+        WorkingFolder::write("f.txt", c.bytes);
         const files::TextFileContent content = files::ReadForChange("f.txt");
         EXPECT_EQ(content.lines, c.lines) << c.why;
         EXPECT_EQ(content.readable, c.readable) << c.why;
@@ -262,21 +262,21 @@ TEST(TextFileChanging, RewritingKeepsTheUnreadBytesAsTheyAre) {
     const std::string tail =
         "\x1a"
         "anything\n\r\x1a\xff";
-    WorkingFolder::Write("f.txt", "a\nb\n" + tail);
+    WorkingFolder::write("f.txt", "a\nb\n" + tail);
     const files::TextFileContent content = files::ReadForChange("f.txt");
     files::RewriteFile("f.txt", {"b"}, content.unread);
-    EXPECT_EQ(WorkingFolder::Read("f.txt"), "b\r\n" + tail);
+    EXPECT_EQ(WorkingFolder::read("f.txt"), "b\r\n" + tail);
     EXPECT_EQ(files::ReadAllLines("f.txt"), std::vector<Text>{"b"});
 
     files::RewriteFileBytes("f.txt", "x\n" + tail);
-    EXPECT_EQ(WorkingFolder::Read("f.txt"), "x\n" + tail);
+    EXPECT_EQ(WorkingFolder::read("f.txt"), "x\n" + tail);
 }
 
 // Two writers of one list: the second waits a little for the first, then
 // gives up with the usual failure. The waits are recorded, not slept.
 TEST(TextFileChanging, ASecondWriterWaitsForTheLockThenFails) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "a\r\n");
+    WorkingFolder::write("config.cfg", "a\r\n");
     std::vector<unsigned> waits;
     SetSleeperForTesting([&waits](unsigned ms) { waits.push_back(ms); });
     {

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "Failure.h"
-#include "TextFile.h"
-#include "WorkingFolder.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "support/WorkingFolder.h"
 
 TEST(TextFileFailures, WindowsErrorsShowTheirMessages) {
     const std::pair<int, const char*> cases[] = {
@@ -36,7 +36,7 @@ TEST(TextFileFailures, WindowsErrorsShowTheirMessages) {
 // which the system deletes when the lock is released.
 TEST(TextFileLock, TheLockFileGoesWithTheLock) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "a\r\n");
+    WorkingFolder::write("config.cfg", "a\r\n");
     {
         files::WriteLock lock("config.cfg");
         EXPECT_NE(::GetFileAttributesW(L"config.cfg.lock"), INVALID_FILE_ATTRIBUTES);

@@ -20,9 +20,9 @@
 #include <string>
 #include <thread>
 
-#include "LoopbackPeer.h"
-#include "SocketFailure.h"
-#include "UdpChannel.h"
+#include "channel/SocketFailure.h"
+#include "channel/UdpChannel.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 

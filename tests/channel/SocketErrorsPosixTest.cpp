@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "PosixSocketErrors.h"
+#include "channel/PosixSocketErrors.h"
 
 namespace {
 

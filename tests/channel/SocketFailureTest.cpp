@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SocketErrors.h"
-#include "SocketFailure.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
 
 namespace {
 
@@ -39,11 +39,11 @@ TEST(SocketFailure, TextsOfTheNumbersUsersMeet) {
         {10004, "Interrupted system call."},
     };
     for (const auto& [code, text] : texts) {
-        EXPECT_EQ(SocketFailure::TextOf(code), text) << code;
+        EXPECT_EQ(SocketFailure::textOf(code), text) << code;
     }
     // These have texts of their own wording; they only must not be empty.
     for (const int code : {10047, 11002, 11003, 11004}) {
-        EXPECT_FALSE(SocketFailure::TextOf(code).empty()) << code;
+        EXPECT_FALSE(SocketFailure::textOf(code).empty()) << code;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Console.h"
+#include "cli/Console.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "ExitStatus.h"
+#include "cli/ExitStatus.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Failure.h"
-#include "InputFile.h"
-#include "PasswordFile.h"
-#include "TextFile.h"
-#include "WorkingFolder.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "cli/InputFile.h"
+#include "cli/PasswordFile.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(TextLines, SplitsAsTheWindowReadsAFile) {
     };
     WorkingFolder folder;
     for (const auto& [bytes, why] : cases) {
-        WorkingFolder::Write("file", bytes);
+        WorkingFolder::write("file", bytes);
         EXPECT_EQ(TextLines(bytes), files::ReadAllLines("file")) << why;
     }
 }

@@ -6,9 +6,9 @@
 #include <future>
 #include <vector>
 
-#include "NameLookup.h"
-#include "SocketErrors.h"
-#include "SocketFailure.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "cli/NameLookup.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "StandinServer.h"
-#include "WorkingFolder.h"
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ TEST(ProgramFiles, WhatCannotBeReadAsAPasswordFileOrAListEndsWith64AndSaysWhy) {
     WorkingFolder folder;
     ASSERT_EQ(::mkfifo("fifo", 0600), 0);
     std::filesystem::create_directory("folder");
-    WorkingFolder::Write("utf16", std::string("\xFF\xFET\0a\0j\0n\0e\0\r\0\n\0", 14));
-    WorkingFolder::Write("long", std::string(5000, 'x'));
-    WorkingFolder::Write("huge.cfg", std::string(1024 * 1024 + 1, '\n'));
+    WorkingFolder::write("utf16", std::string("\xFF\xFET\0a\0j\0n\0e\0\r\0\n\0", 14));
+    WorkingFolder::write("long", std::string(5000, 'x'));
+    WorkingFolder::write("huge.cfg", std::string(1024 * 1024 + 1, '\n'));
     const auto pw = [](const char* file) {
         return QStringList{QStringLiteral("--password-file"), QString::fromUtf8(file)};
     };
@@ -105,7 +105,7 @@ protected:
 };
 
 TEST_F(PasswordFileTest, AUtf8ByteOrderMarkIsNotPartOfThePassword) {
-    WorkingFolder::Write("password", std::string("\xEF\xBB\xBF") + kPassword + "\r\n");
+    WorkingFolder::write("password", std::string("\xEF\xBB\xBF") + kPassword + "\r\n");
     ::chmod("password", 0600);
     ProgramRun rcon(ZB_RCON_EXECUTABLE,
                     {QStringLiteral("--password-file"), QStringLiteral("password"), target()});
@@ -125,7 +125,7 @@ TEST_F(PasswordFileTest, APipeFromProcessSubstitutionIsRead) {
 }
 
 TEST_F(PasswordFileTest, AFileOthersMayReadIsUsedWithAWarning) {
-    WorkingFolder::Write("password", std::string(kPassword) + "\n");
+    WorkingFolder::write("password", std::string(kPassword) + "\n");
     const std::vector<std::tuple<mode_t, bool, const char*>> cases = {
         {0600, false, "the owner alone"},
         {0400, false, "the owner alone, read-only"},
@@ -156,7 +156,7 @@ TEST(ProgramFiles, AListLongerThanTheWindowsIsAskedWhole) {
         list += "Serwer " + std::to_string(n) + "\r\n127.0.0.1\r\n" +
                 std::to_string(server.port()) + "\r\n";
     }
-    WorkingFolder::Write("config.cfg", list);
+    WorkingFolder::write("config.cfg", list);
     ProgramRun query(ZB_QUERY_EXECUTABLE, {QStringLiteral("--json"), QStringLiteral("--list"),
                                            QStringLiteral("config.cfg")});
     EXPECT_EQ(query.exitStatus(), 0) << query.err();

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ProgramRun.h"
+#include "cli/ProgramRun.h"
 
 namespace {
 

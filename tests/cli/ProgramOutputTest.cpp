@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "StandinServer.h"
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // One of the built programs run as a script runs it: its own process, its
 // standard output and error captured, an environment without the password

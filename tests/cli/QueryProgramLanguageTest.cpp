@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "StandinServer.h"
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
 
 namespace {
 

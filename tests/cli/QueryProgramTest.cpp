@@ -12,12 +12,12 @@
 #include <functional>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "StandinServer.h"
-#include "StatusPresentation.h"
-#include "StatusReply.h"
-#include "StatusReplyBuilder.h"
-#include "WorkingFolder.h"
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
+#include "status/StatusPresentation.h"
+#include "status/StatusReply.h"
+#include "support/StatusReplyBuilder.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -98,32 +98,32 @@ TEST(QueryProgram, JsonOfAFullServerIsTheWindowsDecodingOfTheSameReply) {
 
     const ServerStatus& s = window.status;
     const QJsonObject settings = json[QStringLiteral("settings")].toObject();
-    EXPECT_EQ(settings[QStringLiteral("name")].toString(), Unicode(s.ReportedName));
-    EXPECT_EQ(settings[QStringLiteral("port")].toString(), Unicode(s.ReportedPort));
-    EXPECT_EQ(settings[QStringLiteral("map")].toString(), Unicode(s.MapName));
-    EXPECT_EQ(settings[QStringLiteral("gameType")].toString(), Unicode(s.GameType));
-    EXPECT_EQ(settings[QStringLiteral("playerCount")].toInt(-1), s.PlayerCount);
-    EXPECT_EQ(settings[QStringLiteral("maxPlayers")].toInt(-1), s.MaxPlayers);
-    EXPECT_EQ(settings[QStringLiteral("timeOnMap")].toString(), Unicode(s.TimeOnMap));
-    EXPECT_EQ(settings[QStringLiteral("autoTeamBalance")], QJsonValue(s.AutoTeamBalance == "TAK"));
-    EXPECT_EQ(settings[QStringLiteral("dedicated")], QJsonValue(s.Dedicated == "TAK"));
+    EXPECT_EQ(settings[QStringLiteral("name")].toString(), Unicode(s.reportedName));
+    EXPECT_EQ(settings[QStringLiteral("port")].toString(), Unicode(s.reportedPort));
+    EXPECT_EQ(settings[QStringLiteral("map")].toString(), Unicode(s.mapName));
+    EXPECT_EQ(settings[QStringLiteral("gameType")].toString(), Unicode(s.gameType));
+    EXPECT_EQ(settings[QStringLiteral("playerCount")].toInt(-1), s.playerCount);
+    EXPECT_EQ(settings[QStringLiteral("maxPlayers")].toInt(-1), s.maxPlayers);
+    EXPECT_EQ(settings[QStringLiteral("timeOnMap")].toString(), Unicode(s.timeOnMap));
+    EXPECT_EQ(settings[QStringLiteral("autoTeamBalance")], QJsonValue(s.autoTeamBalance == "TAK"));
+    EXPECT_EQ(settings[QStringLiteral("dedicated")], QJsonValue(s.dedicated == "TAK"));
     EXPECT_EQ(settings[QStringLiteral("passwordProtected")],
-              QJsonValue(s.PasswordProtected == "TAK"));
+              QJsonValue(s.passwordProtected == "TAK"));
     const QJsonObject rounds = json[QStringLiteral("roundsWon")].toObject();
-    EXPECT_EQ(rounds[QStringLiteral("igi")].toString(), Unicode(s.IgiRoundsWon));
-    EXPECT_EQ(rounds[QStringLiteral("consp")].toString(), Unicode(s.ConspRoundsWon));
+    EXPECT_EQ(rounds[QStringLiteral("igi")].toString(), Unicode(s.igiRoundsWon));
+    EXPECT_EQ(rounds[QStringLiteral("consp")].toString(), Unicode(s.conspRoundsWon));
 
     const QJsonArray players = json[QStringLiteral("players")].toArray();
     ASSERT_EQ(players.size(), window.listed);
     for (int g = 0; g < window.listed; ++g) {
         const PlayerSlot& slot = window.players[static_cast<std::size_t>(g)];
         const QJsonObject p = players[g].toObject();
-        EXPECT_EQ(QString::number(p[QStringLiteral("id")].toInt(-1)), Unicode(slot.Id)) << g;
-        EXPECT_EQ(p[QStringLiteral("nick")].toString(), Unicode(slot.Nick)) << g;
-        EXPECT_EQ(p[QStringLiteral("kills")].toString(), Unicode(slot.Kills)) << g;
-        EXPECT_EQ(p[QStringLiteral("deaths")].toString(), Unicode(slot.Deaths)) << g;
-        EXPECT_EQ(p[QStringLiteral("ping")].toString(), Unicode(slot.Ping)) << g;
-        EXPECT_EQ(p[QStringLiteral("team")].toString(), Unicode(slot.Team)) << g;
+        EXPECT_EQ(QString::number(p[QStringLiteral("id")].toInt(-1)), Unicode(slot.id)) << g;
+        EXPECT_EQ(p[QStringLiteral("nick")].toString(), Unicode(slot.nick)) << g;
+        EXPECT_EQ(p[QStringLiteral("kills")].toString(), Unicode(slot.kills)) << g;
+        EXPECT_EQ(p[QStringLiteral("deaths")].toString(), Unicode(slot.deaths)) << g;
+        EXPECT_EQ(p[QStringLiteral("ping")].toString(), Unicode(slot.ping)) << g;
+        EXPECT_EQ(p[QStringLiteral("team")].toString(), Unicode(slot.team)) << g;
     }
     const auto coloured = std::find_if(players.begin(), players.end(), [](const QJsonValue& p) {
         return p[QStringLiteral("nick")].toString().endsWith(QStringLiteral("Czerwony"));
@@ -161,10 +161,10 @@ TEST(QueryProgram, TextShowsTheWindowsLinesAndEachTeamInTheServersOrder) {
         EXPECT_THAT(*(at + 1), ::testing::StartsWith("ID  "));
         for (std::size_t k = 0; k < team.size(); ++k) {
             const std::string& row = *(at + 2 + static_cast<std::ptrdiff_t>(k));
-            EXPECT_THAT(row, ::testing::StartsWith(team[k]->Id + " ")) << row;
-            const Text nick = team[k]->Nick == PL("Zły\x1b[31mCzerwony")
+            EXPECT_THAT(row, ::testing::StartsWith(team[k]->id + " ")) << row;
+            const Text nick = team[k]->nick == PL("Zły\x1b[31mCzerwony")
                                   ? PL("Zły [31mCzerwony")  // nothing reaches the terminal raw
-                                  : team[k]->Nick;
+                                  : team[k]->nick;
             EXPECT_THAT(row, HasSubstr(cp1250::ToUtf8(nick))) << row;
         }
     }
@@ -238,7 +238,7 @@ TEST(QueryProgram, ServersAreAskedAtOnceAndReportedInTheOrderGiven) {
     slow.setSilent(true);
     stopped.stop();
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg",
+    WorkingFolder::write("config.cfg",
                          "Quick\r\n127.0.0.1\r\n" + std::to_string(quick.port()) + "\r\n");
 
     // The list comes first on the command line, as options must, and is
@@ -308,7 +308,7 @@ TEST(QueryProgram, AnOptionAfterAServerIsTakenForAServerAndRefused) {
     standin::StandinServer server;
     server.start();
     WorkingFolder folder;
-    WorkingFolder::Write("private.cfg", "Private line\r\nsecret-host\r\nnot a port\r\n");
+    WorkingFolder::write("private.cfg", "Private line\r\nsecret-host\r\nnot a port\r\n");
     const QString target = LoopbackServer(server.port());
     for (const QStringList& arguments :
          {QStringList{target, QStringLiteral("--list=private.cfg")},

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "AdminReplies.h"
-#include "LoopbackPeer.h"
-#include "ProgramRun.h"
-#include "StandinServer.h"
-#include "WorkingFolder.h"
+#include "admin/AdminReplies.h"
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
+#include "support/LoopbackPeer.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ TEST_F(RconProgramTest, NoAnswerToTheLoginIs1AndAStoppedServer2) {
 TEST_F(RconProgramTest, ThePasswordFileWinsOverTheEnvironmentAndGivesItsFirstLine) {
     WorkingFolder folder;
     const std::string file = folder.path() + "/password";
-    WorkingFolder::Write(file, std::string(kPassword) + "\r\nsecond line\r\n");
+    WorkingFolder::write(file, std::string(kPassword) + "\r\nsecond line\r\n");
     auto rcon = run({QStringLiteral("--password-file"), Utf8(file), target()}, "something else");
     EXPECT_EQ(rcon->exitStatus(), 0) << rcon->err();
     EXPECT_THAT(ReceivedBytes(m_server), ElementsAre(PL("/Tajne-hasło")));
@@ -110,7 +110,7 @@ TEST_F(RconProgramTest, ThePasswordFileWinsOverTheEnvironmentAndGivesItsFirstLin
 
 TEST_F(RconProgramTest, BadUsageOrNoPasswordEndsWith64BeforeAnythingIsSent) {
     WorkingFolder folder;
-    WorkingFolder::Write("empty", "\r\n");
+    WorkingFolder::write("empty", "\r\n");
     const std::vector<std::pair<QStringList, std::vector<std::pair<QString, QString>>>> cases = {
         {{target(), QStringLiteral("help")}, {}},
         {{target(), QStringLiteral("help")}, {{kPasswordVariable, QString()}}},
@@ -175,7 +175,7 @@ TEST(RconProgram, RepliesThatNeverEndAreCutOffWithStatus6AndNoFurtherCommand) {
 // like an option, as a bot's player-supplied text may; "--" ends them too.
 TEST_F(RconProgramTest, WhatFollowsTheServerIsCommandsEvenWhenItLooksLikeAnOption) {
     WorkingFolder folder;
-    WorkingFolder::Write("other", "not the password\n");
+    WorkingFolder::write("other", "not the password\n");
     const std::vector<std::pair<QStringList, std::vector<Text>>> cases = {
         {{target(), QStringLiteral("--password-file=other")}, {"/--password-file=other"}},
         {{target(), QStringLiteral("--password-file"), QStringLiteral("other")},

@@ -1,11 +1,11 @@
 // Naming servers on the command line and by the window's server list.
-#include "ServerAddress.h"
+#include "cli/ServerAddress.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "Failure.h"
-#include "WorkingFolder.h"
+#include "base/Failure.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ TEST(ParseServerArgument, TakesHostAndPortWithTheGamesPortWhenNoneIsGiven) {
 TEST(ServersOfList, TakesTheEntriesInTheirOrderWithTheirNames) {
     WorkingFolder folder;
     // The trailing blank lines make a last entry of three empty lines.
-    WorkingFolder::Write("config.cfg", PL("Stand-in\r\n127.0.0.1\r\n26001\r\n"
+    WorkingFolder::write("config.cfg", PL("Stand-in\r\n127.0.0.1\r\n26001\r\n"
                                           "Drugi – Łódź\r\nigi2.example.org\r\n30000\r\n"
                                           "\r\n\r\n\r\n"));
     const std::vector<ServerAddress> servers = ServersOfList("config.cfg");
@@ -67,7 +67,7 @@ TEST(ServersOfList, TakesTheEntriesInTheirOrderWithTheirNames) {
 
 TEST(ServersOfList, AnEntryThatNamesNoServerOrAFileThatCannotBeReadFails) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "Good\r\n127.0.0.1\r\n26001\r\nBad\r\n127.0.0.1\r\nx\r\n");
+    WorkingFolder::write("config.cfg", "Good\r\n127.0.0.1\r\n26001\r\nBad\r\n127.0.0.1\r\nx\r\n");
     try {
         ServersOfList("config.cfg");
         ADD_FAILURE() << "an entry whose port is no number was accepted";

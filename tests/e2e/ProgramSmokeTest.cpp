@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "ProgramProcess.h"
-#include "StandinServer.h"
+#include "standin/StandinServer.h"
+#include "support/ProgramProcess.h"
 
 namespace {
 

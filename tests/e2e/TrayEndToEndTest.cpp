@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "MainWindow.h"
-#include "ProgramState.h"
-#include "QtText.h"
-#include "ScriptedDialogs.h"
-#include "TrayWatcher.h"
-#include "UdpChannel.h"
-#include "WorkingFolder.h"
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "app/TrayWatcher.h"
+#include "channel/UdpChannel.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WorkingFolder.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -177,7 +177,7 @@ protected:
     }
 
     void openWindow(int port) {
-        WorkingFolder::Write("config.cfg",
+        WorkingFolder::write("config.cfg",
                              "Stand-in\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
         form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
         tray = std::make_unique<TrayWatcher>(*form);
@@ -309,7 +309,7 @@ TEST_F(TrayOnADesktop, MenuClickAndSwitchesKeptBetweenRuns) {
     const QString settings =
         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/zorbalin/zorbalin.conf");
     EXPECT_TRUE(QFile::exists(settings)) << settings.toStdString();
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+    EXPECT_EQ(WorkingFolder::read("config.cfg"),
               "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
     // Back to the defaults for the next run.
     tray->joinsSwitch()->setChecked(false);
@@ -325,7 +325,7 @@ TEST_F(TrayOnADesktop, TheProgramItselfWatchesFromTheTray) {
                        QStringLiteral("zorbalin"));
     settings.setValue(QStringLiteral("notifications/playersJoined"), true);
     settings.sync();
-    WorkingFolder::Write("config.cfg",
+    WorkingFolder::write("config.cfg",
                          "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
 
     QProcess program;

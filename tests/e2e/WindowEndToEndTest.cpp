@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "GameState.h"
-#include "MainWindow.h"
-#include "ProgramState.h"
-#include "ScriptedDialogs.h"
-#include "StandinServer.h"
-#include "UdpChannel.h"
-#include "WorkingFolder.h"
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "channel/UdpChannel.h"
+#include "standin/GameState.h"
+#include "standin/StandinServer.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class WindowAgainstStandin : public testing::Test {
 protected:
     WindowAgainstStandin() {
         server.start();
-        WorkingFolder::Write("config.cfg",
+        WorkingFolder::write("config.cfg",
                              "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
         form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
         form->windowCreated();
@@ -208,7 +208,7 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     EXPECT_TRUE(server.received().back().silenced);
     EXPECT_EQ(form->serverInfo.lines(), info);
     expectGridsShow(listed);
-    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(state.failureCount, 0);
 
     // A stopped server: its port is unreachable, and each tick notes one
     // failure below the last information block; the sixth pauses polling.
@@ -238,7 +238,7 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     EXPECT_EQ(form->serverInfo.lines(), infoLines());
     EXPECT_EQ(form->serverInfo.line(2), PL("Nazwa: Cisza nad Wisłą"));
     expectGridsShow(players());
-    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(state.failureCount, 0);
 }
 
 TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
@@ -248,14 +248,14 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
     form->password.setText("sekret");
     form->loginClicked();
     EXPECT_EQ(form->adminOutput.lines(), std::vector<Text>{PL("Brak dostępu - Złe hasło.")});
-    EXPECT_FALSE(state.LoggedIn);
+    EXPECT_FALSE(state.loggedIn);
     EXPECT_FALSE(form->command.enabled());
     EXPECT_FALSE(form->sendCommandButton.enabled());
 
     form->password.setText("secret");
     form->loginClicked();
     EXPECT_EQ(form->adminOutput.line(1), "Zalogowany");
-    EXPECT_TRUE(state.LoggedIn);
+    EXPECT_TRUE(state.loggedIn);
     for (const ui::Control* c : std::initializer_list<const ui::Control*>{
              &form->command, &form->repeatList, &form->repeatSeconds, &form->repeatEnabled,
              &form->greetNewPlayers, &form->applyIntervalButton, &form->repeatEveryLabel,

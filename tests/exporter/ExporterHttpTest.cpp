@@ -11,12 +11,12 @@
 #include <mutex>
 #include <thread>
 
-#include "Exporter.h"
-#include "Exposition.h"
-#include "HttpServer.h"
-#include "Promtool.h"
-#include "StandinServer.h"
-#include "StatusPresentation.h"
+#include "exporter/Exporter.h"
+#include "exporter/Exposition.h"
+#include "exporter/HttpServer.h"
+#include "exporter/Promtool.h"
+#include "standin/StandinServer.h"
+#include "status/StatusPresentation.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(ExporterHttp, AProbeGivesTheStandinsStatusInTheExpositionFormat) {
     const TeamPlayers teams = PlayersByTeam(players, ListedSlots(status));
     EXPECT_THAT(response->body, HasSubstr("\nprobe_success 1\n"));
     EXPECT_THAT(response->body,
-                HasSubstr("\nigi2_players " + std::to_string(status.PlayerCount) + "\n"));
+                HasSubstr("\nigi2_players " + std::to_string(status.playerCount) + "\n"));
     EXPECT_THAT(response->body, HasSubstr("igi2_team_players{team=\"igi\"} " +
                                           std::to_string(teams.igi.size()) + "\n"));
     EXPECT_THAT(response->body, HasSubstr("igi2_team_players{team=\"consp\"} " +

@@ -2,11 +2,11 @@
 // the target parameter and Prometheus' scrape time-out header.
 #include <gtest/gtest.h>
 
-#include "ExporterOptions.h"
-#include "ProbeMetrics.h"
-#include "ProbeRequest.h"
-#include "TargetList.h"
-#include "WorkingFolder.h"
+#include "exporter/ExporterOptions.h"
+#include "exporter/ProbeMetrics.h"
+#include "exporter/ProbeRequest.h"
+#include "exporter/TargetList.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST(ExporterCommandLine, HelpWarnsAboutPerPlayerSeries) {
 
 TEST(TargetList, APlainListAllowsItsServersOnly) {
     WorkingFolder folder;
-    WorkingFolder::Write("servers.txt",
+    WorkingFolder::write("servers.txt",
                          "# our servers\n"
                          "Igi2.Example.net:26005\r\n"
                          "\n"
@@ -214,7 +214,7 @@ TEST(TargetList, APlainListAllowsItsServersOnly) {
 
 TEST(TargetList, AServerListIsReadAsTheWindowReadsIt) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg",
+    WorkingFolder::write("config.cfg",
                          "Serwer 1\r\n10.0.0.7\r\n26005\r\nSerwer 2\r\nhost\r\n26001\r\n");
     const TargetList list = LoadTargetList("config.cfg");
     EXPECT_TRUE(list.allows({.host = "10.0.0.7", .port = 26005, .name = {}}));
@@ -225,7 +225,7 @@ TEST(TargetList, AServerListIsReadAsTheWindowReadsIt) {
 
 TEST(TargetList, ABadEntryNamesTheFileAndTheLine) {
     WorkingFolder folder;
-    WorkingFolder::Write("servers.txt", "10.0.0.7\nhost:99999\n");
+    WorkingFolder::write("servers.txt", "10.0.0.7\nhost:99999\n");
     try {
         LoadTargetList("servers.txt");
         FAIL() << "a line that names no server loaded";

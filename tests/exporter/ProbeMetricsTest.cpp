@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ExitStatus.h"
-#include "Exporter.h"
-#include "Exposition.h"
-#include "ProbeMetrics.h"
-#include "Promtool.h"
-#include "StatusReplyBuilder.h"
+#include "cli/ExitStatus.h"
+#include "exporter/Exporter.h"
+#include "exporter/Exposition.h"
+#include "exporter/ProbeMetrics.h"
+#include "exporter/Promtool.h"
+#include "support/StatusReplyBuilder.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
         .set("maxplayers", "16")
         .set("timeleft", "17:05")
         .set("password", "1")
-        .addPlayer({.Nick = "Ala", .Kills = "3", .Deaths = "1", .Ping = "40", .Team = "0"})
-        .addPlayer({.Nick = "Ola", .Kills = "5", .Deaths = "2", .Ping = "60", .Team = "1"})
-        .addPlayer({.Nick = "Ela", .Kills = "0", .Deaths = "0", .Ping = "80", .Team = "1"});
+        .addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
+        .addPlayer({.nick = "Ola", .kills = "5", .deaths = "2", .ping = "60", .team = "1"})
+        .addPlayer({.nick = "Ela", .kills = "0", .deaths = "0", .ping = "80", .team = "1"});
     const std::string text = Exposed(Decoded(reply.build()), false);
     EXPECT_TRUE(PassesPromtool(text));
     EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
@@ -62,16 +62,16 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
 
 TEST(ProbeExposition, PerPlayerSeriesWhenAskedWhateverTheNicks) {
     StatusReplyBuilder reply;
-    reply.addPlayer({.Nick = "Ala", .Kills = "3", .Deaths = "1", .Ping = "40", .Team = "0"})
+    reply.addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
         .addPlayer(
-            {.Nick = PL("Zły\"\nNick"), .Kills = "7", .Deaths = "4", .Ping = "125", .Team = "1"})
-        .addPlayer({.Nick = "Ala",
-                    .Kills = "3",
-                    .Deaths = "1",
-                    .Ping = "40",
-                    .Team = "0",
-                    .Key = "player_0"})
-        .addPlayer({.Nick = "Bez", .Kills = "dużo", .Deaths = "2", .Ping = "x", .Team = "1"});
+            {.nick = PL("Zły\"\nNick"), .kills = "7", .deaths = "4", .ping = "125", .team = "1"})
+        .addPlayer({.nick = "Ala",
+                    .kills = "3",
+                    .deaths = "1",
+                    .ping = "40",
+                    .team = "0",
+                    .key = "player_0"})
+        .addPlayer({.nick = "Bez", .kills = "dużo", .deaths = "2", .ping = "x", .team = "1"});
     const std::string text = Exposed(Decoded(reply.build()), true);
     EXPECT_TRUE(PassesPromtool(text)) << "a player listed twice makes no duplicate series";
     EXPECT_THAT(text,

@@ -19,9 +19,9 @@
 #include <ostream>
 #include <string>
 
-#include "ProgramProcess.h"
-#include "ServerListFile.h"
-#include "StandinServer.h"
+#include "serverlist/ServerListFile.h"
+#include "standin/StandinServer.h"
+#include "support/ProgramProcess.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "ListFixture.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
+#include "support/ListFixture.h"
 
 namespace {
 
@@ -124,32 +124,32 @@ TEST_F(Adding, AppendsThreeLinesAndKeepsEveryEntryInItsPlace) {
     const ListView start = ViewOf(*form);
     for (const AddCase& c : cases) {
         dialogs.shown.clear();
-        WorkingFolder::Write("config.cfg", c.before);
+        WorkingFolder::write("config.cfg", c.before);
         add(c.fields[0], c.fields[1], c.fields[2]);
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded}) << c.name;
         EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.before + c.appended) << c.name;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.before + c.appended) << c.name;
 
         ServerTable loaded;
         const int count = LoadServerList("config.cfg", loaded);
         ASSERT_GT(count, 0) << c.name;
         if (!c.names.empty()) {
             EXPECT_EQ(
-                std::vector<Text>(loaded.ServerNames.begin(), loaded.ServerNames.begin() + count),
+                std::vector<Text>(loaded.serverNames.begin(), loaded.serverNames.begin() + count),
                 c.names)
                 << c.name;
         }
         const auto last = static_cast<std::size_t>(count - 1);
-        EXPECT_EQ(loaded.ServerNames[last], c.last.name) << c.name;
-        EXPECT_EQ(loaded.ServerAddresses[last], c.last.address) << c.name;
-        EXPECT_EQ(loaded.ServerPorts[last], c.last.port) << c.name;
+        EXPECT_EQ(loaded.serverNames[last], c.last.name) << c.name;
+        EXPECT_EQ(loaded.serverAddresses[last], c.last.address) << c.name;
+        EXPECT_EQ(loaded.serverPorts[last], c.last.port) << c.name;
 
         EXPECT_EQ(form->newServerName.text(), c.fields[0])
             << c.name << ": the fields keep their texts";
         EXPECT_EQ(form->newServerPort.text(), c.fields[2]) << c.name;
     }
     EXPECT_EQ(ViewOf(*form), start) << "combo, targets and poll are not touched";
-    EXPECT_EQ(state.ServerTable.ServerNames[3], "") << "the table stays as loaded";
+    EXPECT_EQ(state.serverTable.serverNames[3], "") << "the table stays as loaded";
 }
 
 TEST_F(Adding, RefusesEmptyFieldsAndAFullList) {
@@ -172,7 +172,7 @@ TEST_F(Adding, RefusesEmptyFieldsAndAFullList) {
     const ListView start = ViewOf(*form);
     for (const Refusal& c : cases) {
         dialogs.shown.clear();
-        WorkingFolder::Write("config.cfg", c.before);
+        WorkingFolder::write("config.cfg", c.before);
         add(c.fields[0], c.fields[1], c.fields[2]);
         ASSERT_EQ(dialogs.messages().size(), 1u) << c.name;
         EXPECT_EQ(dialogs.shown.size(), 1u) << c.name;
@@ -183,7 +183,7 @@ TEST_F(Adding, RefusesEmptyFieldsAndAFullList) {
         } else {
             EXPECT_EQ(message, kMissingField) << c.name;
         }
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.before) << c.name << ": file untouched";
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.before) << c.name << ": file untouched";
     }
     EXPECT_EQ(ViewOf(*form), start);
 }
@@ -198,7 +198,7 @@ TEST_F(Adding, FileFailuresReachTheDefaultErrorBox) {
     EXPECT_FALSE(files::Exists("config.cfg")) << "appending never creates the file";
 
     dialogs.shown.clear();
-    WorkingFolder::Write("config.cfg", kThreeServers);
+    WorkingFolder::write("config.cfg", kThreeServers);
     files::FailNextOperationForTesting(files::Operation::Write, ENOSPC);
     add("Delta", "d", "4");
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"Disk full."});
@@ -214,8 +214,8 @@ TEST_F(Adding, TheNextStartListsTheAddedServerLast) {
     restarted.windowCreated();
     ASSERT_EQ(restarted.serverChoice.count(), 4);
     EXPECT_EQ(restarted.serverChoice.item(3), PL("Zażółć"));
-    EXPECT_EQ(next.ServerTable.ServerAddresses[3], "zz.example");
-    EXPECT_EQ(next.ServerTable.ServerPorts[3], "27000");
+    EXPECT_EQ(next.serverTable.serverAddresses[3], "zz.example");
+    EXPECT_EQ(next.serverTable.serverPorts[3], "27000");
     EXPECT_EQ(form->serverChoice.count(), 3) << "the running window keeps its list";
 }
 
@@ -233,7 +233,7 @@ TEST_F(Adding, LineBreaksPastedIntoTheFieldsAreLeftOut) {
     }
     form->addServerButton.button()->click();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers + "Delta\r\n10.0.0.4\r\n26004\r\n");
 }
 
 // Loading stops at a Ctrl-Z (a list made with "copy con" ends so): the new
@@ -276,13 +276,13 @@ TEST_F(Adding, ANewEntryGoesBeforeACtrlZ) {
     };
     for (const Case& c : cases) {
         dialogs.shown.clear();
-        WorkingFolder::Write("config.cfg", c.before);
+        WorkingFolder::write("config.cfg", c.before);
         add("Delta", "d", "4");
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded}) << c.why;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.after) << c.why;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.after) << c.why;
         ServerTable loaded;
         const int count = LoadServerList("config.cfg", loaded);
-        EXPECT_EQ(std::vector<Text>(loaded.ServerNames.begin(), loaded.ServerNames.begin() + count),
+        EXPECT_EQ(std::vector<Text>(loaded.serverNames.begin(), loaded.serverNames.begin() + count),
                   c.names)
             << c.why;
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << c.why;
@@ -296,7 +296,7 @@ TEST_F(Adding, WaitsForAnotherWriterThenFails) {
     add("Delta", "d", "4");
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
     EXPECT_TRUE(dialogs.messages().empty());
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(sleeps.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
 
     // The other writer finishes its change while this one waits: both stay.
@@ -305,13 +305,13 @@ TEST_F(Adding, WaitsForAnotherWriterThenFails) {
     SetSleeperForTesting([&](unsigned ms) {
         sleeps.push_back(ms);
         if (sleeps.size() == 1) {
-            WorkingFolder::Write("config.cfg", kThreeServers + "Other\r\no\r\n9\r\n");
+            WorkingFolder::write("config.cfg", kThreeServers + "Other\r\no\r\n9\r\n");
             otherWindow.reset();
         }
     });
     add("Delta", "d", "4");
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kAdded});
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+    EXPECT_EQ(WorkingFolder::read("config.cfg"),
               kThreeServers + "Other\r\no\r\n9\r\nDelta\r\nd\r\n4\r\n");
     EXPECT_EQ(sleeps.size(), 1u);
 }

@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "ListFixture.h"
-#include "ServerListFile.h"
-#include "TextFile.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
+#include "support/ListFixture.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ Text Question(const Text& comboText) {
 // fresh start.
 struct Restart {
     explicit Restart(const std::string& config) : form(state, std::make_unique<ScriptedChannel>()) {
-        WorkingFolder::Write("config.cfg", config);
+        WorkingFolder::write("config.cfg", config);
         form.windowCreated();
     }
     ProgramState state;
@@ -62,7 +62,7 @@ TEST_F(Removing, AnsweringNoChangesNothing) {
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Question);
     EXPECT_EQ(dialogs.shown[0].caption, PL("Ostrzeżenie"));
     EXPECT_EQ(dialogs.shown[0].text, Question("Beta"));
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(ViewOf(*form), start);
     EXPECT_FALSE(LoopEndsByItself(300)) << "no quit request";
 }
@@ -71,7 +71,7 @@ TEST_F(RemovingFromTheDefaultList, LeavesTheOtherTwoPausesAndEnds) {
     const auto& servers = DefaultServers();
     PickAndRemove(*form, 1);
 
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+    EXPECT_EQ(WorkingFolder::read("config.cfg"),
               Entries({{servers[0].name, servers[0].address, servers[0].port},
                        {servers[2].name, servers[2].address, servers[2].port}}));
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Question),
@@ -86,7 +86,7 @@ TEST_F(RemovingFromTheDefaultList, LeavesTheOtherTwoPausesAndEnds) {
     EXPECT_EQ(after.address, servers[1].address) << "the targets stay";
     EXPECT_FALSE(after.polling);
     EXPECT_EQ(after.pauseCaption, "Start");
-    EXPECT_EQ(state.ServerTable.ServerNames[1], servers[1].name) << "the table stays as loaded";
+    EXPECT_EQ(state.serverTable.serverNames[1], servers[1].name) << "the table stays as loaded";
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << "nothing left beside it";
 
     EXPECT_TRUE(LoopEndsByItself(3000)) << "the quit request ends the program";
@@ -129,7 +129,7 @@ TEST_F(Removing, KeepsAServerAddedInTheSameRun) {
     form->newServerPort.setText("26004");
     form->addServerButton.button()->click();
     PickAndRemove(*form, 0);
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), Entries({{"Beta", "beta.example", "26002"},
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), Entries({{"Beta", "beta.example", "26002"},
                                                           {"Gamma", "10.0.0.3", "26003"},
                                                           {"Delta", "10.0.0.4", "26004"}}));
     EXPECT_TRUE(LoopEndsByItself(3000));
@@ -160,14 +160,14 @@ TEST_F(Removing, RewritesEveryOtherLineAsItStands) {
     for (const RewriteCase& c : cases) {
         Restart run(c.before);
         PickAndRemove(run.form, c.k);
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.after) << c.name;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.after) << c.name;
         EXPECT_TRUE(dialogs.errors().empty()) << c.name;
         EXPECT_TRUE(LoopEndsByItself(3000)) << c.name;
 
         // What the next start lists is the old list without entry k.
         ServerTable before;
         ServerTable after;
-        WorkingFolder::Write("before.cfg", c.before);
+        WorkingFolder::write("before.cfg", c.before);
         const int beforeCount = LoadServerList("before.cfg", before);
         const int afterCount = c.after.empty() ? 0 : LoadServerList("config.cfg", after);
         ::unlink("before.cfg");
@@ -176,12 +176,12 @@ TEST_F(Removing, RewritesEveryOtherLineAsItStands) {
                 continue;
             const auto from = static_cast<std::size_t>(i);
             const auto to = static_cast<std::size_t>(j++);
-            if (before.ServerNames[from].empty() && before.ServerAddresses[from].empty() &&
-                before.ServerPorts[from].empty())
+            if (before.serverNames[from].empty() && before.serverAddresses[from].empty() &&
+                before.serverPorts[from].empty())
                 continue;  // an entry made of the empty lines at the end
-            EXPECT_EQ(after.ServerNames[to], before.ServerNames[from]) << c.name;
-            EXPECT_EQ(after.ServerAddresses[to], before.ServerAddresses[from]) << c.name;
-            EXPECT_EQ(after.ServerPorts[to], before.ServerPorts[from]) << c.name;
+            EXPECT_EQ(after.serverNames[to], before.serverNames[from]) << c.name;
+            EXPECT_EQ(after.serverAddresses[to], before.serverAddresses[from]) << c.name;
+            EXPECT_EQ(after.serverPorts[to], before.serverPorts[from]) << c.name;
             EXPECT_LT(to, static_cast<std::size_t>(afterCount)) << c.name;
         }
     }
@@ -220,10 +220,10 @@ TEST_F(Removing, RefusesWhenTheChoiceNoLongerMatchesTheFile) {
         Restart run(kThreeServers);
         Q_EMIT run.form.serverChoice.comboBox()->activated(c.k);
         const ListView start = ViewOf(run.form);
-        WorkingFolder::Write("config.cfg", c.fileNow);
+        WorkingFolder::write("config.cfg", c.fileNow);
         run.form.removeServerButton.button()->click();
 
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.fileNow) << c.name << ": file untouched";
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.fileNow) << c.name << ": file untouched";
         EXPECT_EQ(ViewOf(run.form), start) << c.name;
         EXPECT_EQ(dialogs.errors(), c.errors) << c.name;
         const std::vector<Text> messages = dialogs.messages();
@@ -248,7 +248,7 @@ TEST_F(Removing, ATypedTextChoosesNoItemAndGivesTheIndexError) {
     EXPECT_EQ(dialogs.texts(ScriptedDialogs::Kind::Question), std::vector<Text>{Question("zzz")});
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"List index out of bounds (-3)"});
     EXPECT_TRUE(dialogs.messages().empty());
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(ViewOf(*form), start);
     EXPECT_FALSE(LoopEndsByItself(100));
 }
@@ -273,7 +273,7 @@ TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
         form->removeServerButton.button()->click();
         EXPECT_EQ(dialogs.errors(), std::vector<Text>{c.shown}) << c.shown;
         EXPECT_TRUE(dialogs.messages().empty()) << c.shown;
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers) << c.shown;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers) << c.shown;
         EXPECT_EQ(ViewOf(*form), start) << c.shown;
         EXPECT_EQ(FolderNames(), std::vector<std::string>{"config.cfg"}) << c.shown;
         EXPECT_FALSE(LoopEndsByItself(100)) << c.shown;
@@ -291,7 +291,7 @@ TEST_F(Removing, AFailedReadOrRewriteLeavesFileListAndPollAsTheyWere) {
 TEST_F(Removing, ALinkedListStaysALinkAndItsTargetTakesTheContent) {
     namespace fs = std::filesystem;
     fs::create_directory("lists");
-    WorkingFolder::Write("lists/servers.cfg", kThreeServers);
+    WorkingFolder::write("lists/servers.cfg", kThreeServers);
     ::chmod("lists/servers.cfg", 0640);
     fs::remove("config.cfg");
     fs::create_symlink("lists/servers.cfg", "config.cfg");
@@ -302,7 +302,7 @@ TEST_F(Removing, ALinkedListStaysALinkAndItsTargetTakesTheContent) {
     EXPECT_EQ(fs::read_symlink("config.cfg"), fs::path("lists/servers.cfg"));
     const std::string expected =
         Entries({{"Beta", "beta.example", "26002"}, {"Gamma", "10.0.0.3", "26003"}});
-    EXPECT_EQ(WorkingFolder::Read("lists/servers.cfg"), expected);
+    EXPECT_EQ(WorkingFolder::read("lists/servers.cfg"), expected);
     struct stat info {};
     ASSERT_EQ(::stat("lists/servers.cfg", &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the file keeps its permissions";
@@ -315,10 +315,10 @@ TEST_F(Removing, TheBytesAfterACtrlZStay) {
     const std::string tail =
         "\x1a"
         "notes\r\nDelta\r\nd\r\n4\r\n\xff";
-    WorkingFolder::Write("config.cfg", kThreeServers + tail);
+    WorkingFolder::write("config.cfg", kThreeServers + tail);
     PickAndRemove(*form, 1);
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kRemoved});
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"),
+    EXPECT_EQ(WorkingFolder::read("config.cfg"),
               Entries({{"Alfa", "10.0.0.1", "26001"}, {"Gamma", "10.0.0.3", "26003"}}) + tail);
     EXPECT_TRUE(LoopEndsByItself(3000));
 }
@@ -332,7 +332,7 @@ TEST_F(Removing, WaitsForAnotherWriterThenFails) {
     form->removeServerButton.button()->click();
     EXPECT_EQ(dialogs.errors(), std::vector<Text>{"File access denied."});
     EXPECT_TRUE(dialogs.messages().empty());
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), kThreeServers);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(ViewOf(*form), start);
     EXPECT_EQ(sleeps.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
     EXPECT_FALSE(LoopEndsByItself(100));
@@ -356,7 +356,7 @@ TEST_F(Removing, AServerAddedByAnotherWindowMeanwhileIsKept) {
     PickAndRemove(*form, 1);
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(dialogs.messages().back(), kRemoved);
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), Entries({{"Alfa", "10.0.0.1", "26001"},
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), Entries({{"Alfa", "10.0.0.1", "26001"},
                                                           {"Gamma", "10.0.0.3", "26003"},
                                                           {"Delta", "d", "4"}}));
     EXPECT_EQ(sleeps.size(), 1u);

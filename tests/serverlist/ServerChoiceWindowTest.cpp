@@ -8,7 +8,7 @@
 #include <QTest>
 #include <functional>
 
-#include "PollFixture.h"
+#include "support/PollFixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const std::string kOddServers =
 class ServerChoice : public PollFixture {
 protected:
     ServerChoice() {
-        WorkingFolder::Write("config.cfg", kOddServers);
+        WorkingFolder::write("config.cfg", kOddServers);
         reopen();
     }
 
@@ -39,20 +39,20 @@ protected:
     // What a previous server left behind: a login, failures, players and
     // their addresses.
     void fillState() {
-        state.FailureCount = 4;
-        state.LoggedIn = true;
-        state.ListedPlayers = 7;
-        for (PlayerSlot& slot : state.PlayerTable)
+        state.failureCount = 4;
+        state.loggedIn = true;
+        state.listedPlayers = 7;
+        for (PlayerSlot& slot : state.playerTable)
             slot = {"1", "nick", "2", "3", "4", "IGI"};
-        state.AddressTable.fill("1.2.3.4");
+        state.addressTable.fill("1.2.3.4");
         markPlayerRows();
         form->serverInfo.appendLine("info of the previous server");
     }
 
     bool playerTableEmpty() const {
-        for (const PlayerSlot& slot : state.PlayerTable) {
+        for (const PlayerSlot& slot : state.playerTable) {
             for (const Text* field :
-                 {&slot.Id, &slot.Nick, &slot.Kills, &slot.Deaths, &slot.Ping, &slot.Team}) {
+                 {&slot.id, &slot.nick, &slot.kills, &slot.deaths, &slot.ping, &slot.team}) {
                 if (!field->empty())
                     return false;
             }
@@ -62,18 +62,18 @@ protected:
 
     // The reset that every change event makes, whatever was chosen.
     void expectFreshStart(const std::string& what) {
-        EXPECT_EQ(state.FailureCount, 0) << what;
-        EXPECT_FALSE(state.LoggedIn) << what;
+        EXPECT_EQ(state.failureCount, 0) << what;
+        EXPECT_FALSE(state.loggedIn) << what;
         EXPECT_TRUE(playerTableEmpty()) << what;
-        EXPECT_EQ(state.ListedPlayers, 0) << what;
-        for (const Text& address : state.AddressTable)
+        EXPECT_EQ(state.listedPlayers, 0) << what;
+        for (const Text& address : state.addressTable)
             EXPECT_EQ(address, "") << what;
         for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_EQ(grid->cell(6, 0), "IP") << what;
             for (int r = 1; r < 30; ++r) {
                 EXPECT_EQ(grid->cell(6, r), "") << what << " row " << r;
                 for (int c = 0; c < 6; ++c)
-                    EXPECT_EQ(grid->cell(c, r), Mark(c, r)) << what << " kept";
+                    EXPECT_EQ(grid->cell(c, r), mark(c, r)) << what << " kept";
             }
         }
         EXPECT_EQ(memo(), std::vector<Text>{"info of the previous server"}) << what;
@@ -211,7 +211,7 @@ TEST_F(ServerChoice, WithNoItemChosenTheTargetStaysTheLastChosenServer) {
 // Keys go to the combo box itself, as a real keyboard's do (the edit inside
 // is its focus proxy); the box hands them on to its edit.
 TEST_F(ServerChoice, LeavingTheBoxAfterDeletingDownToAnotherNameChoosesNothing) {
-    WorkingFolder::Write("config.cfg",
+    WorkingFolder::write("config.cfg",
                          "Beta\r\n10.0.0.2\r\n26002\r\nBeta 2\r\n10.0.0.22\r\n26022\r\n");
     const auto backspaceTwice = [](QComboBox* box) {
         box->lineEdit()->end(false);
@@ -247,11 +247,11 @@ TEST_F(ServerChoice, LeavingTheBoxAfterDeletingDownToAnotherNameChoosesNothing) 
         ASSERT_EQ(form->serverChoice.text(), "Beta") << c.what;
         ASSERT_EQ(form->serverChoice.itemIndex(), -1) << c.what;
         // Logged in to the server chosen last, which the target still names.
-        state.LoggedIn = true;
+        state.loggedIn = true;
 
         c.leave(box);
 
-        EXPECT_TRUE(state.LoggedIn) << c.what;
+        EXPECT_TRUE(state.loggedIn) << c.what;
         EXPECT_EQ(form->serverChoice.itemIndex(), -1) << c.what;
         EXPECT_EQ(form->serverChoice.text(), "Beta") << c.what;
         expectTarget("10.0.0.22", "26022", c.what);

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ServerListFile.h"
-#include "TextFile.h"
-#include "WorkingFolder.h"
+#include "base/TextFile.h"
+#include "serverlist/ServerListFile.h"
+#include "support/WorkingFolder.h"
 
 TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
     WorkingFolder folder;
@@ -15,12 +15,12 @@ TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
     std::string expected;
     for (const ServerEntry& server : DefaultServers())
         expected += server.name + "\r\n" + server.address + "\r\n" + server.port + "\r\n";
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), expected);
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), expected);
 
     ServerTable table;
     ASSERT_EQ(LoadServerList("config.cfg", table), 3);
-    EXPECT_EQ(table.ServerNames[2], DefaultServers()[2].name);
-    EXPECT_EQ(table.ServerPorts[0], DefaultServers()[0].port);
+    EXPECT_EQ(table.serverNames[2], DefaultServers()[2].name);
+    EXPECT_EQ(table.serverPorts[0], DefaultServers()[0].port);
 }
 
 TEST(ServerListFile, LoadingTakesEntriesOfThreeLinesUpToThirtyOne) {
@@ -43,32 +43,32 @@ TEST(ServerListFile, LoadingTakesEntriesOfThreeLinesUpToThirtyOne) {
         {"empty file", "", 0, "", "", ""},
     };
     for (const Case& c : cases) {
-        WorkingFolder::Write("config.cfg", c.bytes);
+        WorkingFolder::write("config.cfg", c.bytes);
         ServerTable table;
         ASSERT_EQ(LoadServerList("config.cfg", table), c.count) << c.what;
         if (c.count > 0) {
             const auto last = static_cast<std::size_t>(c.count - 1);
-            EXPECT_EQ(table.ServerNames[last], c.lastName) << c.what;
-            EXPECT_EQ(table.ServerAddresses[last], c.lastAddress) << c.what;
-            EXPECT_EQ(table.ServerPorts[last], c.lastPort) << c.what;
+            EXPECT_EQ(table.serverNames[last], c.lastName) << c.what;
+            EXPECT_EQ(table.serverAddresses[last], c.lastAddress) << c.what;
+            EXPECT_EQ(table.serverPorts[last], c.lastPort) << c.what;
         }
     }
-    EXPECT_EQ(WorkingFolder::Read("config.cfg"), "") << "loading never writes";
+    EXPECT_EQ(WorkingFolder::read("config.cfg"), "") << "loading never writes";
 }
 
 TEST(ServerListFile, AnEmptyListIsDeletedAnythingElseIsKeptAsTheBackup) {
     WorkingFolder folder;
-    WorkingFolder::Write("config.cfg", "\r\n\n\r\n");
+    WorkingFolder::write("config.cfg", "\r\n\n\r\n");
     RemoveEmptyServerList("config.cfg", "config.cfg.bak");
     EXPECT_FALSE(files::Exists("config.cfg"));
     EXPECT_FALSE(files::Exists("config.cfg.bak"));
 
     // An older backup is replaced.
-    WorkingFolder::Write("config.cfg.bak", "older");
-    WorkingFolder::Write("config.cfg", "\r\nmoja lista\r\n");
+    WorkingFolder::write("config.cfg.bak", "older");
+    WorkingFolder::write("config.cfg", "\r\nmoja lista\r\n");
     RemoveEmptyServerList("config.cfg", "config.cfg.bak");
     EXPECT_FALSE(files::Exists("config.cfg"));
-    EXPECT_EQ(WorkingFolder::Read("config.cfg.bak"), "\r\nmoja lista\r\n");
+    EXPECT_EQ(WorkingFolder::read("config.cfg.bak"), "\r\nmoja lista\r\n");
 }
 
 TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
@@ -98,7 +98,7 @@ TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
             std::filesystem::create_directory("config.cfg.bak");
         else
             files::FailNextOperationForTesting(c.failing, c.error);
-        WorkingFolder::Write("config.cfg", c.config);
+        WorkingFolder::write("config.cfg", c.config);
         try {
             RemoveEmptyServerList("config.cfg", "config.cfg.bak");
             ADD_FAILURE() << c.why << ": no failure";
@@ -106,6 +106,6 @@ TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
             EXPECT_EQ(failure.step(), c.step) << c.why;
             EXPECT_EQ(failure.message(), c.reason) << c.why;
         }
-        EXPECT_EQ(WorkingFolder::Read("config.cfg"), c.config) << c.why << ": the list stays";
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), c.config) << c.why << ": the list stays";
     }
 }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <thread>
 
-#include "LoopbackPeer.h"
-#include "PollFixture.h"
-#include "UdpChannel.h"
+#include "channel/UdpChannel.h"
+#include "support/LoopbackPeer.h"
+#include "support/PollFixture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
 
     EXPECT_EQ(queries, (std::vector<std::string>{"\\status\\", "\\status\\"}));
     EXPECT_EQ(form.serverInfo.line(2), "Nazwa: answer to poll 2");
-    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(state.failureCount, 0);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form.pauseButton.caption(), "Pauza");
 }

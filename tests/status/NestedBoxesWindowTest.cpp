@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "PollFixture.h"
-#include "QtText.h"
+#include "support/PollFixture.h"
+#include "ui/QtText.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // means: the button's click.
 #include <QPushButton>
 
-#include "PollFixture.h"
+#include "support/PollFixture.h"
 
 namespace {
 
@@ -23,13 +23,13 @@ protected:
 
 TEST_F(PauseResume, ClickWhilePollingPausesAndChangesNothingElse) {
     tickWith(StatusReplyBuilder().build());
-    state.FailureCount = 3;
+    state.failureCount = 3;
     const std::vector<Text> lines = memo();
     channel->clearSent();
     click();
     EXPECT_TRUE(paused());
     EXPECT_EQ(form->pollTimer.interval(), 3000u);
-    EXPECT_EQ(state.FailureCount, 3);
+    EXPECT_EQ(state.failureCount, 3);
     EXPECT_EQ(memo(), lines);
     EXPECT_TRUE(channel->sent().empty());
     EXPECT_TRUE(dialogs.shown.empty());
@@ -47,14 +47,14 @@ TEST_F(PauseResume, ResumeNeedsSomeTextInTheServerChoice) {
         click();
         ASSERT_TRUE(paused());
         form->serverChoice.setText(c.comboText);
-        state.FailureCount = 2;
+        state.failureCount = 2;
         click();
         EXPECT_EQ(dialogs.messages(),
                   c.resumes ? std::vector<Text>{} : std::vector<Text>{kChooseServer})
             << c.comboText;
         EXPECT_EQ(c.resumes ? polling() : paused(), true) << c.comboText;
         EXPECT_EQ(form->pollTimer.interval(), 3000u);
-        EXPECT_EQ(state.FailureCount, 2);
+        EXPECT_EQ(state.failureCount, 2);
         EXPECT_TRUE(memo().empty());
         if (c.resumes) {
             // The target is what the target fields hold, not the typed text.

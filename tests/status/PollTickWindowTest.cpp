@@ -8,10 +8,10 @@
 #include <QTableView>
 #include <algorithm>
 
-#include "PollFixture.h"
-#include "QtText.h"
-#include "SocketErrors.h"
-#include "SocketFailure.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "support/PollFixture.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ protected:
     }
     bool addressColumnMarked(const ui::StringGrid& grid) const {
         for (int r = 1; r < 30; ++r) {
-            if (grid.cell(6, r) != Mark(6, r))
+            if (grid.cell(6, r) != mark(6, r))
                 return false;
         }
         return true;
@@ -148,11 +148,11 @@ TEST_F(PollTick, SendFailurePausesShowsTheBoxAndTheReceiveStillRuns) {
 
 TEST_F(PollTick, SendFailureWithoutAnAnswerChangesNoCountAndNoLine) {
     tickWith(StatusReplyBuilder().build());
-    state.FailureCount = 2;
+    state.failureCount = 2;
     form->targetPort.setText("abc");
     tick();
     EXPECT_EQ(dialogs.messages(), std::vector<Text>{kConnectionError});
-    EXPECT_EQ(state.FailureCount, 2);
+    EXPECT_EQ(state.failureCount, 2);
     EXPECT_EQ(memo(), DefaultInfoLines());
 }
 
@@ -164,9 +164,9 @@ TEST_F(PollTick, RepliesOfTenCharactersOrFewerChangeNothing) {
     form->igiGrid.setCell(0, 1, "kept");
     const std::vector<Text> lines = memo();
     for (const Text& reply : {Text(), Text("x"), Text("\\status\\"), Text("0123456789")}) {
-        state.FailureCount = 3;
+        state.failureCount = 3;
         tickWith(reply);
-        EXPECT_EQ(state.FailureCount, 3) << reply;
+        EXPECT_EQ(state.failureCount, 3) << reply;
         EXPECT_EQ(memo(), lines) << reply;
         EXPECT_EQ(form->igiGrid.cell(0, 1), "kept") << reply;
         EXPECT_TRUE(addressColumnMarked(form->conspGrid));
@@ -191,10 +191,10 @@ TEST_F(PollTick, AcceptedReplyThatDoesNotDecodeLeavesOnlyTheFailureLine) {
         reopen();
         tickWith(StatusReplyBuilder().set("score_t0", "7").build());
         markPlayerRows();
-        state.FailureCount = 4;
+        state.failureCount = 4;
         tickWith(reply);
         EXPECT_EQ(memo(), std::vector<Text>{FailureLine(0)}) << reply;
-        EXPECT_EQ(state.FailureCount, 1) << reply;
+        EXPECT_EQ(state.failureCount, 1) << reply;
         for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_TRUE(playerColumnsEmpty(*grid)) << reply;
             EXPECT_TRUE(addressColumnMarked(*grid)) << reply;
@@ -215,7 +215,7 @@ TEST_F(PollTick, SixFailuresInARowPauseAndNoteACrashAndTheCountGoesOnAfterAResum
         channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
         tick();
         expected.push_back(FailureLine(n));
-        EXPECT_EQ(state.FailureCount, n + 1);
+        EXPECT_EQ(state.failureCount, n + 1);
     }
     expected.push_back(kCrashNotice);
     EXPECT_EQ(memo(), expected);
@@ -223,7 +223,7 @@ TEST_F(PollTick, SixFailuresInARowPauseAndNoteACrashAndTheCountGoesOnAfterAResum
 
     form->pauseClicked();
     EXPECT_TRUE(polling());
-    EXPECT_EQ(state.FailureCount, 6) << "pausing and resuming keep the count";
+    EXPECT_EQ(state.failureCount, 6) << "pausing and resuming keep the count";
     channel->queueReceiveFailure(Failure("any failure of the receive"));
     tick();
     expected.push_back(FailureLine(6));
@@ -240,14 +240,14 @@ TEST_F(PollTick, SixthFailureAfterAFailedSendLeavesPollingPaused) {
     for (const Text& comboText : {Text("Alfa"), Text()}) {
         reopen();
         form->serverChoice.setText(comboText);
-        state.FailureCount = 5;
+        state.failureCount = 5;
         channel->failNextSend(SocketFailure(socket_error::kNetworkUnreachable));
         channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
         tick();
         EXPECT_TRUE(paused()) << comboText;
         EXPECT_EQ(dialogs.messages(), std::vector<Text>{kConnectionError}) << comboText;
         EXPECT_EQ(memo(), (std::vector<Text>{FailureLine(5), kCrashNotice})) << comboText;
-        EXPECT_EQ(state.FailureCount, 6);
+        EXPECT_EQ(state.failureCount, 6);
     }
 }
 
@@ -258,7 +258,7 @@ TEST_F(PollTick, AcceptedReplyAfterFailuresStartsTheCountAgain) {
         tick();
     EXPECT_EQ(memo(), (std::vector<Text>{FailureLine(0), FailureLine(1), FailureLine(2)}));
     tickWith(StatusReplyBuilder().build());
-    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(state.failureCount, 0);
     EXPECT_EQ(memo(), DefaultInfoLines()) << "the failure lines go with the old display";
     channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
     tick();
@@ -267,36 +267,36 @@ TEST_F(PollTick, AcceptedReplyAfterFailuresStartsTheCountAgain) {
 
 TEST_F(PollTick, AcceptedReplyClearsColumnsZeroToFiveOfThePlayerRowsOnly) {
     markPlayerRows();
-    const Player igi{.Nick = "Ann", .Kills = "5", .Deaths = "1", .Ping = "40", .Team = "0"};
-    const Player consp{.Nick = "Bob", .Kills = "2", .Deaths = "3", .Ping = "60", .Team = "1"};
+    const Player igi{.nick = "Ann", .kills = "5", .deaths = "1", .ping = "40", .team = "0"};
+    const Player consp{.nick = "Bob", .kills = "2", .deaths = "3", .ping = "60", .team = "1"};
     tickWith(StatusReplyBuilder().addPlayer(igi).addPlayer(consp).build());
 
     EXPECT_EQ(row(form->igiGrid, 0), row(form->conspGrid, 0));
     EXPECT_EQ(row(form->igiGrid, 0)[0], "ID");
-    EXPECT_EQ(row(form->igiGrid, 1), PlayerRow("0", igi, "IGI", Mark(6, 1)));
-    EXPECT_EQ(row(form->conspGrid, 1), PlayerRow("1", consp, "Consp", Mark(6, 1)));
+    EXPECT_EQ(row(form->igiGrid, 1), playerRow("0", igi, "IGI", mark(6, 1)));
+    EXPECT_EQ(row(form->conspGrid, 1), playerRow("1", consp, "Consp", mark(6, 1)));
     for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
         EXPECT_TRUE(addressColumnMarked(*grid));
         for (int r = 2; r < 30; ++r) {
-            EXPECT_EQ(row(*grid, r), (std::vector<Text>{"", "", "", "", "", "", Mark(6, r)})) << r;
+            EXPECT_EQ(row(*grid, r), (std::vector<Text>{"", "", "", "", "", "", mark(6, r)})) << r;
         }
     }
 }
 
 TEST_F(PollTick, PlayersGoToTheGridOfTheirTeamInTheServersOrder) {
-    const Player first{.Nick = "First", .Kills = "1", .Deaths = "2", .Ping = "31", .Team = "0"};
-    const Player second{.Nick = "Second", .Kills = "3", .Deaths = "4", .Ping = "32", .Team = "1"};
-    const Player third{.Nick = "Third", .Kills = "5", .Deaths = "6", .Ping = "33", .Team = "0"};
+    const Player first{.nick = "First", .kills = "1", .deaths = "2", .ping = "31", .team = "0"};
+    const Player second{.nick = "Second", .kills = "3", .deaths = "4", .ping = "32", .team = "1"};
+    const Player third{.nick = "Third", .kills = "5", .deaths = "6", .ping = "33", .team = "0"};
     tickWith(StatusReplyBuilder().addPlayer(first).addPlayer(second).addPlayer(third).build());
 
-    EXPECT_EQ(row(form->igiGrid, 1), PlayerRow("0", first, "IGI"));
-    EXPECT_EQ(row(form->igiGrid, 2), PlayerRow("2", third, "IGI"));
-    EXPECT_EQ(row(form->conspGrid, 1), PlayerRow("1", second, "Consp"));
+    EXPECT_EQ(row(form->igiGrid, 1), playerRow("0", first, "IGI"));
+    EXPECT_EQ(row(form->igiGrid, 2), playerRow("2", third, "IGI"));
+    EXPECT_EQ(row(form->conspGrid, 1), playerRow("1", second, "Consp"));
     for (int r = 3; r < 30; ++r)
         EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;
     for (int r = 2; r < 30; ++r)
         EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
-    EXPECT_EQ(state.ListedPlayers, 3);
+    EXPECT_EQ(state.listedPlayers, 3);
 }
 
 TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
@@ -312,14 +312,14 @@ TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
         if (c.allIgi) {
             reply = StatusReplyBuilder();
             for (int i = 0; i < c.players; ++i)
-                reply.addPlayer({.Nick = "Igi" + std::to_string(i), .Team = "0"});
+                reply.addPlayer({.nick = "Igi" + std::to_string(i), .team = "0"});
         }
         tickWith(reply.build());
         // Player g of the reply is the k-th of its team.
         std::vector<Text> igi;
         std::vector<Text> consp;
         for (int g = 0; g < c.players; ++g)
-            ((c.allIgi || g % 2 == 0) ? igi : consp).push_back(state.PlayerTable[g].Nick);
+            ((c.allIgi || g % 2 == 0) ? igi : consp).push_back(state.playerTable[g].nick);
         for (int r = 1; r < 30; ++r) {
             EXPECT_EQ(form->igiGrid.cell(1, r), igi[r - 1]) << c.what << " row " << r;
             EXPECT_EQ(form->conspGrid.cell(1, r), c.allIgi ? Text() : consp[r - 1]) << c.what;
@@ -365,17 +365,17 @@ TEST_F(PollTick, PlayerLineShowsTheConvertedNumbers) {
             EXPECT_TRUE(playerColumnsEmpty(form->conspGrid)) << c.count;
         }
         EXPECT_EQ(form->igiGrid.cell(1, 1), c.players > 0 ? "Gracz0" : "") << c.count;
-        EXPECT_EQ(state.ListedPlayers, std::min(c.players, 65)) << c.count;
-        EXPECT_EQ(state.FailureCount, 0);
+        EXPECT_EQ(state.listedPlayers, std::min(c.players, 65)) << c.count;
+        EXPECT_EQ(state.failureCount, 0);
     }
 }
 
 TEST_F(PollTick, FewerPlayersThanBeforeLeaveOlderSlotsButClearTheirRows) {
     tickWith(StatusReplyBuilder().addPlayers(10).build());
-    const PlayerTable before = state.PlayerTable;
+    const PlayerTable before = state.playerTable;
     StatusReplyBuilder four;
     for (int i = 0; i < 4; ++i)
-        four.addPlayer({.Nick = "New" + std::to_string(i), .Team = "0"});
+        four.addPlayer({.nick = "New" + std::to_string(i), .team = "0"});
     tickWith(four.build());
 
     for (int r = 1; r <= 4; ++r)
@@ -385,10 +385,10 @@ TEST_F(PollTick, FewerPlayersThanBeforeLeaveOlderSlotsButClearTheirRows) {
     for (int r = 1; r < 30; ++r)
         EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
     for (int g = 4; g < 10; ++g) {
-        EXPECT_EQ(state.PlayerTable[g].Nick, before[g].Nick) << g;
-        EXPECT_EQ(state.PlayerTable[g].Team, before[g].Team) << g;
+        EXPECT_EQ(state.playerTable[g].nick, before[g].nick) << g;
+        EXPECT_EQ(state.playerTable[g].team, before[g].team) << g;
     }
-    EXPECT_EQ(state.ListedPlayers, 4);
+    EXPECT_EQ(state.listedPlayers, 4);
 }
 
 TEST_F(PollTick, InformationLinesAndLabelsByteForByte) {
@@ -434,9 +434,9 @@ TEST_F(PollTick, TextsFromTheReplyShowAsPlainText) {
     tickWith(StatusReplyBuilder()
                  .set("hostname", "<i>srv</i>&amp;")
                  .set("score_t0", markup)
-                 .addPlayer({.Nick = markup, .Kills = "<br>", .Team = "0"})
-                 .addPlayer({.Nick = "<h1>big</h1>", .Team = "1"})
-                 .addPlayer({.Nick = PL("Łukasz ą"), .Team = "1"})
+                 .addPlayer({.nick = markup, .kills = "<br>", .team = "0"})
+                 .addPlayer({.nick = "<h1>big</h1>", .team = "1"})
+                 .addPlayer({.nick = PL("Łukasz ą"), .team = "1"})
                  .build());
     EXPECT_EQ(form->igiGrid.cell(1, 1), markup);
     const QAbstractItemModel* shown = form->igiGrid.view()->model();
@@ -468,22 +468,22 @@ TEST_F(PollTick, AddressLookupFollowsADisplayedReplyOnlyWhileLoggedIn) {
     };
     for (const Case& c : cases) {
         reopen();
-        state.LoggedIn = c.loggedIn;
+        state.loggedIn = c.loggedIn;
         tickWith(c.decodable ? StatusReplyBuilder().addPlayers(2).build() : Text("0123456789a"));
         EXPECT_EQ(channel->sentTexts(), c.sent) << c.loggedIn << c.decodable;
-        EXPECT_EQ(state.FailureCount, c.decodable ? 0 : 1);
+        EXPECT_EQ(state.failureCount, c.decodable ? 0 : 1);
     }
 }
 
 TEST_F(PollTick, FailedAddressLookupCountsAsAFailedPoll) {
-    state.LoggedIn = true;
-    state.FailureCount = 5;
+    state.loggedIn = true;
+    state.failureCount = 5;
     channel->queueReceive(StatusReplyBuilder().addPlayers(2).build())
         .queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
     tick();
     EXPECT_EQ(channel->sentTexts(), (std::vector<Text>{"\\status\\", "/sv finger"}));
     EXPECT_EQ(memo(), Concat(DefaultInfoLines("Liczba graczy: 2/16"), {FailureLine(0)}));
-    EXPECT_EQ(state.FailureCount, 1);
+    EXPECT_EQ(state.failureCount, 1);
     EXPECT_EQ(form->igiGrid.cell(1, 1), "Gracz0") << "the display of the reply stays";
     EXPECT_TRUE(polling());
 }

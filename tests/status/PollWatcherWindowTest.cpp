@@ -1,9 +1,9 @@
 // What the poll tells a watcher away from the window (the tray): every poll,
 // silence included, which the window itself does not show, and every pause,
 // resume and server choice; the window shows what it always showed.
-#include "PollFixture.h"
-#include "SocketErrors.h"
-#include "SocketFailure.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
+#include "support/PollFixture.h"
 
 namespace {
 
@@ -19,17 +19,17 @@ protected:
 
 TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
     tickWith(StatusReplyBuilder()
-                 .addPlayer(Player{.Nick = "Ola"})
-                 .addPlayer(Player{.Nick = PL("Żaneta"), .Team = "1"})
+                 .addPlayer(Player{.nick = "Ola"})
+                 .addPlayer(Player{.nick = PL("Żaneta"), .team = "1"})
                  .build());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].result, PollResult::Answer);
     ASSERT_TRUE(told[0].status);
-    EXPECT_EQ(told[0].status->MapName, "Timberland");
+    EXPECT_EQ(told[0].status->mapName, "Timberland");
     ASSERT_EQ(told[0].players.size(), 2u);
     EXPECT_EQ(told[0].players[0].nick, "Ola");
     EXPECT_EQ(told[0].players[1].nick, PL("Żaneta"));
-    EXPECT_EQ(told[0].players[1].id, state.PlayerTable[1].Id);
+    EXPECT_EQ(told[0].players[1].id, state.playerTable[1].id);
     EXPECT_FALSE(told[0].paused);
 
     // Silence: the watcher hears of it, the window shows nothing new.
@@ -75,7 +75,7 @@ TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
 TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
     form->watchObserver = [](const PollOutcome&) { throw Failure("the tray is gone"); };
     tickWith(StatusReplyBuilder().build());
-    EXPECT_EQ(state.FailureCount, 0);
+    EXPECT_EQ(state.failureCount, 0);
     EXPECT_EQ(memo().size(), 11u);
 }
 

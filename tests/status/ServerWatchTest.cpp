@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ServerWatch.h"
+#include "status/ServerWatch.h"
 
 namespace {
 
@@ -261,10 +261,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Texts, testing::ValuesIn(kTexts));
 
 TEST(TrayTooltip, TellsNameMapPlayersStateAndAge) {
     ServerStatus status;
-    status.ReportedName = PL("Zorbalin stand-in – Łódź");
-    status.MapName = "Timberland";
-    status.PlayerCount = 11;
-    status.MaxPlayers = 24;
+    status.reportedName = PL("Zorbalin stand-in – Łódź");
+    status.mapName = "Timberland";
+    status.playerCount = 11;
+    status.maxPlayers = 24;
     EXPECT_EQ(TrayTooltip({.listedName = "Stand-in",
                            .lastStatus = status,
                            .shown = WatchShown::Answering,

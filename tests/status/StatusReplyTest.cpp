@@ -1,4 +1,4 @@
-#include "StatusReply.h"
+#include "status/StatusReply.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Failure.h"
-#include "StatusReplyBuilder.h"
+#include "base/Failure.h"
+#include "support/StatusReplyBuilder.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -61,7 +61,7 @@ TEST(SplitText, FindsEveryDelimiterInLongTexts) {
         pieces.push_back(Text(static_cast<std::size_t>(length), length % 2 == 0 ? '\xdc' : 'a'));
     }
     pieces.push_back("end");
-    const Text text = StatusReplyBuilder::Join(pieces);
+    const Text text = StatusReplyBuilder::join(pieces);
 
     Elements elements;
     SplitText(text, "\\", elements);
@@ -103,8 +103,8 @@ PlayerTable UntouchedTable() {
 
 void ExpectUntouched(const PlayerTable& table, int from, int to) {
     for (int i = from; i < to; ++i) {
-        EXPECT_EQ(table[static_cast<std::size_t>(i)].Nick, "old") << "slot " << i;
-        EXPECT_EQ(table[static_cast<std::size_t>(i)].Id, "old") << "slot " << i;
+        EXPECT_EQ(table[static_cast<std::size_t>(i)].nick, "old") << "slot " << i;
+        EXPECT_EQ(table[static_cast<std::size_t>(i)].id, "old") << "slot " << i;
     }
 }
 
@@ -126,18 +126,18 @@ TEST(DecodeStatusReply, ReadsTheServerPartByPosition) {
 
     const ServerStatus status = DecodeStatusReply(builder.build(), elements, players);
 
-    EXPECT_EQ(status.ReportedName, PL("Serwer Zażółć"));
-    EXPECT_EQ(status.ReportedPort, "26015");
-    EXPECT_EQ(status.MapName, "Sandstorm");
-    EXPECT_EQ(status.GameType, "ctf");
-    EXPECT_EQ(status.PlayerCount, 0);
-    EXPECT_EQ(status.MaxPlayers, 16);
-    EXPECT_EQ(status.TimeOnMap, "05:07");
-    EXPECT_EQ(status.AutoTeamBalance, "NIE");
-    EXPECT_EQ(status.Dedicated, "TAK");
-    EXPECT_EQ(status.PasswordProtected, "TAK");
-    EXPECT_EQ(status.IgiRoundsWon, "4");
-    EXPECT_EQ(status.ConspRoundsWon, "11");
+    EXPECT_EQ(status.reportedName, PL("Serwer Zażółć"));
+    EXPECT_EQ(status.reportedPort, "26015");
+    EXPECT_EQ(status.mapName, "Sandstorm");
+    EXPECT_EQ(status.gameType, "ctf");
+    EXPECT_EQ(status.playerCount, 0);
+    EXPECT_EQ(status.maxPlayers, 16);
+    EXPECT_EQ(status.timeOnMap, "05:07");
+    EXPECT_EQ(status.autoTeamBalance, "NIE");
+    EXPECT_EQ(status.dedicated, "TAK");
+    EXPECT_EQ(status.passwordProtected, "TAK");
+    EXPECT_EQ(status.igiRoundsWon, "4");
+    EXPECT_EQ(status.conspRoundsWon, "11");
     // The caller's list holds the whole split reply, trailer included.
     EXPECT_EQ(elements, builder.elements());
     ExpectUntouched(players, 0, kPlayerSlots);
@@ -154,11 +154,11 @@ TEST(DecodeStatusReply, NeverLooksAtTheServerKeys) {
     PlayerTable players;
 
     const ServerStatus status =
-        DecodeStatusReply(StatusReplyBuilder::Join(renamed), elements, players);
+        DecodeStatusReply(StatusReplyBuilder::join(renamed), elements, players);
 
-    EXPECT_EQ(status.ReportedName, "Pozycja 8");
-    EXPECT_EQ(status.PlayerCount, 1);
-    EXPECT_EQ(players[0].Nick, "Gracz0");
+    EXPECT_EQ(status.reportedName, "Pozycja 8");
+    EXPECT_EQ(status.playerCount, 1);
+    EXPECT_EQ(players[0].nick, "Gracz0");
 }
 
 TEST(DecodeStatusReply, FlagsAndTeamsAreOffOnlyForExactlyZero) {
@@ -167,49 +167,49 @@ TEST(DecodeStatusReply, FlagsAndTeamsAreOffOnlyForExactlyZero) {
     for (const auto& [value, on] : cases) {
         StatusReplyBuilder builder;
         builder.set("autobalance", value).set("dedicated", value).set("password", value);
-        builder.addPlayer({.Nick = "n", .Team = value});
+        builder.addPlayer({.nick = "n", .team = value});
         Elements elements;
         PlayerTable players;
         const ServerStatus status = DecodeStatusReply(builder.build(), elements, players);
         const Text flag = on ? "TAK" : "NIE";
-        EXPECT_EQ(status.AutoTeamBalance, flag) << "value '" << value << "'";
-        EXPECT_EQ(status.Dedicated, flag) << "value '" << value << "'";
-        EXPECT_EQ(status.PasswordProtected, flag) << "value '" << value << "'";
-        EXPECT_EQ(players[0].Team, on ? "Consp" : "IGI") << "value '" << value << "'";
+        EXPECT_EQ(status.autoTeamBalance, flag) << "value '" << value << "'";
+        EXPECT_EQ(status.dedicated, flag) << "value '" << value << "'";
+        EXPECT_EQ(status.passwordProtected, flag) << "value '" << value << "'";
+        EXPECT_EQ(players[0].team, on ? "Consp" : "IGI") << "value '" << value << "'";
     }
 }
 
 TEST(DecodeStatusReply, WritesEachPlayerIntoItsSlot) {
     const Text reply = StatusReplyBuilder()
-                           .addPlayer({.Nick = PL("Łoś"),
-                                       .Kills = "12",
-                                       .Deaths = "3",
-                                       .Ping = "45",
-                                       .Team = "0",
-                                       .Key = "player_07"})
-                           .addPlayer({.Nick = "",
-                                       .Kills = "x",
-                                       .Deaths = "",
-                                       .Ping = "999",
-                                       .Team = "1",
-                                       .Key = "player_ab"})
+                           .addPlayer({.nick = PL("Łoś"),
+                                       .kills = "12",
+                                       .deaths = "3",
+                                       .ping = "45",
+                                       .team = "0",
+                                       .key = "player_07"})
+                           .addPlayer({.nick = "",
+                                       .kills = "x",
+                                       .deaths = "",
+                                       .ping = "999",
+                                       .team = "1",
+                                       .key = "player_ab"})
                            .build();
     Elements elements;
     PlayerTable players = UntouchedTable();
 
     const ServerStatus status = DecodeStatusReply(reply, elements, players);
 
-    EXPECT_EQ(status.PlayerCount, 2);
+    EXPECT_EQ(status.playerCount, 2);
     EXPECT_EQ(ListedSlots(status), 2);
     const PlayerSlot first{"7", PL("Łoś"), "12", "3", "45", "IGI"};
     const PlayerSlot second{"99", "", "x", "", "999", "Consp"};
     for (const auto& [slot, expected] : {std::pair{players[0], first}, {players[1], second}}) {
-        EXPECT_EQ(slot.Id, expected.Id);
-        EXPECT_EQ(slot.Nick, expected.Nick);
-        EXPECT_EQ(slot.Kills, expected.Kills);
-        EXPECT_EQ(slot.Deaths, expected.Deaths);
-        EXPECT_EQ(slot.Ping, expected.Ping);
-        EXPECT_EQ(slot.Team, expected.Team);
+        EXPECT_EQ(slot.id, expected.id);
+        EXPECT_EQ(slot.nick, expected.nick);
+        EXPECT_EQ(slot.kills, expected.kills);
+        EXPECT_EQ(slot.deaths, expected.deaths);
+        EXPECT_EQ(slot.ping, expected.ping);
+        EXPECT_EQ(slot.team, expected.team);
     }
     ExpectUntouched(players, 2, kPlayerSlots);
 }
@@ -243,7 +243,7 @@ TEST(DecodeStatusReply, NegativeCountDecodesNoPlayer) {
 
     const ServerStatus status = DecodeStatusReply(reply, elements, players);
 
-    EXPECT_EQ(status.PlayerCount, -3);
+    EXPECT_EQ(status.playerCount, -3);
     EXPECT_EQ(ListedSlots(status), 0);
     ExpectUntouched(players, 0, kPlayerSlots);
 }
@@ -276,13 +276,13 @@ TEST(DecodeStatusReply, FailureInsideAPlayerKeepsWhatWasWritten) {
     EXPECT_THROW(DecodeStatusReply(builder.buildFirst(95), elements, players), Failure);
 
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(players[i].Nick, "Gracz" + std::to_string(i));
-        EXPECT_EQ(players[i].Team, i % 2 == 0 ? "IGI" : "Consp");
+        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
+        EXPECT_EQ(players[i].team, i % 2 == 0 ? "IGI" : "Consp");
     }
-    EXPECT_EQ(players[3].Id, "3");
-    EXPECT_EQ(players[3].Nick, "Gracz3");
-    EXPECT_EQ(players[3].Kills, "old");
-    EXPECT_EQ(players[3].Team, "old");
+    EXPECT_EQ(players[3].id, "3");
+    EXPECT_EQ(players[3].nick, "Gracz3");
+    EXPECT_EQ(players[3].kills, "old");
+    EXPECT_EQ(players[3].team, "old");
     ExpectUntouched(players, 4, kPlayerSlots);
 }
 
@@ -293,17 +293,17 @@ TEST(DecodeStatusReply, ShorterReplyLeavesTheSlotsBeyondItsPlayers) {
 
     StatusReplyBuilder shorter;
     for (int i = 0; i < 4; ++i) {
-        shorter.addPlayer({.Nick = "Nowy" + std::to_string(i)});
+        shorter.addPlayer({.nick = "Nowy" + std::to_string(i)});
     }
     elements.clear();
     DecodeStatusReply(shorter.build(), elements, players);
 
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(players[i].Nick, "Nowy" + std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Nowy" + std::to_string(i));
     }
     for (std::size_t i = 4; i < 10; ++i) {
-        EXPECT_EQ(players[i].Nick, "Gracz" + std::to_string(i));
-        EXPECT_EQ(players[i].Id, std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
+        EXPECT_EQ(players[i].id, std::to_string(i));
     }
 }
 
@@ -318,12 +318,12 @@ TEST(DecodeStatusReply, MoreThanSixtyFivePlayersFillsTheTableAndNoMore) {
 
     const ServerStatus status = DecodeStatusReply(reply, elements, players);
 
-    EXPECT_EQ(status.PlayerCount, 70);
+    EXPECT_EQ(status.playerCount, 70);
     EXPECT_EQ(ListedSlots(status), kPlayerSlots);
     for (std::size_t i = 0; i < players.size(); ++i) {
-        EXPECT_EQ(players[i].Nick, "Gracz" + std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
         // Keys of two-digit players carry their number; "player_64" gives 64.
-        EXPECT_EQ(players[i].Id, std::to_string(i));
+        EXPECT_EQ(players[i].id, std::to_string(i));
     }
 }
 
@@ -337,7 +337,7 @@ TEST(ListedSlots, BoundsTheCountToTheTable) {
                                                                                  {66, 65},
                                                                                  {INT32_MAX, 65}}) {
         ServerStatus status;
-        status.PlayerCount = count;
+        status.playerCount = count;
         EXPECT_EQ(ListedSlots(status), listed) << count;
     }
 }

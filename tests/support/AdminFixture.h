@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "FormFixture.h"
-#include "StatusReplyBuilder.h"
+#include "support/FormFixture.h"
+#include "support/StatusReplyBuilder.h"
 
 // The real window after start-up, with helpers for the administration area:
 // framed replies, an accepted login, a poll of a given reply and a server pick.
@@ -17,22 +17,22 @@ class AdminFixture : public FormFixture {
 protected:
     // A reply as the server frames it: 24 characters of header, the content,
     // 4 characters of trailer.
-    static Text Framed(const Text& content) { return Text(24, 'h') + content + "tttt"; }
+    static Text framed(const Text& content) { return Text(24, 'h') + content + "tttt"; }
 
     // Any 65-character answer accepts a login.
-    static Text LoginAccepted() { return Text(65, 'L'); }
+    static Text loginAccepted() { return Text(65, 'L'); }
 
     // Logs in with `password` through the real handler and an accepting answer.
-    void LogIn(const Text& password = "haslo") {
+    void logIn(const Text& password = "haslo") {
         form->password.setText(password);
-        channel->queueReceive(LoginAccepted());
+        channel->queueReceive(loginAccepted());
         form->loginClicked();
     }
 
     // One status poll tick whose single receive takes `reply`; `after` are the
     // receives that follow it (the address lookup's, while logged in), then
     // the channel falls silent.
-    void Poll(const StatusReplyBuilder& reply, const std::vector<Text>& after = {}) {
+    void poll(const StatusReplyBuilder& reply, const std::vector<Text>& after = {}) {
         channel->queueReceive(reply.build()).queueReceives(after);
         form->pollTick();
         EXPECT_EQ(channel->pendingReceives(), 0u) << "the poll left receives unread";
@@ -40,30 +40,30 @@ protected:
 
     // A status reply listing the given players; player i gets the id i unless
     // `ids` names its id (the name key's number), and team IGI when i is even.
-    static StatusReplyBuilder Listing(const std::vector<Text>& nicks,
+    static StatusReplyBuilder listing(const std::vector<Text>& nicks,
                                       const std::vector<Text>& ids = {}) {
         StatusReplyBuilder reply;
         for (std::size_t i = 0; i < nicks.size(); ++i) {
-            StatusReplyBuilder::Player player{.Nick = nicks[i], .Team = std::to_string(i % 2)};
+            StatusReplyBuilder::Player player{.nick = nicks[i], .team = std::to_string(i % 2)};
             if (i < ids.size())
-                player.Key = "player_" + ids[i];
+                player.key = "player_" + ids[i];
             reply.addPlayer(player);
         }
         return reply;
     }
 
     // Types `text` into `widget` key by key, letters outside ASCII included.
-    static void Type(QWidget* widget, const QString& text) {
+    static void type(QWidget* widget, const QString& text) {
         for (const QChar ch : text)
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_A, QString(ch), Qt::NoModifier);
     }
 
     // The user picks server `index` from the drop-down list.
-    void Pick(int index) { Q_EMIT form->serverChoice.comboBox()->activated(index); }
+    void pick(int index) { Q_EMIT form->serverChoice.comboBox()->activated(index); }
 
     // Runs the event loop until `done` holds or `limitMs` pass; the
     // milliseconds `clock` shows then, or -1 when `done` never held.
-    static qint64 RunUntil(const std::function<bool()>& done, const QElapsedTimer& clock,
+    static qint64 runUntil(const std::function<bool()>& done, const QElapsedTimer& clock,
                            int limitMs = 3000) {
         QElapsedTimer waited;
         waited.start();

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "MainWindow.h"
-#include "PlayerColumns.h"
-#include "ProgramState.h"
-#include "ScriptedChannel.h"
-#include "ScriptedDialogs.h"
-#include "Sleep.h"
-#include "WorkingFolder.h"
+#include "app/MainWindow.h"
+#include "app/ProgramState.h"
+#include "base/Sleep.h"
+#include "status/PlayerColumns.h"
+#include "support/ScriptedChannel.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WorkingFolder.h"
 
 // The three entries every window test starts from unless it says otherwise.
 inline const std::string kThreeServers =
@@ -32,7 +32,7 @@ class FormFixture : public testing::Test {
 protected:
     explicit FormFixture(const std::string* config = &kThreeServers, bool create = true) {
         if (config != nullptr)
-            WorkingFolder::Write("config.cfg", *config);
+            WorkingFolder::write("config.cfg", *config);
         auto scripted = std::make_unique<ScriptedChannel>();
         channel = scripted.get();
         form = std::make_unique<MainWindow>(state, std::move(scripted));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FormFixture.h"
+#include "support/FormFixture.h"
 
 // The lines of entries as config.cfg holds them: name, address and port of
 // each, every line ending in CR LF.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 

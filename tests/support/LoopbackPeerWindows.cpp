@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "LoopbackPeer.h"
+#include "support/LoopbackPeer.h"
 
 namespace {
 

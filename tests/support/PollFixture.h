@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FormFixture.h"
-#include "StatusReplyBuilder.h"
+#include "support/FormFixture.h"
+#include "support/StatusReplyBuilder.h"
 
 // The fixed texts the poll and the pause/resume operation show.
 inline const Text kCrashNotice = PL("Prawdopodobnie nastąpił crash serwera");
@@ -33,17 +33,17 @@ protected:
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < 30; ++r) {
                 for (int c = 0; c < PlayerColumn::kCount; ++c)
-                    grid->setCell(c, r, Mark(c, r));
+                    grid->setCell(c, r, mark(c, r));
             }
         }
     }
-    static Text Mark(int col, int row) { return std::to_string(col) + "/" + std::to_string(row); }
+    static Text mark(int col, int row) { return std::to_string(col) + "/" + std::to_string(row); }
 
     // A grid row as the poll writes it: the six fields of a player, then the
     // address column as given.
-    static std::vector<Text> PlayerRow(const Text& id, const StatusReplyBuilder::Player& p,
+    static std::vector<Text> playerRow(const Text& id, const StatusReplyBuilder::Player& p,
                                        const Text& team, const Text& address = Text()) {
-        return {id, p.Nick, p.Kills, p.Deaths, p.Ping, team, address};
+        return {id, p.nick, p.kills, p.deaths, p.ping, team, address};
     }
 
     std::vector<Text> memo() const { return form->serverInfo.lines(); }

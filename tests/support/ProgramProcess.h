@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "StandinServer.h"
+#include "standin/StandinServer.h"
 
 // The program (or what starts it) run as a process on the offscreen platform,
 // as the end-to-end and package tests start it. Ended with SIGTERM at the

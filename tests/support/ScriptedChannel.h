@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "ServerChannel.h"
-#include "SocketFailure.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "channel/ServerChannel.h"
+#include "channel/SocketFailure.h"
 
 // A server channel that plays a script instead of talking to a network.
 // Receives take the scripted results in order: a datagram, the empty text of

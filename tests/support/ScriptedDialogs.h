@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "Dialogs.h"
+#include "ui/Dialogs.h"
 
 // Stands in for the modal boxes while alive: records every box and answers
 // questions from a queue (Yes when it is empty). `whileOpen` runs inside each

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // Builds status replies the way the game server writes them: "\key\value"
 // pairs, the server part in its fixed key order, then five pairs per player,
@@ -15,12 +15,12 @@
 class StatusReplyBuilder {
 public:
     struct Player {
-        Text Nick{};
-        Text Kills = "0";
-        Text Deaths = "0";
-        Text Ping = "50";
-        Text Team = "0";
-        Text Key{};  // name key; empty means "player_<number of the player>"
+        Text nick{};
+        Text kills = "0";
+        Text deaths = "0";
+        Text ping = "50";
+        Text team = "0";
+        Text key{};  // name key; empty means "player_<number of the player>"
     };
 
     StatusReplyBuilder()
@@ -80,11 +80,11 @@ public:
     StatusReplyBuilder& addPlayers(int count) {
         for (int i = 0; i < count; ++i) {
             const auto n = std::to_string(m_players.size());
-            addPlayer({.Nick = "Gracz" + n,
-                       .Kills = n,
-                       .Deaths = std::to_string(i % 7),
-                       .Ping = std::to_string(40 + i),
-                       .Team = std::to_string(i % 2)});
+            addPlayer({.nick = "Gracz" + n,
+                       .kills = n,
+                       .deaths = std::to_string(i % 7),
+                       .ping = std::to_string(40 + i),
+                       .team = std::to_string(i % 2)});
         }
         return *this;
     }
@@ -112,8 +112,8 @@ public:
             const Player& p = m_players[i];
             const auto n = std::to_string(i);
             for (const auto& piece :
-                 {p.Key.empty() ? "player_" + n : p.Key, p.Nick, "frags_" + n, p.Kills,
-                  "deaths_" + n, p.Deaths, "ping_" + n, p.Ping, "team_" + n, p.Team}) {
+                 {p.key.empty() ? "player_" + n : p.key, p.nick, "frags_" + n, p.kills,
+                  "deaths_" + n, p.deaths, "ping_" + n, p.ping, "team_" + n, p.team}) {
                 out.push_back(piece);
             }
         }
@@ -125,19 +125,19 @@ public:
         return out;
     }
 
-    Text build() const { return Join(elements()); }
+    Text build() const { return join(elements()); }
 
     // The reply made of the first `count` elements only, as a datagram that
     // the server cut short would be.
     Text buildFirst(std::size_t count) const {
         auto all = elements();
         all.resize(count);
-        return Join(all);
+        return join(all);
     }
 
     // Elements joined with "\"; splitting the result gives them back as long as
     // the last two are not both empty.
-    static Text Join(const std::vector<Text>& elements) {
+    static Text join(const std::vector<Text>& elements) {
         Text out;
         for (std::size_t i = 0; i < elements.size(); ++i) {
             if (i > 0) {

@@ -30,10 +30,10 @@ public:
 
     std::string path() const { return m_dir.string(); }
 
-    static void Write(const std::string& name, const std::string& bytes) {
+    static void write(const std::string& name, const std::string& bytes) {
         std::ofstream(name, std::ios::binary) << bytes;
     }
-    static std::string Read(const std::string& name) {
+    static std::string read(const std::string& name) {
         std::ifstream in(name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }

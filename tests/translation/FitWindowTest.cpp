@@ -14,12 +14,12 @@
 
 #include <algorithm>
 
-#include "LanguageFixture.h"
-#include "PlayerColumns.h"
-#include "QtText.h"
-#include "SocketFailure.h"
-#include "StatusPresentation.h"
-#include "Translation.h"
+#include "base/Translation.h"
+#include "channel/SocketFailure.h"
+#include "status/PlayerColumns.h"
+#include "status/StatusPresentation.h"
+#include "translation/LanguageFixture.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_P(Fit, LabelsFitTheirPlaces) {
         expectFits(l.name, Advance(label, label->text()), edge - label->x());
     }
     // The rounds won grow over the free strip above their grid.
-    Poll(StatusReplyBuilder().set("score_t0", "9999").set("score_t1", "9999"));
+    poll(StatusReplyBuilder().set("score_t0", "9999").set("score_t1", "9999"));
     for (const char* name : {"Label1", "Label2"}) {
         auto* label = qobject_cast<QLabel*>(control(name));
         ASSERT_NE(label, nullptr) << name;

@@ -2,8 +2,8 @@
 
 #include <QStringList>
 
-#include "AdminFixture.h"
-#include "InstallTranslation.h"
+#include "support/AdminFixture.h"
+#include "translation/InstallTranslation.h"
 
 // Installs the translation for the given user-interface languages before
 // the window exists, as main() does, and goes back to the Polish originals

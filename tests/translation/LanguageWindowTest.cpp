@@ -6,18 +6,18 @@
 
 #include <functional>
 
-#include "LanguageFixture.h"
-#include "SocketFailure.h"
-#include "WelcomeAnnouncements.h"
+#include "admin/WelcomeAnnouncements.h"
+#include "channel/SocketFailure.h"
+#include "translation/LanguageFixture.h"
 
 namespace {
 
 class SpotCheck : public LanguageWindow {
 public:
     // For the table's steps.
-    using AdminFixture::Listing;
-    using AdminFixture::LogIn;
-    using AdminFixture::Poll;
+    using AdminFixture::listing;
+    using AdminFixture::logIn;
+    using AdminFixture::poll;
     using FormFixture::channel;
     using FormFixture::dialogs;
     using FormFixture::form;
@@ -93,19 +93,19 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
          "Warning | Remove the server Alfa from the list?"},
         {"the first information line",
          [](SpotCheck& t) {
-             t.Poll(StatusReplyBuilder());
+             t.poll(StatusReplyBuilder());
              return t.form->serverInfo.line(0);
          },
          "Info o serwerze:", "Server info:"},
         {"an information line with a flag",
          [](SpotCheck& t) {
-             t.Poll(StatusReplyBuilder());
+             t.poll(StatusReplyBuilder());
              return t.form->serverInfo.line(8);
          },
          "Auto równoważenie drużyn: TAK", "Auto team balance: Yes"},
         {"the rounds won",
          [](SpotCheck& t) {
-             t.Poll(StatusReplyBuilder());
+             t.poll(StatusReplyBuilder());
              return t.form->conspRoundsWon.caption();
          },
          "Consp - liczba wygranych rund: 2", "Consp - rounds won: 2"},
@@ -126,15 +126,15 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
          "Brak dostępu - Złe hasło.", "Access denied - wrong password."},
         {"an empty command",
          [](SpotCheck& t) {
-             t.LogIn();
+             t.logIn();
              t.form->sendCommandClicked();
              return t.lastAdminLine() + " / " + t.lastBox();
          },
          "Zalogowany / Podaj komende!", "Logged in / Type a command!"},
         {"the greeting sent to a joining player",
          [](SpotCheck& t) {
-             t.LogIn();
-             t.Poll(Listing({"Anna"}));
+             t.logIn();
+             t.poll(listing({"Anna"}));
              t.channel->clearSent();
              t.form->welcomeTick();
              const std::vector<Text> sent = t.channel->sentTexts();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Translation.h"
+#include "base/Translation.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "ComboBox.h"
+#include "ui/ComboBox.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include "Controls.h"
-#include "Failure.h"
-#include "PopupMenu.h"
-#include "QtText.h"
-#include "ScriptedDialogs.h"
+#include "base/Failure.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/Controls.h"
+#include "ui/PopupMenu.h"
+#include "ui/QtText.h"
 
 namespace {
 // Bytes the code page has no letter for, and Polish letters.

@@ -11,10 +11,10 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "Dispatch.h"
-#include "Failure.h"
-#include "Quit.h"
-#include "ScriptedDialogs.h"
+#include "base/Failure.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/Dispatch.h"
+#include "ui/Quit.h"
 
 namespace {
 

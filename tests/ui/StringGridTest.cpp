@@ -8,9 +8,9 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "PopupMenu.h"
-#include "QtText.h"
-#include "StringGrid.h"
+#include "ui/PopupMenu.h"
+#include "ui/QtText.h"
+#include "ui/StringGrid.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <functional>
 #include <memory>
 
-#include "ComboBox.h"
-#include "Controls.h"
-#include "PopupMenu.h"
-#include "StringGrid.h"
+#include "ui/ComboBox.h"
+#include "ui/Controls.h"
+#include "ui/PopupMenu.h"
+#include "ui/StringGrid.h"
 
 namespace {
 

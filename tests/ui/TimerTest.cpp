@@ -10,11 +10,11 @@
 #include <chrono>
 #include <thread>
 
-#include "Failure.h"
-#include "ScriptedDialogs.h"
-#include "Sleep.h"
-#include "Timer.h"
-#include "UdpChannel.h"
+#include "base/Failure.h"
+#include "base/Sleep.h"
+#include "channel/UdpChannel.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/Timer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "AdminConsole.h"
+#include "standin/AdminConsole.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 #include <string>
 
-#include "IntegerText.h"
+#include "base/IntegerText.h"
 
 namespace standin {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "GameState.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "standin/GameState.h"
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-#include "GameState.h"
+#include "standin/GameState.h"
 
 #include <algorithm>
 #include <array>

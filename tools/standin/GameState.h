@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 namespace standin {
 

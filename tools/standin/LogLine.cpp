@@ -1,4 +1,4 @@
-#include "LogLine.h"
+#include "standin/LogLine.h"
 
 #include <cstdio>
 #include <ctime>

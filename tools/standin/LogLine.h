@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "StandinServer.h"
+#include "standin/StandinServer.h"
 
 namespace standin {
 

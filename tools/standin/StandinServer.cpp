@@ -1,4 +1,4 @@
-#include "StandinServer.h"
+#include "standin/StandinServer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

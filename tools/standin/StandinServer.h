@@ -13,9 +13,9 @@
 
 #include <netinet/in.h>
 
-#include "AdminConsole.h"
-#include "GameState.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "standin/AdminConsole.h"
+#include "standin/GameState.h"
 
 namespace standin {
 

@@ -27,9 +27,9 @@
 #include <system_error>
 #include <vector>
 
-#include "IntegerText.h"
-#include "LogLine.h"
-#include "StandinServer.h"
+#include "base/IntegerText.h"
+#include "standin/LogLine.h"
+#include "standin/StandinServer.h"
 
 namespace {
 

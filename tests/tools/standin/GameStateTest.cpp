@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <set>
 
-#include "AdminConsole.h"
-#include "GameState.h"
-#include "StatusElements.h"
+#include "standin/AdminConsole.h"
+#include "standin/GameState.h"
+#include "tools/standin/StatusElements.h"
 
 namespace standin {
 namespace {

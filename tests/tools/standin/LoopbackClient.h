@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // A plain UDP client on 127.0.0.1 talking to one port, as the program's
 // channel does: unconnected, with IP_RECVERR so that an ICMP port unreachable

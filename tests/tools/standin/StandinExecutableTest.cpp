@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackClient.h"
+#include "tools/standin/LoopbackClient.h"
 
 extern char** environ;
 

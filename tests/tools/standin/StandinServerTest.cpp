@@ -5,9 +5,9 @@
 
 #include <regex>
 
-#include "LoopbackClient.h"
-#include "StandinServer.h"
-#include "StatusElements.h"
+#include "standin/StandinServer.h"
+#include "tools/standin/LoopbackClient.h"
+#include "tools/standin/StatusElements.h"
 
 namespace standin {
 namespace {

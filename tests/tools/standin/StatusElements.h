@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Text.h"
+#include "base/Text.h"
 
 // The status reply split at every backslash: element 0 is the empty text
 // before the leading backslash, keys sit at odd indexes and values at even

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <array>
 
 namespace ui {

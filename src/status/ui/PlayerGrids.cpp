@@ -1,8 +1,8 @@
-#include "PlayerGrids.h"
+#include "status/ui/PlayerGrids.h"
 
-#include "PlayerColumns.h"
-#include "StatusPresentation.h"
-#include "StringGrid.h"
+#include "status/PlayerColumns.h"
+#include "status/StatusPresentation.h"
+#include "ui/StringGrid.h"
 
 void WritePlayerHeaders(const PlayerGrids& grids) {
     for (ui::StringGrid* grid : grids.both()) {

@@ -1,15 +1,15 @@
-#include "ServerListEditing.h"
+#include "serverlist/ui/ServerListEditing.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "ComboBox.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "Failure.h"
-#include "Quit.h"
-#include "TextFile.h"
-#include "Translation.h"
+#include "base/Failure.h"
+#include "base/TextFile.h"
+#include "base/Translation.h"
+#include "ui/ComboBox.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/Quit.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
     const auto entry = static_cast<std::size_t>(k);
     // The chosen item stands for lines 3k+1 to 3k+3 only while the file is as
     // it was loaded; otherwise another server would be removed.
-    if (entry >= table.ServerNames.size() || lines[at] != table.ServerNames[entry] ||
-        lines[at + 1] != table.ServerAddresses[entry] ||
-        lines[at + 2] != table.ServerPorts[entry]) {
+    if (entry >= table.serverNames.size() || lines[at] != table.serverNames[entry] ||
+        lines[at + 1] != table.serverAddresses[entry] ||
+        lines[at + 2] != table.serverPorts[entry]) {
         lock.reset();
         ui::ShowMessage(Tr("ServerList",
                            "Plik config.cfg został zmieniony od uruchomienia programu. Uruchom "

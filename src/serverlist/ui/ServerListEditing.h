@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <functional>
 #include <string>
 
-#include "ServerListFile.h"
+#include "serverlist/ServerListFile.h"
 
 namespace ui {
 class ComboBox;

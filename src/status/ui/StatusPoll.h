@@ -1,13 +1,15 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <cstdint>
 #include <functional>
 
-#include "PlayerGrids.h"
-#include "PlayerTable.h"
-#include "ServerTarget.h"
-#include "ServerWatch.h"
-#include "Text.h"
+#include "base/Text.h"
+#include "status/PlayerTable.h"
+#include "status/ServerWatch.h"
+#include "status/ui/PlayerGrids.h"
+#include "status/ui/ServerTarget.h"
 
 class ServerChannel;
 struct ServerStatus;
@@ -35,10 +37,10 @@ struct StatusPollContext {
     ServerTarget target;
     ServerChannel& channel;
     StatusDisplay display;
-    ::PlayerTable& PlayerTable;
-    std::int32_t& FailureCount;
-    const bool& LoggedIn;
-    int& ListedPlayers;
+    PlayerTable& playerTable;
+    std::int32_t& failureCount;
+    const bool& loggedIn;
+    int& listedPlayers;
     // Shows "Start" once the poll pauses itself.
     ui::Button& pauseButton;
     // The address lookup that ends an accepted poll while logged in.

@@ -1,10 +1,10 @@
-#include "ServerTarget.h"
+#include "status/ui/ServerTarget.h"
 
-#include "Controls.h"
-#include "Dialogs.h"
-#include "IntegerText.h"
-#include "ServerChannel.h"
-#include "Translation.h"
+#include "base/IntegerText.h"
+#include "base/Translation.h"
+#include "channel/ServerChannel.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
 
 void AimChannel(ServerChannel& channel, const ServerTarget& target) {
     channel.setHost(target.address.text());

@@ -1,18 +1,18 @@
-#include "StatusPoll.h"
+#include "status/ui/StatusPoll.h"
 
 #include <limits>
 
-#include "ComboBox.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "IntegerText.h"
-#include "PlayerColumns.h"
-#include "ServerChannel.h"
-#include "StatusPresentation.h"
-#include "StatusReply.h"
-#include "StringGrid.h"
-#include "Timer.h"
-#include "Translation.h"
+#include "base/IntegerText.h"
+#include "base/Translation.h"
+#include "channel/ServerChannel.h"
+#include "status/PlayerColumns.h"
+#include "status/StatusPresentation.h"
+#include "status/StatusReply.h"
+#include "ui/ComboBox.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/StringGrid.h"
+#include "ui/Timer.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team)
 void Report(const StatusPollContext& poll, PollOutcome outcome) {
     if (!poll.reportOutcome)
         return;
-    outcome.failureCount = poll.FailureCount;
+    outcome.failureCount = poll.failureCount;
     outcome.paused = !poll.pollTimer.enabled();
     // A watcher's trouble must not count as the server's.
     try {
@@ -48,7 +48,7 @@ std::vector<WatchedPlayer> Listed(const ::PlayerTable& players, int listed) {
     std::vector<WatchedPlayer> seen;
     for (int slot = 0; slot < listed; ++slot) {
         const PlayerSlot& player = players[static_cast<std::size_t>(slot)];
-        seen.push_back({.id = player.Id, .nick = player.Nick});
+        seen.push_back({.id = player.id, .nick = player.nick});
     }
     return seen;
 }
@@ -88,7 +88,7 @@ void RunStatusPoll(StatusPollContext& poll) {
             return;
         }
 
-        poll.FailureCount = 0;
+        poll.failureCount = 0;
         ServerStatus status;
         {
             const PlayerGrids& grids = poll.display.grids;
@@ -97,23 +97,23 @@ void RunStatusPoll(StatusPollContext& poll) {
             ClearPlayerColumns(grids.igi);
             ClearPlayerColumns(grids.consp);
             poll.display.serverInfo.clear();
-            status = DecodeStatusReply(reply, elements, poll.PlayerTable);
-            poll.ListedPlayers = ListedSlots(status);
-            ShowServerStatus(status, poll.PlayerTable, poll.ListedPlayers, poll.display);
+            status = DecodeStatusReply(reply, elements, poll.playerTable);
+            poll.listedPlayers = ListedSlots(status);
+            ShowServerStatus(status, poll.playerTable, poll.listedPlayers, poll.display);
         }
-        if (poll.LoggedIn)
+        if (poll.loggedIn)
             poll.lookupAddresses();
         Report(poll, {.result = PollResult::Answer,
                       .status = status,
-                      .players = Listed(poll.PlayerTable, poll.ListedPlayers)});
+                      .players = Listed(poll.playerTable, poll.listedPlayers)});
     } catch (...) {
         // Every failure of the exchange or the decoding counts as one failed poll.
         poll.display.serverInfo.appendLine(
             WithArg(Tr("StatusPoll", "Wystąpił błąd połączenia! Ponawiam(%1)"),
-                    IntToText(poll.FailureCount)));
-        if (poll.FailureCount < std::numeric_limits<std::int32_t>::max())
-            ++poll.FailureCount;
-        const bool crash = poll.FailureCount > kFailuresBeforeCrashNotice;
+                    IntToText(poll.failureCount)));
+        if (poll.failureCount < std::numeric_limits<std::int32_t>::max())
+            ++poll.failureCount;
+        const bool crash = poll.failureCount > kFailuresBeforeCrashNotice;
         if (crash) {
             PausePolling(poll.pollTimer, poll.pauseButton);
             poll.display.serverInfo.appendLine(

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <vector>
 
-#include "AddressTable.h"
-#include "PlayerGrids.h"
-#include "PlayerTable.h"
-#include "ServerTarget.h"
-#include "Text.h"
-#include "WelcomeList.h"
+#include "admin/AddressTable.h"
+#include "admin/WelcomeList.h"
+#include "base/Text.h"
+#include "status/PlayerTable.h"
+#include "status/ui/PlayerGrids.h"
+#include "status/ui/ServerTarget.h"
 
 class ServerChannel;
 
@@ -44,7 +46,7 @@ struct LoginContext {
     ui::Memo& adminOutput;
     AdminControls unlocked;
     ui::Timer& welcomeTimer;
-    bool& LoggedIn;
+    bool& loggedIn;
 };
 
 // Sends "/" + password and judges the one reply: 65 characters is a login.
@@ -73,7 +75,7 @@ struct RepeatContext {
     const ui::CheckBox& repeatEnabled;
     const ui::Memo& repeatList;
     ui::Memo& adminOutput;
-    bool LoggedIn;
+    bool loggedIn;
 };
 
 // One round of the repeat list.
@@ -86,11 +88,11 @@ struct WelcomeContext {
     ServerTarget target;
     const ui::CheckBox& greetNewPlayers;
     ui::Timer& welcomeTimer;
-    const ::PlayerTable& PlayerTable;
-    int ListedPlayers;
-    bool LoggedIn;
-    ::WelcomeList& WelcomeList;
-    bool& SnapshotPhase;
+    const PlayerTable& playerTable;
+    int listedPlayers;
+    bool loggedIn;
+    WelcomeList& welcomeList;
+    bool& snapshotPhase;
 };
 void RunWelcomeCycle(const WelcomeContext& welcome);
 
@@ -98,7 +100,7 @@ void RunWelcomeCycle(const WelcomeContext& welcome);
 // column of both grids, by the id in the id column.
 struct AddressLookupContext {
     ServerChannel& channel;
-    ::AddressTable& AddressTable;
+    AddressTable& addressTable;
     PlayerGrids grids;
 };
 void LookupPlayerAddresses(const AddressLookupContext& lookup);

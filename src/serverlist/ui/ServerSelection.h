@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ui/WidgetsOnly.h"
+
 #include <cstdint>
 
-#include "AddressTable.h"
-#include "PlayerGrids.h"
-#include "PlayerTable.h"
-#include "ServerTable.h"
-#include "ServerTarget.h"
+#include "admin/AddressTable.h"
+#include "serverlist/ServerTable.h"
+#include "status/PlayerTable.h"
+#include "status/ui/PlayerGrids.h"
+#include "status/ui/ServerTarget.h"
 
 namespace ui {
 class ComboBox;
@@ -16,12 +18,12 @@ struct ServerSelectionContext {
     const ui::ComboBox& serverChoice;
     ServerTarget target;
     PlayerGrids grids;
-    const ::ServerTable& ServerTable;
-    ::PlayerTable& PlayerTable;
-    ::AddressTable& AddressTable;
-    std::int32_t& FailureCount;
-    bool& LoggedIn;
-    int& ListedPlayers;
+    const ServerTable& serverTable;
+    PlayerTable& playerTable;
+    AddressTable& addressTable;
+    std::int32_t& failureCount;
+    bool& loggedIn;
+    int& listedPlayers;
 };
 
 // Retargets the poll to the chosen server and starts afresh with it: no

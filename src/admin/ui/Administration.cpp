@@ -1,16 +1,16 @@
-#include "Administration.h"
+#include "admin/ui/Administration.h"
 
-#include "AddressLookup.h"
-#include "AdminReplies.h"
-#include "Controls.h"
-#include "Dialogs.h"
-#include "IntegerText.h"
-#include "PlayerColumns.h"
-#include "ServerChannel.h"
-#include "StringGrid.h"
-#include "Timer.h"
-#include "Translation.h"
-#include "WelcomeAnnouncements.h"
+#include "admin/AddressLookup.h"
+#include "admin/AdminReplies.h"
+#include "admin/WelcomeAnnouncements.h"
+#include "base/IntegerText.h"
+#include "base/Translation.h"
+#include "channel/ServerChannel.h"
+#include "status/PlayerColumns.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+#include "ui/StringGrid.h"
+#include "ui/Timer.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ void LogIn(const LoginContext& login) {
         login.adminOutput.appendLine(Tr("Administration", "Brak dostępu - Złe hasło."));
         return;
     }
-    login.LoggedIn = true;
+    login.loggedIn = true;
     login.adminOutput.appendLine(Tr("Administration", "Zalogowany"));
     const AdminControls& c = login.unlocked;
     c.command.setEnabled(true);
@@ -87,7 +87,7 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
     CommandPacing pacing;
     bool aimed = false;
     for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
-        if (!repeat.LoggedIn) {
+        if (!repeat.loggedIn) {
             repeat.adminOutput.appendLine(Tr("Administration", "niezalogowany"));
             continue;
         }
@@ -102,12 +102,12 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
 }
 
 void RunWelcomeCycle(const WelcomeContext& w) {
-    if (!w.greetNewPlayers.checked() || !w.LoggedIn)
+    if (!w.greetNewPlayers.checked() || !w.loggedIn)
         return;
-    if (w.SnapshotPhase) {
-        TakeSnapshot(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
+    if (w.snapshotPhase) {
+        TakeSnapshot(w.playerTable, w.listedPlayers, w.welcomeList);
     } else {
-        const std::vector<Text> nicks = NicksToGreet(w.PlayerTable, w.ListedPlayers, w.WelcomeList);
+        const std::vector<Text> nicks = NicksToGreet(w.playerTable, w.listedPlayers, w.welcomeList);
         if (!nicks.empty())
             AimChannel(w.channel, w.target);
         // Nothing is read back: the replies are discarded before the next
@@ -116,10 +116,10 @@ void RunWelcomeCycle(const WelcomeContext& w) {
             w.channel.send(AnnouncementFor(nick));
         }
     }
-    w.SnapshotPhase = !w.SnapshotPhase;
-    w.welcomeTimer.setInterval(w.SnapshotPhase ? kSnapshotInterval : kAnnounceInterval);
-    if (w.SnapshotPhase)
-        w.WelcomeList.clear();
+    w.snapshotPhase = !w.snapshotPhase;
+    w.welcomeTimer.setInterval(w.snapshotPhase ? kSnapshotInterval : kAnnounceInterval);
+    if (w.snapshotPhase)
+        w.welcomeList.clear();
 }
 
 void LookupPlayerAddresses(const AddressLookupContext& lookup) {
@@ -127,7 +127,7 @@ void LookupPlayerAddresses(const AddressLookupContext& lookup) {
     std::vector<Text> replies;
     ReadReplies(lookup.channel, [&replies](const Text& content) { replies.push_back(content); });
     // A lookup that found no address at all leaves the column as it was.
-    const bool anyTaken = WalkFingerReplies(replies, lookup.AddressTable);
+    const bool anyTaken = WalkFingerReplies(replies, lookup.addressTable);
     for (ui::StringGrid* grid : lookup.grids.both()) {
         ui::StringGrid::UpdateGuard batch(*grid);
         if (anyTaken) {
@@ -137,7 +137,7 @@ void LookupPlayerAddresses(const AddressLookupContext& lookup) {
         }
         for (int row = 1; row < grid->rowCount(); ++row) {
             const Text& idCell = grid->cell(PlayerColumn::Id, row);
-            if (const auto address = AddressForIdCell(lookup.AddressTable, idCell)) {
+            if (const auto address = AddressForIdCell(lookup.addressTable, idCell)) {
                 grid->setCell(PlayerColumn::Address, row, *address);
             }
         }
