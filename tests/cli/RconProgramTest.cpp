@@ -27,7 +27,10 @@ using ::testing::Not;
 const char kPassword[] = "Tajne-hasło";
 const QString kPasswordVariable = QStringLiteral("ZORBALIN_RCON_PASSWORD");
 
-std::vector<Text> ReceivedBytes(const standin::StandinServer& server) {
+// The stand-in records a datagram after its replies have gone out, so a
+// program that ends on its last answer may end before the record has it.
+std::vector<Text> ReceivedBytes(const standin::StandinServer& server, std::size_t atLeast) {
+    server.waitForReceived(atLeast, std::chrono::seconds(10));
     std::vector<Text> bytes;
     for (const standin::ReceivedDatagram& d : server.received()) {
         bytes.push_back(d.bytes);
@@ -62,8 +65,9 @@ TEST_F(RconProgramTest, LogsInSendsEachCommandAndPrintsEveryRepliesContentOnALin
     EXPECT_EQ(rcon->err(), "");
 
     // On the wire in Windows-1250; what the code page lacks is a "?".
-    EXPECT_THAT(ReceivedBytes(m_server), ElementsAre(PL("/Tajne-hasło"), "/sv listmaps",
-                                                     PL("/lo announce (\"Cześć ? wszystkim\")")));
+    EXPECT_THAT(ReceivedBytes(m_server, 3),
+                ElementsAre(PL("/Tajne-hasło"), "/sv listmaps",
+                            PL("/lo announce (\"Cześć ? wszystkim\")")));
     std::vector<std::string> contents;
     const std::vector<standin::ReceivedDatagram> record = m_server.received();
     for (std::size_t i = 1; i < record.size(); ++i) {
@@ -81,7 +85,7 @@ TEST_F(RconProgramTest, ARefusedLoginEndsWith3AndSendsNoCommand) {
     EXPECT_EQ(rcon->out(), "");
     EXPECT_THAT(rcon->err(), HasSubstr("login refused"));
     EXPECT_THAT(rcon->err(), Not(HasSubstr("Tajne"))) << "the password is never printed";
-    EXPECT_THAT(ReceivedBytes(m_server), ElementsAre("/Tajne-haslo"));
+    EXPECT_THAT(ReceivedBytes(m_server, 1), ElementsAre("/Tajne-haslo"));
 }
 
 TEST_F(RconProgramTest, NoAnswerToTheLoginIs1AndAStoppedServer2) {
@@ -104,7 +108,7 @@ TEST_F(RconProgramTest, ThePasswordFileWinsOverTheEnvironmentAndGivesItsFirstLin
     WorkingFolder::write(file, std::string(kPassword) + "\r\nsecond line\r\n");
     auto rcon = run({QStringLiteral("--password-file"), Utf8(file), target()}, "something else");
     EXPECT_EQ(rcon->exitStatus(), 0) << rcon->err();
-    EXPECT_THAT(ReceivedBytes(m_server), ElementsAre(PL("/Tajne-hasło")));
+    EXPECT_THAT(ReceivedBytes(m_server, 1), ElementsAre(PL("/Tajne-hasło")));
     EXPECT_EQ(rcon->out(), "") << "a login alone prints nothing";
 }
 
@@ -187,9 +191,7 @@ TEST_F(RconProgramTest, WhatFollowsTheServerIsCommandsEvenWhenItLooksLikeAnOptio
         auto rcon = run(arguments);
         const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(rcon->exitStatus(), 0) << shown << rcon->err();
-        // The stand-in writes its record after replying.
-        m_server.waitForReceived(before + 1 + commands.size(), std::chrono::seconds(10));
-        std::vector<Text> sent = ReceivedBytes(m_server);
+        std::vector<Text> sent = ReceivedBytes(m_server, before + 1 + commands.size());
         sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
         ASSERT_FALSE(sent.empty()) << shown;
         EXPECT_EQ(sent.front(), PL("/Tajne-hasło")) << shown;

@@ -152,10 +152,11 @@ void StandinServer::handle(const Text& bytes, const sockaddr_in& from) {
     entry.silenced = m_silent.load();
     if (!entry.silenced) {
         entry.replies = repliesTo(bytes);
+        for (const Text& reply : entry.replies) {
+            SendTo(m_socket, reply, from);
+        }
     }
 
-    // Recorded before the replies go out: a client that has its answer may
-    // end, and a test then reads the record at once.
     std::function<void(const ReceivedDatagram&)> callback;
     {
         std::lock_guard lock(m_recordMutex);
@@ -170,9 +171,6 @@ void StandinServer::handle(const Text& bytes, const sockaddr_in& from) {
         callback = m_onReceived;
     }
     m_recordChanged.notify_all();
-    for (const Text& reply : entry.replies) {
-        SendTo(m_socket, reply, from);
-    }
     if (callback) {
         callback(entry);
     }
