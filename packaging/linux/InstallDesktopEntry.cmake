@@ -5,7 +5,7 @@
 #   folder of the build to write it in), ZB_LAUNCHER (the launcher, relative
 #   to the prefix), ZB_APPLICATIONS_DIR (relative to the prefix).
 
-# An Exec argument as the Desktop Entry Specification reads it. '%' is
+# An Exec argument as freedesktop.org's desktop entry rules read it. '%' is
 # doubled (a lone one starts a field code). A path with any character beyond
 # the plainest is quoted: in quotes, '"', '`', '$' and '\' are escaped with a
 # backslash. Then the whole value is escaped as every string value is, where

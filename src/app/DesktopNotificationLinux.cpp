@@ -7,7 +7,7 @@
 
 namespace {
 
-// org.freedesktop.Notifications, Desktop Notifications Specification 1.2.
+// The freedesktop.org notification service (org.freedesktop.Notifications, 1.2).
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 // The installed icon and desktop entry are named by the application's id.

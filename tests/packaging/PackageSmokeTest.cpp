@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                        : "FromItsOwnFolder");
     });
 
-// The arguments of an Exec value, read as the Desktop Entry Specification
-// says: first the escapes of every string value (\s \n \t \r \\), then
+// The arguments of an Exec value, read as freedesktop.org's desktop entry rules
+// have it: first the escapes of every string value (\s \n \t \r \\), then
 // the quoting, where outside quotes a space separates arguments and a
 // reserved character is an error, and inside quotes a backslash escapes
 // '"', '`', '$' and '\'; last the field codes, of which this entry may hold
