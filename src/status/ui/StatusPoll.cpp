@@ -44,7 +44,7 @@ void Report(const StatusPollContext& poll, PollOutcome outcome) {
     }
 }
 
-std::vector<WatchedPlayer> Listed(const ::PlayerTable& players, int listed) {
+std::vector<WatchedPlayer> Listed(const PlayerTable& players, int listed) {
     std::vector<WatchedPlayer> seen;
     for (int slot = 0; slot < listed; ++slot) {
         const PlayerSlot& player = players[static_cast<std::size_t>(slot)];
@@ -55,7 +55,7 @@ std::vector<WatchedPlayer> Listed(const ::PlayerTable& players, int listed) {
 
 }  // namespace
 
-void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
+void ShowServerStatus(const ServerStatus& status, const PlayerTable& players, int listed,
                       const StatusDisplay& display) {
     for (const Text& line : ServerInfoLines(status)) {
         display.serverInfo.appendLine(line);

@@ -64,5 +64,5 @@ void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
 // The display of one decoded reply: the server information, the players by
 // team in the two grids, the rounds won in the labels. The grids' player
 // columns must have been cleared before.
-void ShowServerStatus(const ServerStatus& status, const ::PlayerTable& players, int listed,
+void ShowServerStatus(const ServerStatus& status, const PlayerTable& players, int listed,
                       const StatusDisplay& display);
