@@ -64,8 +64,9 @@ void PollTickDisplay(benchmark::State& state) {
     for (auto _ : state) {
         window.form.pollTick();
     }
-    if (window.form.igiGrid.cell(1, 1) != "Gracz0" || window.form.serverInfo.lineCount() != 11)
+    if (window.form.igiGrid.cell(1, 1) != "Gracz0" || window.form.serverInfo.lineCount() != 11) {
         state.SkipWithError("the reply was not displayed");
+    }
 }
 BENCHMARK(PollTickDisplay)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -84,13 +85,15 @@ BENCHMARK(PollTickDisplayAndRepaint)->Unit(benchmark::kMicrosecond);
 // Widgets need an application object; the offscreen platform unless the
 // caller chose another.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -49,8 +49,9 @@ constexpr std::size_t kRepliesEveryCapKeeps = 32;
 const Text kLeftBehind = "left behind by an earlier lookup";
 
 void Check(bool condition) {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 // --- the script ---
@@ -66,12 +67,13 @@ std::vector<Receive> Script(const Text& input) {
     while (begin <= input.size()) {
         const std::size_t end = std::min(input.find(kPieceEnd, begin), input.size());
         const Text piece = input.substr(begin, end - begin);
-        if (piece.empty())
+        if (piece.empty()) {
             script.push_back({Receive::Timeout, {}});
-        else if (piece == kFailingReceive)
+        } else if (piece == kFailingReceive) {
             script.push_back({Receive::Failure, {}});
-        else
+        } else {
             script.push_back({Receive::Datagram, piece});
+        }
         begin = end + 1;
     }
     return script;
@@ -99,8 +101,9 @@ std::vector<Text> ExpectedContents(const std::vector<Receive>& script, std::size
             failed = true;
             break;
         }
-        if (script[at].kind == Receive::Timeout)
+        if (script[at].kind == Receive::Timeout) {
             break;
+        }
         contents.push_back(ExpectedContent(script[at].datagram));
     }
     return contents;
@@ -110,12 +113,15 @@ std::vector<Text> ExpectedContents(const std::vector<Receive>& script, std::size
 // its second character as a digit, else 0.
 std::int32_t ExpectedFingerId(const Text& content) {
     Text idText;
-    for (std::size_t position = 2; position <= 3 && position <= content.size(); ++position)
+    for (std::size_t position = 2; position <= 3 && position <= content.size(); ++position) {
         idText += content[position - 1];
-    if (const std::optional<std::int32_t> id = reference::IntegerOf(idText))
+    }
+    if (const std::optional<std::int32_t> id = reference::IntegerOf(idText)) {
         return *id;
-    if (content.size() >= 2 && reference::IsDecimal(content[1]))
+    }
+    if (content.size() >= 2 && reference::IsDecimal(content[1])) {
         return content[1] - '0';
+    }
     return 0;
 }
 
@@ -132,8 +138,9 @@ ExpectedWalk WalkAsRuled(const std::vector<Text>& contents) {
     for (std::size_t index = 0; index + 2 <= contents.size(); ++index) {
         const bool taken = take;
         take = !take;
-        if (!taken || contents[index].empty())
+        if (!taken || contents[index].empty()) {
             continue;
+        }
         walk.anyTaken = true;
         const std::int32_t id = ExpectedFingerId(contents[index]);
         if (id >= 0 && id <= 99) {
@@ -148,27 +155,32 @@ ExpectedWalk WalkAsRuled(const std::vector<Text>& contents) {
 // address the lookup found for it, or nothing.
 std::optional<Text> ExpectedCell(const ExpectedWalk& walk, const Text& idCell) {
     const std::optional<std::int32_t> id = reference::IntegerOf(idCell);
-    if (!id)
+    if (!id) {
         return std::nullopt;
-    if (*id < 0 || *id >= kAddressSlots)
+    }
+    if (*id < 0 || *id >= kAddressSlots) {
         return Text();
+    }
     return walk.table[static_cast<std::size_t>(*id)];
 }
 
 bool ExpectedGreetable(const Text& nick) {
-    if (nick.empty() || nick == " ")
+    if (nick.empty() || nick == " ") {
         return false;
+    }
     for (const char c : nick) {
-        if (c == '"' || static_cast<unsigned char>(c) < 32)
+        if (c == '"' || static_cast<unsigned char>(c) < 32) {
             return false;
+        }
     }
     return true;
 }
 
 bool Holds(const WelcomeList& list, const Text& id) {
     for (const Text& recorded : list) {
-        if (recorded == id)
+        if (recorded == id) {
             return true;
+        }
     }
     return false;
 }
@@ -181,8 +193,9 @@ std::size_t ListedSlots(std::size_t listed) {
 
 WelcomeList SnapshotAsRuled(const PlayerTable& players, std::size_t listed, WelcomeList list) {
     for (std::size_t slot = 0; slot < ListedSlots(listed); ++slot) {
-        if (!players[slot].id.empty() && !Holds(list, players[slot].id))
+        if (!players[slot].id.empty() && !Holds(list, players[slot].id)) {
             list.push_back(players[slot].id);
+        }
     }
     return list;
 }
@@ -192,8 +205,9 @@ std::vector<Text> GreetingsAsRuled(const PlayerTable& players, std::size_t liste
     std::vector<Text> nicks;
     for (std::size_t slot = 0; slot < ListedSlots(listed); ++slot) {
         const bool recorded = !players[slot].id.empty() && Holds(list, players[slot].id);
-        if (!recorded && ExpectedGreetable(players[slot].nick))
+        if (!recorded && ExpectedGreetable(players[slot].nick)) {
             nicks.push_back(players[slot].nick);
+        }
     }
     return nicks;
 }
@@ -256,20 +270,23 @@ Lookup ReadLookup(ScriptedChannel& channel, const std::vector<Receive>& script, 
 // The address column after one lookup: the walk, then the cells of the grids.
 void CheckAddresses(const std::vector<Text>& contents, const PlayerTable& players,
                     AddressTable& table) {
-    for (const Text& content : contents)
+    for (const Text& content : contents) {
         Check(FingerIdOf(content) == ExpectedFingerId(content));
+    }
 
     const ExpectedWalk expected = WalkAsRuled(contents);
     Check(WalkFingerReplies(contents, table) == expected.anyTaken);
-    for (std::size_t id = 0; id < static_cast<std::size_t>(kAddressSlots); ++id)
+    for (std::size_t id = 0; id < static_cast<std::size_t>(kAddressSlots); ++id) {
         Check(table[id] == expected.table[id]);
+    }
 
     // The id column shows the players' ids, but any text may stand there:
     // the players' ids, the contents, and the short heads of the contents,
     // where a finger line names its id.
     std::vector<Text> idCells;
-    for (const PlayerSlot& slot : players)
+    for (const PlayerSlot& slot : players) {
         idCells.push_back(slot.id);
+    }
     for (const Text& content : contents) {
         idCells.push_back(content);
         for (std::size_t length = 1; length <= 4; ++length) {
@@ -277,8 +294,9 @@ void CheckAddresses(const std::vector<Text>& contents, const PlayerTable& player
             idCells.push_back(content.substr(std::min<std::size_t>(1, content.size()), length));
         }
     }
-    for (const Text& cell : idCells)
+    for (const Text& cell : idCells) {
         Check(AddressForIdCell(table, cell) == ExpectedCell(expected, cell));
+    }
 }
 
 // The players a lookup's contents stand for: pairs (nick, id) from slot 0 on.
@@ -304,13 +322,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScriptedChannel channel;
     for (const Receive& receive : script) {
-        if (receive.kind == Receive::Failure)
+        if (receive.kind == Receive::Failure) {
             channel.queueReceiveFailure(SocketFailure(kFailureCode));
-        else
+        } else {
             channel.queueReceive(receive.datagram);
+        }
     }
-    for (const Receive& receive : script)
+    for (const Receive& receive : script) {
         Check(StripReplyFraming(receive.datagram) == ExpectedContent(receive.datagram));
+    }
 
     // Exactly as large as its 100 entries, so the sanitizer sees any step
     // beside them; each holds a text the walk must clear.
@@ -325,11 +345,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Lookup lookup = ReadLookup(channel, script, next);
         // A failing receive ends the poll before the walk, and the table
         // keeps the last lookup's addresses.
-        if (!lookup.failed)
+        if (!lookup.failed) {
             CheckAddresses(lookup.contents, players, *table);
+        }
         listed[poll] = FillPlayers(lookup.contents, players);
-        for (const Text& content : lookup.contents)
+        for (const Text& content : lookup.contents) {
             Check(IsGreetable(content) == ExpectedGreetable(content));
+        }
 
         if (poll == 1) {
             const std::vector<Text> nicks = NicksToGreet(players, Listed(listed[1]), recorded);

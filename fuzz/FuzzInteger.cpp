@@ -16,8 +16,9 @@
 namespace {
 
 void Check(bool condition) {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 }  // namespace

@@ -44,8 +44,9 @@ std::vector<Text> ReferenceLines(const Text& bytes) {
             line += c;
         }
     }
-    if (open)
+    if (open) {
         lines.push_back(line);
+    }
     return lines;
 }
 
@@ -55,8 +56,9 @@ const std::string& Folder() {
     static const std::string folder = [] {
         for (const char* base : {"/dev/shm", "/tmp"}) {
             std::string name = std::string(base) + "/zb-fuzz-serverlist-XXXXXX";
-            if (::mkdtemp(name.data()) != nullptr)
+            if (::mkdtemp(name.data()) != nullptr) {
                 return name;
+            }
         }
         std::abort();
     }();
@@ -76,8 +78,9 @@ const std::string& ListPath() {
 }
 
 void Check(bool condition) {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ inline bool IsHex(char c) {
 
 inline std::optional<std::int32_t> IntegerOf(std::string_view s) {
     s = s.substr(0, s.find('\0'));
-    while (!s.empty() && s.front() == ' ')
+    while (!s.empty() && s.front() == ' ') {
         s.remove_prefix(1);
+    }
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -36,34 +37,42 @@ inline std::optional<std::int32_t> IntegerOf(std::string_view s) {
         digits = s.substr(1);
     } else {
         // Decimal: compare the digits, leading zeros gone, with the limit.
-        if (s.empty())
+        if (s.empty()) {
             return std::nullopt;
-        for (const char c : s) {
-            if (!IsDecimal(c))
-                return std::nullopt;
         }
-        while (s.size() > 1 && s.front() == '0')
+        for (const char c : s) {
+            if (!IsDecimal(c)) {
+                return std::nullopt;
+            }
+        }
+        while (s.size() > 1 && s.front() == '0') {
             s.remove_prefix(1);
+        }
         const std::string_view limit = negative ? "2147483648" : "2147483647";
-        if (s.size() > limit.size() || (s.size() == limit.size() && s > limit))
+        if (s.size() > limit.size() || (s.size() == limit.size() && s > limit)) {
             return std::nullopt;
+        }
         std::int64_t value = 0;
-        for (const char c : s)
+        for (const char c : s) {
             value = value * 10 + (c - '0');
+        }
         return static_cast<std::int32_t>(negative ? -value : value);
     }
 
-    if (digits.empty() || digits.size() > 8)
+    if (digits.empty() || digits.size() > 8) {
         return std::nullopt;
+    }
     std::uint64_t bits = 0;
     for (const char c : digits) {
-        if (!IsHex(c))
+        if (!IsHex(c)) {
             return std::nullopt;
+        }
         const int d = IsDecimal(c) ? c - '0' : (c | 0x20) - 'a' + 10;
         bits = bits * 16 + static_cast<std::uint64_t>(d);
     }
-    if (negative)
+    if (negative) {
         bits = (1ULL << 32) - bits;
+    }
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
 }
 

@@ -21,8 +21,9 @@ constexpr int kServerDecidesTimeout = -1;
 void ShowDesktopNotification(QSystemTrayIcon& /*tray*/, const QString& title, const QString& body,
                              bool urgent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected()) {
         return;
+    }
     QDBusMessage notify =
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     const QVariantMap hints{

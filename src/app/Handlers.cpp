@@ -68,8 +68,9 @@ void MainWindow::pauseClicked() {
 }
 
 void MainWindow::tellWatcher(const PollOutcome& outcome) {
-    if (!watchObserver)
+    if (!watchObserver) {
         return;
+    }
     PollOutcome now = outcome;
     now.failureCount = m_state.failureCount;
     now.paused = !pollTimer.enabled();

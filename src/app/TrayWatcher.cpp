@@ -102,8 +102,9 @@ TrayWatcher::TrayWatcher(MainWindow& window)
     QObject::connect(
         &m_icon, &QSystemTrayIcon::activated, &m_menu,
         [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
                 ui::DispatchEvent([this] { bringWindowToFront(); });
+            }
         });
     m_tooltipClock.setInterval(kTooltipClockMs);
     QObject::connect(&m_tooltipClock, &QTimer::timeout, &m_menu, [this] { refreshTooltip(); });
@@ -136,8 +137,9 @@ NotificationSwitches TrayWatcher::switches() const {
 }
 
 void TrayWatcher::bringWindowToFront() {
-    if (m_window.isMinimized())
+    if (m_window.isMinimized()) {
         m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    }
     m_window.show();
     m_window.raise();
     m_window.activateWindow();
@@ -159,8 +161,9 @@ void TrayWatcher::observe(const PollOutcome& outcome) {
     showState();
     const NotificationSwitches wanted = switches();
     for (const WatchNotification& notification : decision.notifications) {
-        if (IsWanted(notification, wanted))
+        if (IsWanted(notification, wanted)) {
             notify(notification);
+        }
     }
 }
 
@@ -188,6 +191,7 @@ void TrayWatcher::refreshTooltip() {
                                               .shown = m_shown,
                                               .failureCount = m_failureCount,
                                               .secondsSinceAnswer = seconds}));
-    if (tip != m_icon.toolTip())
+    if (tip != m_icon.toolTip()) {
         m_icon.setToolTip(tip);
+    }
 }

@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
         MainWindow form(state, std::make_unique<UdpChannel>());
         // Before start-up, whose boxes may already let the first poll run.
         std::unique_ptr<TrayWatcher> tray;
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
             tray = std::make_unique<TrayWatcher>(form);
+        }
         ui::DispatchEvent([&form] { form.windowCreated(); });
         form.show();
         QApplication::exec();

@@ -21,8 +21,9 @@ Outcome PutInPlace(Calls& calls, const Names& names) {
             calls.remove(names.backup);
             return {};
         }
-        if (!Transient(error) || attempt == kRetries)
+        if (!Transient(error) || attempt == kRetries) {
             break;
+        }
         calls.pause(kRetryPauseMs);
     }
 
@@ -58,8 +59,9 @@ Outcome PutInPlace(Calls& calls, const Names& names) {
     }
     Outcome lost{.error = error, .kept = {}};
     lost.kept.push_back(names.replacement);
-    if (calls.exists(names.backup))
+    if (calls.exists(names.backup)) {
         lost.kept.push_back(names.backup);
+    }
     return lost;
 }
 

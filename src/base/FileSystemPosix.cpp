@@ -76,10 +76,12 @@ std::string ResolveLinks(const std::string& path) {
 // The folder that holds a file.
 std::string Folder(const std::string& path) {
     const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == std::string::npos) {
         return ".";
-    if (slash == 0)
+    }
+    if (slash == 0) {
         return "/";
+    }
     return path.substr(0, slash);
 }
 
@@ -151,8 +153,9 @@ int Close(Handle file) {
 
 int LastByte(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     unsigned char byte = 0;
     const off_t size = ::lseek(fd, 0, SEEK_END);
     int result = -1;
@@ -182,8 +185,9 @@ LockResult Lock(const std::string& path, Handle& lock) {
     // the file a link leads to, so that two links to one list share the lock.
     const int folder =
         ::open(Folder(ResolveLinks(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    if (folder < 0) {
         return LockResult::Unavailable;
+    }
     if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
         lock = folder;
         return LockResult::Held;
@@ -204,23 +208,27 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
     // list would otherwise become a plain file, or (opened for the check
     // below) block or act.
     struct stat original {};
-    if (::stat(target.c_str(), &original) != 0)
+    if (::stat(target.c_str(), &original) != 0) {
         ThrowError(errno);
-    if (!S_ISREG(original.st_mode))
+    }
+    if (!S_ISREG(original.st_mode)) {
         ThrowError(kNotRegularFile);
+    }
     // Fail as writing in place would, and never replace a file the user may
     // not write.
     {
         const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0)
+        if (probe < 0) {
             ThrowError(errno);
+        }
         ::close(probe);
     }
 
     std::string temporary = target + ".XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         ThrowError(errno);
+    }
     try {
         // Owner and permissions are set through the descriptor: a name can
         // be swapped for a link in between, a descriptor cannot. The owner
@@ -228,27 +236,33 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
             // Only the owner can be kept; the content matters more.
         }
-        if (::fchmod(fd, original.st_mode & 07777) != 0)
+        if (::fchmod(fd, original.st_mode & 07777) != 0) {
             ThrowError(errno);
+        }
 
         write(fd);
 
         // The content must be on the disk before the name points at it, or a
         // crash could leave an empty list in place of both.
-        if (const int injected = TakeInjectedFailure(Operation::Sync))
+        if (const int injected = TakeInjectedFailure(Operation::Sync)) {
             ThrowError(injected);
-        if (::fsync(fd) != 0)
+        }
+        if (::fsync(fd) != 0) {
             ThrowError(errno);
+        }
         const int closing = ::close(fd);
         fd = -1;
-        if (closing != 0)
+        if (closing != 0) {
             ThrowError(errno);
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
+        }
+        if (::rename(temporary.c_str(), target.c_str()) != 0) {
             ThrowError(errno);
+        }
     } catch (...) {
         // Whatever the writer threw, no temporary file stays beside the list.
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         ::unlink(temporary.c_str());
         throw;
     }
@@ -261,14 +275,16 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         if (folder < 0) {
             error = errno;
         } else {
-            if (::fsync(folder) != 0)
+            if (::fsync(folder) != 0) {
                 error = errno;
+            }
             ::close(folder);
         }
     }
     // Some file systems cannot sync a folder at all; nothing is lost there.
-    if (error != 0 && error != EINVAL && error != ENOTSUP && error != EACCES)
+    if (error != 0 && error != EINVAL && error != ENOTSUP && error != EACCES) {
         ThrowError(error);
+    }
 }
 
 }  // namespace files::system

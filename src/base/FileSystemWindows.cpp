@@ -76,12 +76,14 @@ int LastError() {
 
 // The wide form of a UTF-8 path; empty when the bytes are no UTF-8.
 std::wstring Wide(const std::string& path) {
-    if (path.empty())
+    if (path.empty()) {
         return {};
+    }
     const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
                                              static_cast<int>(path.size()), nullptr, 0);
-    if (length <= 0)
+    if (length <= 0) {
         return {};
+    }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
                           wide.data(), length);
@@ -89,8 +91,9 @@ std::wstring Wide(const std::string& path) {
 }
 
 std::string Utf8(const std::wstring& wide) {
-    if (wide.empty())
+    if (wide.empty()) {
         return {};
+    }
     const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
                                              nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(length), '\0');
@@ -115,8 +118,9 @@ std::wstring FinalPath(HANDLE file) {
     for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(
             file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
-        if (length == 0)
+        if (length == 0) {
             return {};
+        }
         if (length < path.size()) {
             path.resize(length);
             return path;
@@ -137,8 +141,9 @@ int BusyError() {
 
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     const std::wstring wide = Wide(path);
-    if (wide.empty())
+    if (wide.empty()) {
         return ERROR_NO_UNICODE_TRANSLATION;
+    }
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
     switch (mode) {
@@ -155,24 +160,27 @@ int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     }
     // A folder cannot be opened this way: the system answers access denied.
     const HANDLE opened = OpenWide(wide, access, disposition);
-    if (opened == INVALID_HANDLE_VALUE)
+    if (opened == INVALID_HANDLE_VALUE) {
         return LastError();
+    }
     file = reinterpret_cast<Handle>(opened);
     return 0;
 }
 
 int Read(Handle file, char* buffer, std::size_t size, std::size_t& got) {
     DWORD n = 0;
-    if (!::ReadFile(Native(file), buffer, static_cast<DWORD>(size), &n, nullptr))
+    if (!::ReadFile(Native(file), buffer, static_cast<DWORD>(size), &n, nullptr)) {
         return LastError();
+    }
     got = n;
     return 0;
 }
 
 int Write(Handle file, const char* data, std::size_t size, std::size_t& wrote) {
     DWORD n = 0;
-    if (!::WriteFile(Native(file), data, static_cast<DWORD>(size), &n, nullptr))
+    if (!::WriteFile(Native(file), data, static_cast<DWORD>(size), &n, nullptr)) {
         return LastError();
+    }
     wrote = n;
     return 0;
 }
@@ -183,8 +191,9 @@ int Close(Handle file) {
 
 int LastByte(const std::string& path) {
     const HANDLE file = OpenWide(Wide(path), GENERIC_READ, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
         return -1;
+    }
     int result = -1;
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
@@ -203,24 +212,27 @@ int LastByte(const std::string& path) {
 
 bool IsFile(const std::string& path) {
     const std::wstring wide = Wide(path);
-    if (wide.empty())
+    if (wide.empty()) {
         return false;
+    }
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 int Remove(const std::string& path) {
     const std::wstring wide = Wide(path);
-    if (wide.empty())
+    if (wide.empty()) {
         return ERROR_NO_UNICODE_TRANSLATION;
+    }
     return ::DeleteFileW(wide.c_str()) ? 0 : LastError();
 }
 
 int Rename(const std::string& from, const std::string& to) {
     const std::wstring source = Wide(from);
     const std::wstring target = Wide(to);
-    if (source.empty() || target.empty())
+    if (source.empty() || target.empty()) {
         return ERROR_NO_UNICODE_TRANSLATION;
+    }
     return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
                                                                                     : LastError();
 }
@@ -230,8 +242,9 @@ LockResult Lock(const std::string& path, Handle& lock) {
     // by one writer at a time, and deleted by the system when it is closed,
     // even when the program dies holding it.
     const std::wstring wide = Wide(path + ".lock");
-    if (wide.empty())
+    if (wide.empty()) {
         return LockResult::Unavailable;
+    }
     const HANDLE file =
         ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -240,13 +253,15 @@ LockResult Lock(const std::string& path, Handle& lock) {
         return LockResult::Held;
     }
     const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION)
+    if (error == ERROR_SHARING_VIOLATION) {
         return LockResult::Busy;
+    }
     // A lock file whose deletion is still pending answers access denied; a
     // folder we may not write answers the same, but has no lock file.
     if (error == ERROR_ACCESS_DENIED &&
-        ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
+        ::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
         return LockResult::Busy;
+    }
     return LockResult::Unavailable;
 }
 
@@ -289,8 +304,9 @@ static_assert(replacement::kUnableToMoveReplacement2 == ERROR_UNABLE_TO_MOVE_REP
 
 void ReplaceContent(const std::string& path, const std::function<void(Handle file)>& write) {
     const std::wstring wide = Wide(path);
-    if (wide.empty())
+    if (wide.empty()) {
         ThrowError(ERROR_NO_UNICODE_TRANSLATION);
+    }
 
     // Fail as writing in place would (a read-only file, a file another
     // program locked), refuse what is no file on a disk (a device name), and
@@ -298,15 +314,18 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
     std::wstring target;
     {
         const HANDLE probe = OpenWide(wide, GENERIC_WRITE, OPEN_EXISTING);
-        if (probe == INVALID_HANDLE_VALUE)
+        if (probe == INVALID_HANDLE_VALUE) {
             ThrowError(LastError());
+        }
         const bool regular = ::GetFileType(probe) == FILE_TYPE_DISK;
         target = FinalPath(probe);
         ::CloseHandle(probe);
-        if (!regular)
+        if (!regular) {
             ThrowError(kNotRegularFile);
-        if (target.empty())
+        }
+        if (target.empty()) {
             target = wide;
+        }
     }
 
     // The new content goes to a file of our own beside the target; the
@@ -320,25 +339,31 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         temporary = stem + L".tmp";
         backup = stem + L".bak";
         created = OpenWide(temporary, GENERIC_WRITE, CREATE_NEW);
-        if (created != INVALID_HANDLE_VALUE)
+        if (created != INVALID_HANDLE_VALUE) {
             break;
-        if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100)
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS || attempt == 100) {
             ThrowError(LastError());
+        }
     }
     try {
         write(reinterpret_cast<Handle>(created));
-        if (const int injected = TakeInjectedFailure(Operation::Sync))
+        if (const int injected = TakeInjectedFailure(Operation::Sync)) {
             ThrowError(injected);
-        if (!::FlushFileBuffers(created))
+        }
+        if (!::FlushFileBuffers(created)) {
             ThrowError(LastError());
+        }
         const HANDLE closing = created;
         created = INVALID_HANDLE_VALUE;
-        if (!::CloseHandle(closing))
+        if (!::CloseHandle(closing)) {
             ThrowError(LastError());
+        }
     } catch (...) {
         // Whatever the writer threw, no temporary file stays beside the list.
-        if (created != INVALID_HANDLE_VALUE)
+        if (created != INVALID_HANDLE_VALUE) {
             ::CloseHandle(created);
+        }
         ::DeleteFileW(temporary.c_str());
         throw;
     }
@@ -346,18 +371,21 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
     SystemReplaceCalls calls;
     const replacement::Outcome outcome = replacement::PutInPlace(
         calls, {.target = Utf8(target), .replacement = Utf8(temporary), .backup = Utf8(backup)});
-    if (outcome.error == 0)
+    if (outcome.error == 0) {
         return;
-    if (outcome.kept.empty())
+    }
+    if (outcome.kept.empty()) {
         ThrowError(outcome.error);
+    }
     // The list lost its name: say where its content is, or the next start
     // would write the default list over nothing and the user would not know.
     Text message = ErrorMessage(outcome.error) + " (the list is kept in";
     for (std::size_t i = 0; i < outcome.kept.size(); ++i) {
         // Without the prefix that long paths carry, as the user knows them.
         std::string name = outcome.kept[i];
-        if (name.rfind("\\\\?\\", 0) == 0)
+        if (name.rfind("\\\\?\\", 0) == 0) {
             name.erase(0, 4);
+        }
         message += (i == 0 ? " " : " and ") + name;
     }
     throw Failure(message + ")");

@@ -20,8 +20,9 @@ std::array<std::optional<int>, static_cast<std::size_t>(Operation::Rename) + 1> 
 
 int TakeInjectedFailure(Operation operation) {
     auto& slot = g_injected[static_cast<std::size_t>(operation)];
-    if (!slot)
+    if (!slot) {
         return 0;
+    }
     const int error = *slot;
     slot.reset();
     return error;
@@ -57,8 +58,9 @@ TextFile::~TextFile() {
 }
 
 bool TextFile::fill() {
-    if (m_endSeen)
+    if (m_endSeen) {
         return false;
+    }
     if (const int error = TakeInjectedFailure(Operation::Read)) {
         ThrowError(error);
     }
@@ -78,20 +80,23 @@ bool TextFile::fill() {
     }
     // Ctrl-Z ends the readable text: nothing after it is ever read.
     if (const auto stop = m_buffer.find(kCtrlZ, old); stop != std::string::npos) {
-        if (m_keepBytes)
+        if (m_keepBytes) {
             m_unread.assign(m_buffer, stop);
+        }
         m_buffer.resize(stop);
         m_endSeen = true;
     }
-    if (m_keepBytes)
+    if (m_keepBytes) {
         m_readable.append(m_buffer, old);
+    }
     return true;
 }
 
 bool TextFile::atEnd() {
     while (m_pos >= m_buffer.size()) {
-        if (!fill())
+        if (!fill()) {
             return true;
+        }
     }
     return false;
 }
@@ -104,13 +109,15 @@ Text TextFile::readLine() {
         }
         while (m_pos < m_buffer.size()) {
             const char c = m_buffer[m_pos++];
-            if (c == '\n')
+            if (c == '\n') {
                 return line;
+            }
             if (c == '\r') {
                 // CR LF ends the line; a lone CR is dropped. Look ahead, reading
                 // more when the CR is the last byte of the buffer.
-                if (m_pos >= m_buffer.size())
+                if (m_pos >= m_buffer.size()) {
                     fill();
+                }
                 if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n') {
                     ++m_pos;
                     return line;
@@ -124,8 +131,9 @@ Text TextFile::readLine() {
 
 void TextFile::write(const Text& text) {
     m_buffer += text;
-    if (m_buffer.size() >= kChunk)
+    if (m_buffer.size() >= kChunk) {
         flush();
+    }
 }
 
 void TextFile::writeLine(const Text& line) {
@@ -153,8 +161,9 @@ void TextFile::flush() {
 }
 
 void TextFile::close() {
-    if (m_file == system::kNoFile)
+    if (m_file == system::kNoFile) {
         return;
+    }
     if (m_mode != Mode::Read) {
         flush();
     }
@@ -207,10 +216,12 @@ bool Remove(const std::string& path) {
 
 void RemoveOrFail(const std::string& path) {
     int error = TakeInjectedFailure(Operation::Remove);
-    if (error == 0)
+    if (error == 0) {
         error = system::Remove(path);
-    if (error != 0)
+    }
+    if (error != 0) {
         ThrowError(error);
+    }
 }
 
 bool Rename(const std::string& from, const std::string& to) {
@@ -219,10 +230,12 @@ bool Rename(const std::string& from, const std::string& to) {
 
 void RenameOrFail(const std::string& from, const std::string& to) {
     int error = TakeInjectedFailure(Operation::Rename);
-    if (error == 0)
+    if (error == 0) {
         error = system::Rename(from, to);
-    if (error != 0)
+    }
+    if (error != 0) {
         ThrowError(error);
+    }
 }
 
 WriteLock::WriteLock(const std::string& path) {
@@ -240,15 +253,17 @@ WriteLock::WriteLock(const std::string& path) {
         }
         // The other writer holds the lock for one read and one write of a
         // small file; a lock held longer belongs to something that is stuck.
-        if (attempt == kAttempts)
+        if (attempt == kAttempts) {
             ThrowError(system::BusyError());
+        }
         BlockingSleep(kPauseMs);
     }
 }
 
 WriteLock::~WriteLock() {
-    if (m_lock != system::kNoFile)
+    if (m_lock != system::kNoFile) {
         system::Unlock(m_lock);
+    }
 }
 
 TextFileContent ReadForChange(const std::string& path) {
@@ -263,10 +278,12 @@ TextFileContent ReadForChange(const std::string& path) {
         std::array<char, kChunk> chunk;
         for (;;) {
             std::size_t got = 0;
-            if (const int error = system::Read(file.m_file, chunk.data(), chunk.size(), got))
+            if (const int error = system::Read(file.m_file, chunk.data(), chunk.size(), got)) {
                 ThrowError(error);
-            if (got == 0)
+            }
+            if (got == 0) {
                 break;
+            }
             file.m_unread.append(chunk.data(), got);
         }
     }

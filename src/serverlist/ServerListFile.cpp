@@ -56,8 +56,9 @@ void RemoveEmptyServerList(const std::string& path, const std::string& backupPat
     } catch (const Failure& failure) {
         // Gone all the same (another program removed it): the next start
         // writes the default list, as the user is told.
-        if (!files::Exists(path))
+        if (!files::Exists(path)) {
             return;
+        }
         throw EmptyListNotRemoved(
             holdsText ? EmptyListNotRemoved::Step::Rename : EmptyListNotRemoved::Step::Delete,
             failure);

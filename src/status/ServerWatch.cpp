@@ -14,8 +14,9 @@ void Notify(WatchDecision& decision, NotificationKind kind, std::vector<Text> ni
 std::vector<Text> Joined(const std::vector<Text>& before, const std::vector<WatchedPlayer>& now) {
     std::vector<Text> nicks;
     for (const WatchedPlayer& player : now) {
-        if (std::find(before.begin(), before.end(), player.id) == before.end())
+        if (std::find(before.begin(), before.end(), player.id) == before.end()) {
             nicks.push_back(player.nick);
+        }
     }
     return nicks;
 }
@@ -37,8 +38,9 @@ void TakeAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome&
         Notify(decision, NotificationKind::AnswersAgain);
     } else if (memory.knowsPlayers) {
         std::vector<Text> nicks = Joined(memory.answeredIds, current.players);
-        if (!nicks.empty())
+        if (!nicks.empty()) {
             Notify(decision, NotificationKind::PlayersJoined, std::move(nicks));
+        }
     }
     memory.knowsPlayers = true;
     memory.answeredIds = Ids(current.players);
@@ -46,10 +48,12 @@ void TakeAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome&
 }
 
 void TakeNoAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome& current) {
-    if (memory.unansweredPolls < kUnansweredPollsUntilDown)
+    if (memory.unansweredPolls < kUnansweredPollsUntilDown) {
         ++memory.unansweredPolls;
-    if (memory.down)
+    }
+    if (memory.down) {
         return;
+    }
     if (current.crashNoticed || memory.unansweredPolls >= kUnansweredPollsUntilDown) {
         memory.down = true;
         memory.knowsPlayers = false;
@@ -59,12 +63,15 @@ void TakeNoAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcom
 
 WatchShown Shown(const WatchMemory& memory, const PollOutcome& current) {
     // The crash pauses polling too; the crash is what the user must see.
-    if (memory.down)
+    if (memory.down) {
         return WatchShown::Down;
-    if (current.paused)
+    }
+    if (current.paused) {
         return WatchShown::Paused;
-    if (memory.unansweredPolls > 0 || current.failureCount > 0)
+    }
+    if (memory.unansweredPolls > 0 || current.failureCount > 0) {
         return WatchShown::NotAnswering;
+    }
     return memory.answered ? WatchShown::Answering : WatchShown::Waiting;
 }
 
@@ -74,8 +81,9 @@ WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& curren
     WatchDecision decision;
     WatchMemory memory = current.serverChanged ? WatchMemory{} : previous;
     // After a pause the players may have changed unseen.
-    if (current.paused)
+    if (current.paused) {
         memory.knowsPlayers = false;
+    }
     switch (current.result) {
         case PollResult::Answer:
             TakeAnswer(memory, decision, current);
@@ -117,9 +125,10 @@ NotificationTexts NotificationText(const WatchNotification& notification, const 
             for (const Text& nick : notification.nicks) {
                 names += (names.empty() ? "" : ", ") + nick;
             }
-            if (notification.nicks.size() == 1)
+            if (notification.nicks.size() == 1) {
                 return {Tr("Tray", "Nowy gracz"),
                         WithArgs(Tr("Tray", "Do serwera %1 dołączył %2."), {serverName, names})};
+            }
             return {Tr("Tray", "Nowi gracze"),
                     WithArgs(Tr("Tray", "Do serwera %1 dołączyli: %2."), {serverName, names})};
         }
@@ -129,11 +138,13 @@ NotificationTexts NotificationText(const WatchNotification& notification, const 
 
 Text TimeAgo(std::int64_t seconds) {
     seconds = std::max<std::int64_t>(seconds, 0);
-    if (seconds < 60)
+    if (seconds < 60) {
         return WithArg(Tr("Tray", "%1 s temu"), IntToText(seconds));
+    }
     const std::int64_t minutes = seconds / 60;
-    if (minutes < 60)
+    if (minutes < 60) {
         return WithArg(Tr("Tray", "%1 min temu"), IntToText(minutes));
+    }
     return WithArgs(Tr("Tray", "%1 h %2 min temu"),
                     {IntToText(minutes / 60), IntToText(minutes % 60)});
 }
@@ -147,8 +158,9 @@ Text StateLine(WatchShown shown, std::int32_t failureCount) {
         case WatchShown::Answering:
             return Tr("Tray", "Serwer odpowiada");
         case WatchShown::NotAnswering:
-            if (failureCount > 0)
+            if (failureCount > 0) {
                 return WithArg(Tr("Tray", "Błędy połączenia: %1"), IntToText(failureCount));
+            }
             return Tr("Tray", "Serwer nie odpowiada");
         case WatchShown::Down:
             return Tr("Tray", "Serwer przestał odpowiadać");
@@ -170,8 +182,9 @@ Text TrayTooltip(const TraySummary& summary) {
                                {IntToText(status.playerCount), IntToText(status.maxPlayers)});
     }
     tip += "\n" + StateLine(summary.shown, summary.failureCount);
-    if (summary.secondsSinceAnswer)
+    if (summary.secondsSinceAnswer) {
         tip += "\n" +
                WithArg(Tr("Tray", "Ostatnia odpowiedź: %1"), TimeAgo(*summary.secondsSinceAnswer));
+    }
     return tip;
 }

@@ -11,10 +11,12 @@ namespace {
 // The server's on/off flags, decoded as "TAK" and "NIE", in the language
 // shown; the decoded values themselves stay as they are for the JSON.
 Text Flag(const Text& decoded) {
-    if (decoded == "TAK")
+    if (decoded == "TAK") {
         return Tr("StatusInfo", "TAK");
-    if (decoded == "NIE")
+    }
+    if (decoded == "NIE") {
         return Tr("StatusInfo", "NIE");
+    }
     return decoded;
 }
 

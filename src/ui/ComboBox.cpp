@@ -25,8 +25,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int key = event->key();
-        if (m_owner != nullptr)
+        if (m_owner != nullptr) {
             m_owner->m_deleting = key == Qt::Key_Backspace || key == Qt::Key_Delete;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             const QSignalBlocker quiet(this);
             QLineEdit::keyPressEvent(event);
@@ -80,8 +81,9 @@ void ComboBox::addItem(const Text& item) {
 }
 
 void ComboBox::deleteItem(int index) {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count()) {
         return;
+    }
     const QSignalBlocker blocker(m_combo);
     const QString shownText = m_combo->lineEdit()->text();
     m_items.erase(m_items.begin() + index);
@@ -96,8 +98,9 @@ void ComboBox::deleteItem(int index) {
 }
 
 void ComboBox::setItemIndex(int index) {
-    if (index < -1 || index >= count())
+    if (index < -1 || index >= count()) {
         index = -1;
+    }
     m_index = index;
     const QSignalBlocker blocker(m_combo);
     if (index >= 0) {
@@ -124,12 +127,14 @@ void ComboBox::showText(const Text& text) {
 }
 
 void ComboBox::userPicked(int index) {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= count()) {
         return;
+    }
     const bool changed = index != m_index || text() != m_items[static_cast<std::size_t>(index)];
     setItemIndex(index);
-    if (changed)
+    if (changed) {
         raiseChange();
+    }
 }
 
 void ComboBox::userEdited(const QString& typed) {
@@ -155,8 +160,9 @@ void ComboBox::userEdited(const QString& typed) {
 }
 
 void ComboBox::raiseChange() {
-    if (m_onChange)
+    if (m_onChange) {
         DispatchEvent(m_onChange);
+    }
 }
 
 }  // namespace ui

@@ -141,8 +141,9 @@ Button::Button(QWidget* parent, const char* name, const QRect& bounds, const Tex
     m_button->setAutoDefault(false);
     setCaption(caption);
     QObject::connect(m_button, &QPushButton::clicked, receiver(), [this] {
-        if (m_onClick)
+        if (m_onClick) {
             DispatchEvent(m_onClick);
+        }
     });
 }
 
@@ -167,8 +168,9 @@ CheckBox::CheckBox(QWidget* parent, const char* name, const QRect& bounds, const
     }
     // clicked comes from the user (or click()), never from setChecked.
     QObject::connect(m_box, &QCheckBox::clicked, receiver(), [this] {
-        if (m_onClick)
+        if (m_onClick) {
             DispatchEvent(m_onClick);
+        }
     });
 }
 
@@ -220,8 +222,9 @@ int Memo::lineCount() const {
 }
 
 Text Memo::line(int index) const {
-    if (index < 0 || index >= lineCount())
+    if (index < 0 || index >= lineCount()) {
         return {};
+    }
     return FromQt(m_edit->document()->findBlockByNumber(index).text());
 }
 

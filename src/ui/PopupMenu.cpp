@@ -24,8 +24,9 @@ MenuItem::MenuItem(PopupMenu& menu, const char* name, const Text& caption)
     menu.menu()->addAction(m_action);
     setCaption(caption);
     QObject::connect(m_action, &QAction::triggered, &m_receiver, [this] {
-        if (m_onClick)
+        if (m_onClick) {
             DispatchEvent(m_onClick);
+        }
     });
 }
 

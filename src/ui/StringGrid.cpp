@@ -30,33 +30,39 @@ public:
     int fixedRows() const { return m_fixedRows; }
 
     const Text& cell(int col, int row) const {
-        if (col < 0 || row < 0 || static_cast<std::size_t>(row) >= m_cells.size())
+        if (col < 0 || row < 0 || static_cast<std::size_t>(row) >= m_cells.size()) {
             return kNoText;
+        }
         const auto& cells = m_cells[static_cast<std::size_t>(row)];
         return static_cast<std::size_t>(col) < cells.size() ? cells[static_cast<std::size_t>(col)]
                                                             : kNoText;
     }
 
     void setCell(int col, int row, const Text& text) {
-        if (col < 0 || row < 0)
+        if (col < 0 || row < 0) {
             return;
+        }
         if (static_cast<std::size_t>(row) >= m_cells.size()) {
-            if (text.empty())
+            if (text.empty()) {
                 return;  // nothing stored reads as empty anyway
+            }
             m_cells.resize(static_cast<std::size_t>(row) + 1);
         }
         auto& cells = m_cells[static_cast<std::size_t>(row)];
         if (static_cast<std::size_t>(col) >= cells.size()) {
-            if (text.empty())
+            if (text.empty()) {
                 return;
+            }
             cells.resize(static_cast<std::size_t>(m_colCount > col ? m_colCount : col + 1));
         }
         Text& stored = cells[static_cast<std::size_t>(col)];
-        if (stored == text)
+        if (stored == text) {
             return;
+        }
         stored = text;
-        if (m_batchDepth > 0 || col >= m_colCount || row >= m_rowCount)
+        if (m_batchDepth > 0 || col >= m_colCount || row >= m_rowCount) {
             return;
+        }
         if (row < m_fixedRows) {
             Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
         } else {
@@ -67,8 +73,9 @@ public:
 
     void beginBatch() { ++m_batchDepth; }
     void endBatch() {
-        if (--m_batchDepth > 0)
+        if (--m_batchDepth > 0) {
             return;
+        }
         Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
         if (rowCount() > 0) {
             Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_colCount - 1),
@@ -84,8 +91,9 @@ public:
     }
 
     QVariant data(const QModelIndex& at, int role) const override {
-        if (role != Qt::DisplayRole || !at.isValid())
+        if (role != Qt::DisplayRole || !at.isValid()) {
             return {};
+        }
         return ToQt(cell(at.column(), at.row() + m_fixedRows));
     }
 
@@ -163,8 +171,9 @@ protected:
     void keyboardSearch(const QString&) override {}
 
     void contextMenuEvent(QContextMenuEvent* event) override {
-        if (m_owner != nullptr)
+        if (m_owner != nullptr) {
             m_owner->openPopup(event->globalPos());
+        }
         event->accept();
     }
 
@@ -321,8 +330,9 @@ bool StringGrid::selectCell(int col, int row) {
 }
 
 void StringGrid::openPopup(const QPoint& globalPos) {
-    if (m_popup != nullptr)
+    if (m_popup != nullptr) {
         m_popup->popup(globalPos);
+    }
 }
 
 bool StringGrid::showHintAt(const QPoint& globalPos, QWidget* over) {

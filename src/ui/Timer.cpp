@@ -16,15 +16,17 @@ Timer::Timer(QObject* parent, const char* name, unsigned interval, bool enabled)
 
 void Timer::setInterval(unsigned milliseconds) {
     milliseconds = std::min(milliseconds, kMaxInterval);
-    if (milliseconds == m_interval)
+    if (milliseconds == m_interval) {
         return;
+    }
     m_interval = milliseconds;
     restart();
 }
 
 void Timer::setEnabled(bool enabled) {
-    if (enabled == m_enabled)
+    if (enabled == m_enabled) {
         return;
+    }
     m_enabled = enabled;
     restart();
 }
@@ -40,8 +42,9 @@ void Timer::restart() {
 void Timer::tick() {
     // Qt does not re-enter a timer whose slot is still running, but say so
     // here as well: a handler waiting in a modal box must not be entered again.
-    if (m_inHandler || !m_onTimer)
+    if (m_inHandler || !m_onTimer) {
         return;
+    }
     m_inHandler = true;
     DispatchEvent(m_onTimer);
     m_inHandler = false;

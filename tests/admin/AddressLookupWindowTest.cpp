@@ -17,15 +17,17 @@ protected:
 
     void fillAddressColumn(const Text& text) {
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
-            for (int r = 1; r < grid->rowCount(); ++r)
+            for (int r = 1; r < grid->rowCount(); ++r) {
                 grid->setCell(6, r, text);
+            }
         }
     }
     // Column 6 of rows 1 .. rows of a grid.
     static std::vector<Text> addresses(const ui::StringGrid& grid, int rows) {
         std::vector<Text> column;
-        for (int r = 1; r <= rows; ++r)
+        for (int r = 1; r <= rows; ++r) {
             column.push_back(grid.cell(6, r));
+        }
         return column;
     }
 };
@@ -62,8 +64,9 @@ TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) 
         channel->clearSent();
         const std::size_t receives = channel->receiveCount();
         std::vector<Text> replies;
-        for (int i = 0; i < c.contents; ++i)
+        for (int i = 0; i < c.contents; ++i) {
             replies.push_back(framed(FingerLine(i)));
+        }
 
         poll(listing({"Anna", "Bolek", "Celina", "Dawid"}), replies);
 
@@ -81,8 +84,9 @@ TEST_F(AddressLookup, OddContentsBeforeTheLastFillTheColumnByTheIdInColumnZero) 
 TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
     // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in the IGI grid).
     StatusReplyBuilder reply;
-    for (const char* id : {"12", "-5", "7", "0", "3"})
+    for (const char* id : {"12", "-5", "7", "0", "3"}) {
         reply.addPlayer({.nick = std::string("N") + id, .key = std::string("player_") + id});
+    }
     const std::vector<Text> taken = {
         "x12 12.0.0.1\n",   // the 2nd and 3rd characters
         "x-5 5.0.0.1\n",    // negative: no entry

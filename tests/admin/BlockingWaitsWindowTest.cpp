@@ -19,8 +19,9 @@ namespace {
 // The datagrams that reached `peer` so far.
 std::vector<Text> Received(const LoopbackPeer& peer) {
     std::vector<Text> datagrams;
-    while (const auto datagram = peer.receive(std::chrono::milliseconds(0)))
+    while (const auto datagram = peer.receive(std::chrono::milliseconds(0))) {
         datagrams.push_back(datagram->bytes);
+    }
     return datagrams;
 }
 

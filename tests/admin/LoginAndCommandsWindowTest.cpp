@@ -23,12 +23,14 @@ const Text kRefused = PL("Brak dostępu - Złe hasło.");
 class EnableRecorder : public QObject {
 public:
     explicit EnableRecorder(const std::vector<QWidget*>& watched) {
-        for (QWidget* w : watched)
+        for (QWidget* w : watched) {
             w->installEventFilter(this);
+        }
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::EnabledChange)
+        if (event->type() == QEvent::EnabledChange) {
             order.push_back(watched->objectName().toStdString());
+        }
         return false;
     }
     std::vector<std::string> order;
@@ -46,8 +48,9 @@ protected:
     std::vector<bool> unlockedStates() {
         std::vector<bool> states;
         for (ui::Control* c : unlocked()) {
-            if (c != &form->repeatList)
+            if (c != &form->repeatList) {
                 states.push_back(c->enabled());
+            }
         }
         return states;
     }
@@ -58,8 +61,9 @@ protected:
 
 TEST_F(Administration, AcceptedLoginUnlocksTheAreaInOrderAndStartsTheWelcomeTimer) {
     std::vector<QWidget*> widgets;
-    for (ui::Control* c : unlocked())
+    for (ui::Control* c : unlocked()) {
         widgets.push_back(c->widget());
+    }
     EnableRecorder recorder(widgets);
     // Typed: Polish letters go out in Windows-1250, others as "?".
     type(form->password.lineEdit(), QString::fromUtf8(" tajne hasło Ω "));

@@ -26,8 +26,9 @@ protected:
     // Lines "sv c1" .. "sv c<count>", one per hard line.
     static Text commandLines(int count) {
         Text text;
-        for (int i = 1; i <= count; ++i)
+        for (int i = 1; i <= count; ++i) {
             text += "sv c" + std::to_string(i) + "\n";
+        }
         return text;
     }
 };
@@ -190,8 +191,9 @@ TEST_F(RepeatedCommands, EachHardLineIsOneCommand) {
 
 TEST_F(RepeatedCommands, WrappedLongLineIsOneCommandCutAt4096Characters) {
     Text wrapped;
-    while (wrapped.size() < 300)
+    while (wrapped.size() < 300) {
         wrapped += "sv say dluga linia ";
+    }
     wrapped.resize(300);
     const Text longest(5000, 'k');
     form->repeatList.setText(wrapped + "\n" + longest + "\nsv c");
@@ -272,8 +274,9 @@ TEST_F(RepeatedCommands, PersistentFailureOpensOneBoxAtATimeAndIsReportedAgainAf
     form->pollTimer.setEnabled(false);
     logIn();
     form->repeatList.setText("sv info");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         channel->queueReceiveFailure(SocketFailure(10054));
+    }
     int depth = 0;
     int deepest = 0;
     dialogs.whileOpen = [&] {

@@ -81,8 +81,9 @@ protected:
     // empty when it shows none.
     static QString toolTipOver(QWidget* over, QPoint at) {
         QToolTip::hideText();  // hides after a delay
-        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) {
             return QStringLiteral("<still visible>");
+        }
         QHelpEvent help(QEvent::ToolTip, at, over->mapToGlobal(at));
         QApplication::sendEvent(over, &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();

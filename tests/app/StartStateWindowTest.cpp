@@ -26,16 +26,21 @@ struct ControlCase {
 };
 
 QString ShownText(QWidget* w) {
-    if (auto* label = qobject_cast<QLabel*>(w))
+    if (auto* label = qobject_cast<QLabel*>(w)) {
         return label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         return edit->text();
-    if (auto* button = qobject_cast<QAbstractButton*>(w))
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         return button->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
         return combo->currentText();
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
         return memo->toPlainText();
+    }
     return {};
 }
 
@@ -144,8 +149,9 @@ TEST_F(StartState, GridsHaveTheHeaderRowOnly) {
         EXPECT_EQ(grid->colCount(), 7);
         EXPECT_EQ(grid->rowCount(), 30);
         EXPECT_EQ(row(*grid, 0), header);
-        for (int r = 1; r < 30; ++r)
+        for (int r = 1; r < 30; ++r) {
             EXPECT_EQ(row(*grid, r), std::vector<Text>(7)) << r;
+        }
         QTableView* view = grid->view();
         EXPECT_EQ(view->model()->headerData(2, Qt::Horizontal), QString::fromUtf8("Zabójstwa"));
         EXPECT_FALSE(view->verticalHeader()->isVisible());

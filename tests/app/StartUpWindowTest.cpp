@@ -42,8 +42,9 @@ protected:
     }
     std::vector<Text> names() const {
         std::vector<Text> result;
-        for (int i = 0; i < form->serverChoice.count(); ++i)
+        for (int i = 0; i < form->serverChoice.count(); ++i) {
             result.push_back(form->serverChoice.item(i));
+        }
         return result;
     }
 };
@@ -99,8 +100,9 @@ TEST_F(StartUp, LoadingRules) {
         WorkingFolder::write("config.cfg", c.config);
         window.windowCreated();
         std::vector<Text> listed;
-        for (int i = 0; i < window.serverChoice.count(); ++i)
+        for (int i = 0; i < window.serverChoice.count(); ++i) {
             listed.push_back(window.serverChoice.item(i));
+        }
         EXPECT_EQ(listed, c.names) << c.name;
         EXPECT_EQ(window.targetAddress.text(), c.firstAddress) << c.name;
         EXPECT_EQ(window.targetPort.text(), c.firstPort) << c.name;
@@ -184,10 +186,12 @@ TEST_F(StartUp, AnEmptyListThatCannotBeSetAsideIsReportedWithTheReason) {
     for (const Case& c : cases) {
         dialogs.shown.clear();
         std::filesystem::remove_all("config.cfg.bak");
-        if (c.backupFolder)
+        if (c.backupFolder) {
             std::filesystem::create_directory("config.cfg.bak");
-        if (c.error != 0)
+        }
+        if (c.error != 0) {
             files::FailNextOperationForTesting(c.failing, c.error);
+        }
         ProgramState fresh;
         MainWindow window(fresh, std::make_unique<ScriptedChannel>());
         window.pollTimer.setEnabled(false);
@@ -235,8 +239,9 @@ protected:
             // Leave the boxes open until the first poll tick has run (it sets
             // the 3 s period), however slow the machine: closing the start-up
             // box first would prove nothing about the nesting.
-            if (watched != nullptr && watched->pollTimer.interval() != 3000)
+            if (watched != nullptr && watched->pollTimer.interval() != 3000) {
                 return;
+            }
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 seen.push_back(ui::FromQt(box->text()));
                 box->button(QMessageBox::Ok)->click();

@@ -38,8 +38,9 @@ public:
     int replace(const std::string& target, const std::string& replacement,
                 const std::string& backup) override {
         const Reply reply = replies.size() > 1 ? replies.front() : replies.at(0);
-        if (replies.size() > 1)
+        if (replies.size() > 1) {
             replies.pop_front();
+        }
         switch (reply.left) {
             case Left::Both:
                 break;
@@ -56,10 +57,12 @@ public:
         return reply.error;
     }
     int move(const std::string& from, const std::string& to) override {
-        if (const auto fails = moveFailsFrom.find(from); fails != moveFailsFrom.end())
+        if (const auto fails = moveFailsFrom.find(from); fails != moveFailsFrom.end()) {
             return fails->second;
-        if (!files.contains(from))
+        }
+        if (!files.contains(from)) {
             return 2;
+        }
         files[to] = files.at(from);
         files.erase(from);
         return 0;
@@ -163,9 +166,11 @@ TEST(FileReplacement, EveryOutcomeKeepsTheOldOrTheNewList) {
         EXPECT_EQ(calls.pauses.size(), c.pauses) << c.why;
         // The files named as kept are exactly the ones left beside the list.
         std::vector<std::string> left;
-        for (const auto& [name, content] : c.after)
-            if (name != "config.cfg")
+        for (const auto& [name, content] : c.after) {
+            if (name != "config.cfg") {
                 left.push_back(name);
+            }
+        }
         std::vector<std::string> kept = outcome.kept;
         std::sort(kept.begin(), kept.end());
         EXPECT_EQ(kept, left) << c.why;

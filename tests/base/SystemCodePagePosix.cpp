@@ -5,8 +5,9 @@
 struct SystemCp1250::Converter {
     iconv_t handle = iconv_open("UTF-32LE", "CP1250");
     ~Converter() {
-        if (handle != reinterpret_cast<iconv_t>(-1))
+        if (handle != reinterpret_cast<iconv_t>(-1)) {
             iconv_close(handle);
+        }
     }
 };
 

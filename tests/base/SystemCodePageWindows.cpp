@@ -14,7 +14,8 @@ bool SystemCp1250::usable() const {
 std::optional<char32_t> SystemCp1250::toUnicode(unsigned char value) {
     const char in[1] = {static_cast<char>(value)};
     wchar_t out[2] = {};
-    if (::MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, out, 2) != 1)
+    if (::MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, in, 1, out, 2) != 1) {
         return std::nullopt;
+    }
     return static_cast<char32_t>(out[0]);
 }

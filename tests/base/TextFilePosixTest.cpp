@@ -33,8 +33,9 @@ std::string FailureOf(const std::function<void()>& action) {
 
 std::vector<std::string> FolderNames() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -193,6 +194,7 @@ TEST(TextFileLock, AnotherProcessHoldingTheFolderIsWaitedFor) {
     const int other = ::open(".", O_RDONLY | O_DIRECTORY);
     EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "released";
     ::close(other);
-    for (int fd : {ready[0], ready[1], release[0], release[1]})
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) {
         ::close(fd);
+    }
 }

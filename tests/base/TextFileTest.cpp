@@ -17,8 +17,9 @@ std::vector<Text> ReadLines(const std::string& bytes) {
     WorkingFolder::write("f.txt", bytes);
     files::TextFile file("f.txt", files::TextFile::Mode::Read);
     std::vector<Text> lines;
-    while (!file.atEnd())
+    while (!file.atEnd()) {
         lines.push_back(file.readLine());
+    }
     file.close();
     return lines;
 }
@@ -284,8 +285,9 @@ TEST(TextFileChanging, ASecondWriterWaitsForTheLockThenFails) {
         EXPECT_EQ(FailureOf([] { files::WriteLock second("config.cfg"); }), "File access denied");
         EXPECT_EQ(waits.size(), static_cast<std::size_t>(files::WriteLock::kAttempts - 1));
         unsigned total = 0;
-        for (unsigned ms : waits)
+        for (unsigned ms : waits) {
             total += ms;
+        }
         EXPECT_GE(total, 1000u) << "long enough for the other writer to finish";
         EXPECT_LE(total, 3000u) << "short enough for the user waiting";
 
@@ -293,8 +295,9 @@ TEST(TextFileChanging, ASecondWriterWaitsForTheLockThenFails) {
         waits.clear();
         SetSleeperForTesting([&](unsigned ms) {
             waits.push_back(ms);
-            if (waits.size() == 3)
+            if (waits.size() == 3) {
                 first.reset();
+            }
         });
         EXPECT_EQ(FailureOf([] { files::WriteLock second("config.cfg"); }), "(no failure)");
         EXPECT_EQ(waits.size(), 3u);

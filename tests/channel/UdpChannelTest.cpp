@@ -316,8 +316,9 @@ TEST(UdpChannelReceive, ChangingTheDestinationAffectsOnlyLaterSends) {
 // --- Port unreachable -----------------------------------------------------------
 
 TEST(UdpChannelUnreachable, NextReceiveFailsAtOnceThenWorksAgain) {
-    if (RunningUnderWine())
+    if (RunningUnderWine()) {
         GTEST_SKIP() << kWineDifference;
+    }
     UdpChannel channel;
     Peer server;
     channel.setHost("127.0.0.1");
@@ -341,8 +342,9 @@ TEST(UdpChannelUnreachable, NextReceiveFailsAtOnceThenWorksAgain) {
 }
 
 TEST(UdpChannelUnreachable, ReportSurvivesTheDiscardBeforeTheNextSend) {
-    if (RunningUnderWine())
+    if (RunningUnderWine()) {
         GTEST_SKIP() << kWineDifference;
+    }
     UdpChannel channel(kShortWait);
     Peer server;
     channel.setHost("127.0.0.1");
@@ -361,8 +363,9 @@ TEST(UdpChannelUnreachable, ReportSurvivesTheDiscardBeforeTheNextSend) {
 }
 
 TEST(UdpChannelUnreachable, RepeatedSendsToADeadServerKeepFailingTheReceives) {
-    if (RunningUnderWine())
+    if (RunningUnderWine()) {
         GTEST_SKIP() << kWineDifference;
+    }
     UdpChannel channel(kShortWait);
     channel.setHost("127.0.0.1");
     channel.setPort(ClosedPort());

@@ -79,9 +79,10 @@ public:
         std::vector<QString> strings;
         bool inNotify = false;
         const auto finish = [&] {
-            if (inNotify)
+            if (inNotify) {
                 calls.push_back({strings.size() > 2 ? strings[2] : QString(),
                                  strings.size() > 3 ? strings[3] : QString()});
+            }
             strings.clear();
         };
         static const QRegularExpression kString(QStringLiteral(R"re(^\s+string "(.*)"$)re"));
@@ -93,8 +94,9 @@ public:
                 continue;
             }
             const QRegularExpressionMatch m = kString.match(line);
-            if (m.hasMatch())
+            if (m.hasMatch()) {
                 strings.push_back(m.captured(1));
+            }
         }
         finish();
         return calls;

@@ -146,8 +146,9 @@ protected:
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int row = 1; row < grid->rowCount(); ++row) {
                 const Text& id = grid->cell(0, row);
-                if (id.empty())
+                if (id.empty()) {
                     continue;
+                }
                 ASSERT_TRUE(byId.count(id)) << "unlisted id " << id;
                 EXPECT_EQ(grid->cell(6, row), byId[id]) << "id " << id;
                 ++filled;
@@ -159,8 +160,9 @@ protected:
     std::vector<Text> announcementsReceived() {
         std::vector<Text> texts;
         for (const standin::ReceivedDatagram& d : server.received()) {
-            if (IsAnnouncement(d))
+            if (IsAnnouncement(d)) {
                 texts.push_back(d.bytes);
+            }
         }
         return texts;
     }

@@ -20,9 +20,10 @@ const Text kMissingField = PL("Nie wypełniłeś wszystkich pól!");
 
 std::string Numbered(int count) {
     std::vector<std::vector<std::string>> entries;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         entries.push_back(
             {"S" + std::to_string(i), "h" + std::to_string(i), "2600" + std::to_string(i)});
+    }
     return Entries(entries);
 }
 

@@ -38,8 +38,9 @@ struct Restart {
 
 // The user picks item k from the list, then clicks "Usuń z listy".
 void PickAndRemove(MainWindow& form, int k) {
-    if (form.serverChoice.itemIndex() != k)
+    if (form.serverChoice.itemIndex() != k) {
         Q_EMIT form.serverChoice.comboBox()->activated(k);
+    }
     ASSERT_EQ(form.serverChoice.itemIndex(), k);
     form.removeServerButton.button()->click();
 }
@@ -111,8 +112,9 @@ TEST_F(Removing, PausesOrResumesThePollAsThePauseButtonWould) {
     for (const PollCase& c : cases) {
         dialogs.shown.clear();
         Restart run(config);
-        if (!c.pollingBefore)
+        if (!c.pollingBefore) {
             run.form.pauseButton.button()->click();
+        }
         ASSERT_EQ(run.form.pollTimer.enabled(), c.pollingBefore) << c.name;
         PickAndRemove(run.form, c.k);
         EXPECT_EQ(run.form.pollTimer.enabled(), c.pollingAfter) << c.name;
@@ -172,13 +174,15 @@ TEST_F(Removing, RewritesEveryOtherLineAsItStands) {
         const int afterCount = c.after.empty() ? 0 : LoadServerList("config.cfg", after);
         ::unlink("before.cfg");
         for (int i = 0, j = 0; i < beforeCount; ++i) {
-            if (i == c.k)
+            if (i == c.k) {
                 continue;
+            }
             const auto from = static_cast<std::size_t>(i);
             const auto to = static_cast<std::size_t>(j++);
             if (before.serverNames[from].empty() && before.serverAddresses[from].empty() &&
-                before.serverPorts[from].empty())
+                before.serverPorts[from].empty()) {
                 continue;  // an entry made of the empty lines at the end
+            }
             EXPECT_EQ(after.serverNames[to], before.serverNames[from]) << c.name;
             EXPECT_EQ(after.serverAddresses[to], before.serverAddresses[from]) << c.name;
             EXPECT_EQ(after.serverPorts[to], before.serverPorts[from]) << c.name;

@@ -42,8 +42,9 @@ protected:
         state.failureCount = 4;
         state.loggedIn = true;
         state.listedPlayers = 7;
-        for (PlayerSlot& slot : state.playerTable)
+        for (PlayerSlot& slot : state.playerTable) {
             slot = {"1", "nick", "2", "3", "4", "IGI"};
+        }
         state.addressTable.fill("1.2.3.4");
         markPlayerRows();
         form->serverInfo.appendLine("info of the previous server");
@@ -53,8 +54,9 @@ protected:
         for (const PlayerSlot& slot : state.playerTable) {
             for (const Text* field :
                  {&slot.id, &slot.nick, &slot.kills, &slot.deaths, &slot.ping, &slot.team}) {
-                if (!field->empty())
+                if (!field->empty()) {
                     return false;
+                }
             }
         }
         return true;
@@ -66,14 +68,16 @@ protected:
         EXPECT_FALSE(state.loggedIn) << what;
         EXPECT_TRUE(playerTableEmpty()) << what;
         EXPECT_EQ(state.listedPlayers, 0) << what;
-        for (const Text& address : state.addressTable)
+        for (const Text& address : state.addressTable) {
             EXPECT_EQ(address, "") << what;
+        }
         for (const ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             EXPECT_EQ(grid->cell(6, 0), "IP") << what;
             for (int r = 1; r < 30; ++r) {
                 EXPECT_EQ(grid->cell(6, r), "") << what << " row " << r;
-                for (int c = 0; c < 6; ++c)
+                for (int c = 0; c < 6; ++c) {
                     EXPECT_EQ(grid->cell(c, r), mark(c, r)) << what << " kept";
+                }
             }
         }
         EXPECT_EQ(memo(), std::vector<Text>{"info of the previous server"}) << what;
@@ -101,8 +105,9 @@ TEST_F(ServerChoice, PickRetargetsAndStartsAfreshWithoutSendingOrTouchingTheTime
     form->repeatTimer.setEnabled(true);
     for (ui::Control* admin :
          std::initializer_list<ui::Control*>{&form->sendCommandButton, &form->command,
-                                             &form->applyIntervalButton, &form->repeatEnabled})
+                                             &form->applyIntervalButton, &form->repeatEnabled}) {
         admin->setEnabled(true);
+    }
     channel->clearSent();
     for (const Case& c : cases) {
         fillState();

@@ -13,8 +13,9 @@ TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
     WorkingFolder folder;
     WriteDefaultServerList("config.cfg");
     std::string expected;
-    for (const ServerEntry& server : DefaultServers())
+    for (const ServerEntry& server : DefaultServers()) {
         expected += server.name + "\r\n" + server.address + "\r\n" + server.port + "\r\n";
+    }
     EXPECT_EQ(WorkingFolder::read("config.cfg"), expected);
 
     ServerTable table;
@@ -32,8 +33,9 @@ TEST(ServerListFile, LoadingTakesEntriesOfThreeLinesUpToThirtyOne) {
         Text lastName, lastAddress, lastPort;
     };
     std::string forty;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         forty += "S" + std::to_string(i) + "\n10.0.0." + std::to_string(i) + "\n26001\n";
+    }
     const Case cases[] = {
         {"LF lines, blanks kept", "Alfa \n 10.0.0.1\n26001", 1, "Alfa ", " 10.0.0.1", "26001"},
         {"short last entry", "A\r\n1.1.1.1\r\n1\r\nB\r\n", 2, "B", "", ""},
@@ -94,10 +96,11 @@ TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("config.cfg.bak");
-        if (c.error == 0)
+        if (c.error == 0) {
             std::filesystem::create_directory("config.cfg.bak");
-        else
+        } else {
             files::FailNextOperationForTesting(c.failing, c.error);
+        }
         WorkingFolder::write("config.cfg", c.config);
         try {
             RemoveEmptyServerList("config.cfg", "config.cfg.bak");

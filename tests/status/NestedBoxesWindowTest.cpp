@@ -36,8 +36,9 @@ protected:
 
     int linesOf(const ui::Memo& memo, const Text& line) const {
         int count = 0;
-        for (const Text& l : memo.lines())
+        for (const Text& l : memo.lines()) {
             count += l == line ? 1 : 0;
+        }
         return count;
     }
 
@@ -124,13 +125,15 @@ TEST_F(PollTiming, SettingTheSameIntervalLetsThePeriodRunOn) {
     QElapsedTimer clock;
     clock.start();
     tick();
-    while (clock.elapsed() < 1200)
+    while (clock.elapsed() < 1200) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     EXPECT_EQ(channel->sent().size(), 1u) << "the 10 ms period was replaced by one of 3000 ms";
     tick();  // at 1.2 s: same interval
     ASSERT_EQ(channel->sent().size(), 2u);
-    while (channel->sent().size() < 3 && clock.elapsed() < 6000)
+    while (channel->sent().size() < 3 && clock.elapsed() < 6000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     ASSERT_EQ(channel->sent().size(), 3u);
     // Due 3000 ms after the first tick; a restart at 1.2 s would make it 4200.
     EXPECT_GT(clock.elapsed(), 2800);

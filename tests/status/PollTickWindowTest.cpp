@@ -57,8 +57,9 @@ protected:
     }
     bool addressColumnMarked(const ui::StringGrid& grid) const {
         for (int r = 1; r < 30; ++r) {
-            if (grid.cell(6, r) != mark(6, r))
+            if (grid.cell(6, r) != mark(6, r)) {
                 return false;
+            }
         }
         return true;
     }
@@ -120,8 +121,9 @@ TEST_F(PollTick, SendFailurePausesShowsTheBoxAndTheReceiveStillRuns) {
         channel->clearSent();
         form->targetAddress.setText("10.9.9.9");
         form->targetPort.setText(c.port);
-        if (c.sendFails)
+        if (c.sendFails) {
             channel->failNextSend(SocketFailure(c.sendFailure));
+        }
         bool pausedWhileOpen = false;
         std::size_t receivesWhileOpen = 99;
         dialogs.whileOpen = [&] {
@@ -252,10 +254,12 @@ TEST_F(PollTick, SixthFailureAfterAFailedSendLeavesPollingPaused) {
 }
 
 TEST_F(PollTick, AcceptedReplyAfterFailuresStartsTheCountAgain) {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
-    for (int i = 0; i < 3; ++i)
+    }
+    for (int i = 0; i < 3; ++i) {
         tick();
+    }
     EXPECT_EQ(memo(), (std::vector<Text>{FailureLine(0), FailureLine(1), FailureLine(2)}));
     tickWith(StatusReplyBuilder().build());
     EXPECT_EQ(state.failureCount, 0);
@@ -292,10 +296,12 @@ TEST_F(PollTick, PlayersGoToTheGridOfTheirTeamInTheServersOrder) {
     EXPECT_EQ(row(form->igiGrid, 1), playerRow("0", first, "IGI"));
     EXPECT_EQ(row(form->igiGrid, 2), playerRow("2", third, "IGI"));
     EXPECT_EQ(row(form->conspGrid, 1), playerRow("1", second, "Consp"));
-    for (int r = 3; r < 30; ++r)
+    for (int r = 3; r < 30; ++r) {
         EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;
-    for (int r = 2; r < 30; ++r)
+    }
+    for (int r = 2; r < 30; ++r) {
         EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
+    }
     EXPECT_EQ(state.listedPlayers, 3);
 }
 
@@ -311,15 +317,17 @@ TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
         reply.set("maxplayers", "64").addPlayers(c.players);
         if (c.allIgi) {
             reply = StatusReplyBuilder();
-            for (int i = 0; i < c.players; ++i)
+            for (int i = 0; i < c.players; ++i) {
                 reply.addPlayer({.nick = "Igi" + std::to_string(i), .team = "0"});
+            }
         }
         tickWith(reply.build());
         // Player g of the reply is the k-th of its team.
         std::vector<Text> igi;
         std::vector<Text> consp;
-        for (int g = 0; g < c.players; ++g)
+        for (int g = 0; g < c.players; ++g) {
             ((c.allIgi || g % 2 == 0) ? igi : consp).push_back(state.playerTable[g].nick);
+        }
         for (int r = 1; r < 30; ++r) {
             EXPECT_EQ(form->igiGrid.cell(1, r), igi[r - 1]) << c.what << " row " << r;
             EXPECT_EQ(form->conspGrid.cell(1, r), c.allIgi ? Text() : consp[r - 1]) << c.what;
@@ -374,16 +382,20 @@ TEST_F(PollTick, FewerPlayersThanBeforeLeaveOlderSlotsButClearTheirRows) {
     tickWith(StatusReplyBuilder().addPlayers(10).build());
     const PlayerTable before = state.playerTable;
     StatusReplyBuilder four;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         four.addPlayer({.nick = "New" + std::to_string(i), .team = "0"});
+    }
     tickWith(four.build());
 
-    for (int r = 1; r <= 4; ++r)
+    for (int r = 1; r <= 4; ++r) {
         EXPECT_EQ(form->igiGrid.cell(1, r), "New" + std::to_string(r - 1));
-    for (int r = 5; r < 30; ++r)
+    }
+    for (int r = 5; r < 30; ++r) {
         EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;
-    for (int r = 1; r < 30; ++r)
+    }
+    for (int r = 1; r < 30; ++r) {
         EXPECT_EQ(row(form->conspGrid, r), kEmptyPlayerRow) << r;
+    }
     for (int g = 4; g < 10; ++g) {
         EXPECT_EQ(state.playerTable[g].nick, before[g].nick) << g;
         EXPECT_EQ(state.playerTable[g].team, before[g].team) << g;

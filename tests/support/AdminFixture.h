@@ -45,8 +45,9 @@ protected:
         StatusReplyBuilder reply;
         for (std::size_t i = 0; i < nicks.size(); ++i) {
             StatusReplyBuilder::Player player{.nick = nicks[i], .team = std::to_string(i % 2)};
-            if (i < ids.size())
+            if (i < ids.size()) {
                 player.key = "player_" + ids[i];
+            }
             reply.addPlayer(player);
         }
         return reply;
@@ -54,8 +55,9 @@ protected:
 
     // Types `text` into `widget` key by key, letters outside ASCII included.
     static void type(QWidget* widget, const QString& text) {
-        for (const QChar ch : text)
+        for (const QChar ch : text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_A, QString(ch), Qt::NoModifier);
+        }
     }
 
     // The user picks server `index` from the drop-down list.
@@ -67,16 +69,18 @@ protected:
                            int limitMs = 3000) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < limitMs)
+        while (!done() && waited.elapsed() < limitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         return done() ? clock.elapsed() : -1;
     }
 
     std::vector<Text> sentTo(const Text& host, std::int32_t port) const {
         std::vector<Text> texts;
         for (const auto& s : channel->sent()) {
-            if (s.host == host && s.port == port)
+            if (s.host == host && s.port == port) {
                 texts.push_back(s.datagram);
+            }
         }
         return texts;
     }

@@ -31,14 +31,16 @@ inline const Text kConnectionError =
 class FormFixture : public testing::Test {
 protected:
     explicit FormFixture(const std::string* config = &kThreeServers, bool create = true) {
-        if (config != nullptr)
+        if (config != nullptr) {
             WorkingFolder::write("config.cfg", *config);
+        }
         auto scripted = std::make_unique<ScriptedChannel>();
         channel = scripted.get();
         form = std::make_unique<MainWindow>(state, std::move(scripted));
         SetSleeperForTesting([this](unsigned ms) { sleeps.push_back(ms); });
-        if (create)
+        if (create) {
             form->windowCreated();
+        }
     }
     // A fresh window and state after start-up, as after another start of the
     // program, with a fresh scripted channel; the boxes shown so far are
@@ -69,8 +71,9 @@ protected:
     // The texts of a grid row, every column.
     std::vector<Text> row(const ui::StringGrid& grid, int r) const {
         std::vector<Text> cells;
-        for (int c = 0; c < PlayerColumn::kCount; ++c)
+        for (int c = 0; c < PlayerColumn::kCount; ++c) {
             cells.push_back(grid.cell(c, r));
+        }
         return cells;
     }
 

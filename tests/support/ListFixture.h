@@ -13,8 +13,9 @@
 inline std::string Entries(const std::vector<std::vector<std::string>>& entries) {
     std::string bytes;
     for (const auto& fields : entries) {
-        for (const std::string& field : fields)
+        for (const std::string& field : fields) {
             bytes += field + "\r\n";
+        }
     }
     return bytes;
 }
@@ -45,8 +46,9 @@ struct ListView {
 
 inline ListView ViewOf(MainWindow& form) {
     std::vector<Text> items;
-    for (int i = 0; i < form.serverChoice.count(); ++i)
+    for (int i = 0; i < form.serverChoice.count(); ++i) {
         items.push_back(form.serverChoice.item(i));
+    }
     return {items,
             form.serverChoice.itemIndex(),
             form.serverChoice.text(),
@@ -58,8 +60,9 @@ inline ListView ViewOf(MainWindow& form) {
 
 inline void PrintTo(const ListView& view, std::ostream* os) {
     *os << "{items:";
-    for (const Text& item : view.items)
+    for (const Text& item : view.items) {
         *os << " '" << item << "'";
+    }
     *os << "; index " << view.index << " text '" << view.text << "' target " << view.address << ":"
         << view.port << (view.polling ? " polling " : " paused ") << view.pauseCaption << "}";
 }
@@ -68,7 +71,8 @@ inline void PrintTo(const ListView& view, std::ostream* os) {
 inline std::vector<std::string> FolderNames() {
     std::vector<std::string> names;
     for (const QString& name : QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                         QDir::System | QDir::Hidden))
+                                                         QDir::System | QDir::Hidden)) {
         names.push_back(name.toStdString());
+    }
     return names;
 }

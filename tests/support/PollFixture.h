@@ -32,8 +32,9 @@ protected:
     void markPlayerRows() {
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
             for (int r = 1; r < 30; ++r) {
-                for (int c = 0; c < PlayerColumn::kCount; ++c)
+                for (int c = 0; c < PlayerColumn::kCount; ++c) {
                     grid->setCell(c, r, mark(c, r));
+                }
             }
         }
     }

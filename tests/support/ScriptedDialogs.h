@@ -26,8 +26,9 @@ public:
     void message(const Text& text) override { open(Kind::Message, ui::ApplicationTitle(), text); }
     bool warningYesNo(const Text& caption, const Text& text) override {
         open(Kind::Question, caption, text);
-        if (answers.empty())
+        if (answers.empty()) {
             return true;
+        }
         const bool answer = answers.front();
         answers.pop_front();
         return answer;
@@ -37,8 +38,9 @@ public:
     std::vector<Text> texts(Kind kind) const {
         std::vector<Text> result;
         for (const Shown& box : shown) {
-            if (box.kind == kind)
+            if (box.kind == kind) {
                 result.push_back(box.text);
+            }
         }
         return result;
     }
@@ -52,7 +54,8 @@ public:
 private:
     void open(Kind kind, const Text& caption, const Text& text) {
         shown.push_back({kind, caption, text});
-        if (whileOpen)
+        if (whileOpen) {
             whileOpen();
+        }
     }
 };

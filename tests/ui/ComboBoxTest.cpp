@@ -15,8 +15,9 @@ struct ComboFixture : testing::Test {
         window.show();
     }
     void fill() {
-        for (const char* name : {"Alfa", "Beta", "Bravo", "\x81odd"})
+        for (const char* name : {"Alfa", "Beta", "Bravo", "\x81odd"}) {
             combo.addItem(name);
+        }
     }
     QLineEdit* edit() { return combo.comboBox()->lineEdit(); }
 

@@ -25,8 +25,9 @@ const Text kPolish = "\xb9\xe6\xea\xb3\xf1\xf3\x9c\x9f\xbf";  // ąćęłńóś�
 
 TEST(QtText, EveryByteSurvivesTheRoundTripAndOtherCharactersBecomeQuestionMarks) {
     Text all;
-    for (int b = 1; b < 256; ++b)
+    for (int b = 1; b < 256; ++b) {
         all += static_cast<char>(b);
+    }
     EXPECT_EQ(ui::FromQt(ui::ToQt(all)), all);
     EXPECT_EQ(ui::ToQt(kPolish), QString::fromUtf8("ąćęłńóśźż"));
     EXPECT_EQ(ui::FromQt(QString::fromUtf8("Ω€ж😀")), "?\x80??");

@@ -34,8 +34,9 @@ OpenBox Inspect(Show show, QMessageBox::StandardButton answer = QMessageBox::Ok)
     OpenBox seen;
     QTimer::singleShot(50, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr)
+        if (box == nullptr) {
             return;
+        }
         seen.icon = box->icon();
         seen.title = box->windowTitle();
         seen.text = box->text();

@@ -117,8 +117,9 @@ TEST(TimerNesting, TicksRunInsideAModalBoxButNeverReenterTheHandlerThatOpenedIt)
     opener.setOnTimer([&] {
         ++entries;
         deepest = std::max(deepest, ++depth);
-        if (entries == 1)
+        if (entries == 1) {
             ui::ShowMessage("box");
+        }
         --depth;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries >= 1 && depth == 0; }, 3000));
@@ -131,8 +132,9 @@ TEST(TimerNesting, RealMessageBoxDeliversTicks) {
     int ticksInsideBox = -1;
     QTimer::singleShot(400, [&] {
         ticksInsideBox = c.ticks;
-        if (QWidget* box = QApplication::activeModalWidget())
+        if (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
+        }
     });
     ui::QtDialogs().message("modal");
     EXPECT_GT(ticksInsideBox, 3);
@@ -145,8 +147,9 @@ TEST(TimerNesting, NoTickDuringSleepOrChannelWait) {
     ui::Timer timer(nullptr, "T", 10, true);
     timer.setOnTimer([&] {
         ++ticks;
-        if (waiting)
+        if (waiting) {
             ++ticksWhileWaiting;
+        }
     });
 
     waiting = true;

@@ -25,8 +25,9 @@ void AppendContent(ui::Memo& memo, ServerChannel& channel) {
 }  // namespace
 
 void LogIn(const LoginContext& login) {
-    if (!AimChannelOrTellUser(login.channel, login.target))
+    if (!AimChannelOrTellUser(login.channel, login.target)) {
         return;
+    }
     login.channel.send(CommandDatagram(login.password.text()));
     if (!IsAcceptedLogin(login.channel.receive())) {
         login.adminOutput.appendLine(Tr("Administration", "Brak dostępu - Złe hasło."));
@@ -53,8 +54,9 @@ void SendTypedCommand(const CommandContext& typed) {
         ui::ShowMessage(Tr("Administration", "Podaj komende!"));
         return;
     }
-    if (!AimChannelOrTellUser(typed.channel, typed.target))
+    if (!AimChannelOrTellUser(typed.channel, typed.target)) {
         return;
+    }
     typed.channel.send(CommandDatagram(command));
     AppendContent(typed.adminOutput, typed.channel);
 }
@@ -75,15 +77,17 @@ void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTim
 std::vector<Text> RepeatedCommandLines(const ui::Memo& repeatList) {
     std::vector<Text> lines = repeatList.lines();
     for (Text& line : lines) {
-        if (line.size() > kLongestCommand)
+        if (line.size() > kLongestCommand) {
             line.resize(kLongestCommand);
+        }
     }
     return lines;
 }
 
 void SendRepeatedCommands(const RepeatContext& repeat) {
-    if (!repeat.repeatEnabled.checked())
+    if (!repeat.repeatEnabled.checked()) {
         return;
+    }
     CommandPacing pacing;
     bool aimed = false;
     for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
@@ -102,14 +106,16 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
 }
 
 void RunWelcomeCycle(const WelcomeContext& w) {
-    if (!w.greetNewPlayers.checked() || !w.loggedIn)
+    if (!w.greetNewPlayers.checked() || !w.loggedIn) {
         return;
+    }
     if (w.snapshotPhase) {
         TakeSnapshot(w.playerTable, w.listedPlayers, w.welcomeList);
     } else {
         const std::vector<Text> nicks = NicksToGreet(w.playerTable, w.listedPlayers, w.welcomeList);
-        if (!nicks.empty())
+        if (!nicks.empty()) {
             AimChannel(w.channel, w.target);
+        }
         // Nothing is read back: the replies are discarded before the next
         // exchange sends.
         for (const Text& nick : nicks) {
@@ -118,8 +124,9 @@ void RunWelcomeCycle(const WelcomeContext& w) {
     }
     w.snapshotPhase = !w.snapshotPhase;
     w.welcomeTimer.setInterval(w.snapshotPhase ? kSnapshotInterval : kAnnounceInterval);
-    if (w.snapshotPhase)
+    if (w.snapshotPhase) {
         w.welcomeList.clear();
+    }
 }
 
 void LookupPlayerAddresses(const AddressLookupContext& lookup) {

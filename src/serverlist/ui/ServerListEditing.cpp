@@ -88,8 +88,9 @@ void RemoveChosenServer(const std::string& path, ui::ComboBox& serverChoice,
                         const ServerTable& table, const std::function<void()>& pauseResume) {
     const Text question =
         WithArg(Tr("ServerList", "Czy na pewno chcesz usunąć serwer %1 ?"), serverChoice.text());
-    if (!ui::AskWarningYesNo(Tr("ServerList", "Ostrzeżenie"), question))
+    if (!ui::AskWarningYesNo(Tr("ServerList", "Ostrzeżenie"), question)) {
         return;
+    }
 
     // Held from reading the list to writing it back; released before any box
     // opens, so that another window is never kept waiting on the user.

@@ -33,8 +33,9 @@ void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team)
 }
 
 void Report(const StatusPollContext& poll, PollOutcome outcome) {
-    if (!poll.reportOutcome)
+    if (!poll.reportOutcome) {
         return;
+    }
     outcome.failureCount = poll.failureCount;
     outcome.paused = !poll.pollTimer.enabled();
     // A watcher's trouble must not count as the server's.
@@ -101,8 +102,9 @@ void RunStatusPoll(StatusPollContext& poll) {
             poll.listedPlayers = ListedSlots(status);
             ShowServerStatus(status, poll.playerTable, poll.listedPlayers, poll.display);
         }
-        if (poll.loggedIn)
+        if (poll.loggedIn) {
             poll.lookupAddresses();
+        }
         Report(poll, {.result = PollResult::Answer,
                       .status = status,
                       .players = Listed(poll.playerTable, poll.listedPlayers)});
@@ -111,8 +113,9 @@ void RunStatusPoll(StatusPollContext& poll) {
         poll.display.serverInfo.appendLine(
             WithArg(Tr("StatusPoll", "Wystąpił błąd połączenia! Ponawiam(%1)"),
                     IntToText(poll.failureCount)));
-        if (poll.failureCount < std::numeric_limits<std::int32_t>::max())
+        if (poll.failureCount < std::numeric_limits<std::int32_t>::max()) {
             ++poll.failureCount;
+        }
         const bool crash = poll.failureCount > kFailuresBeforeCrashNotice;
         if (crash) {
             PausePolling(poll.pollTimer, poll.pauseButton);
