@@ -39,7 +39,7 @@ Text ErrorMessage(int error) {
         case kNotRegularFile:
             return "Not a regular file";
         default:
-            return "I/O error " + std::to_string(error);
+            return "I/O error " + Text::FromBytes(std::to_string(error));
     }
 }
 

@@ -46,7 +46,7 @@ Text ErrorMessage(int error) {
         case kNotRegularFile:
             return "Not a regular file";
         default:
-            return "I/O error " + std::to_string(error);
+            return "I/O error " + Text::FromBytes(std::to_string(error));
     }
 }
 
@@ -386,7 +386,7 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
         if (name.rfind("\\\\?\\", 0) == 0) {
             name.erase(0, 4);
         }
-        message += (i == 0 ? " " : " and ") + name;
+        message += (i == 0 ? " " : " and ") + cp1250::FromUtf8(name);
     }
     throw Failure(message + ")");
 }

@@ -22,7 +22,7 @@ int HexDigit(char c) {
 }  // namespace
 
 bool TryTextToInt(const Text& text, std::int32_t& value) {
-    std::string_view s(text);
+    std::string_view s(text.bytes());
     if (const auto nul = s.find('\0'); nul != std::string_view::npos) {
         s = s.substr(0, nul);
     }
@@ -91,5 +91,5 @@ std::int32_t TextToInt(const Text& text) {
 }
 
 Text IntToText(std::int64_t value) {
-    return std::to_string(value);
+    return Text::FromBytes(std::to_string(value));
 }

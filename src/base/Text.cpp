@@ -108,7 +108,7 @@ Text FromUtf8(std::string_view utf8) {
     return out;
 }
 
-std::string ToUtf8(std::string_view text) {
+std::string ToUtf8(const Text& text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (const char c : text) {

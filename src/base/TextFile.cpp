@@ -130,7 +130,7 @@ Text TextFile::readLine() {
 }
 
 void TextFile::write(const Text& text) {
-    m_buffer += text;
+    m_buffer += text.bytes();
     if (m_buffer.size() >= kChunk) {
         flush();
     }
@@ -310,7 +310,7 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines,
         for (const Text& line : lines) {
             file.writeLine(line);
         }
-        file.write(unread);
+        file.write(Text::FromBytes(unread));
         file.close();
     });
 }
@@ -318,7 +318,7 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines,
 void RewriteFileBytes(const std::string& path, const std::string& bytes) {
     system::ReplaceContent(path, [&](system::Handle temporary) {
         TextFile file(temporary);
-        file.write(bytes);
+        file.write(Text::FromBytes(bytes));
         file.close();
     });
 }

@@ -58,7 +58,7 @@ Text Tr(const char* context, const char* source) {
     return cp1250::FromUtf8(hook ? hook(context, source) : std::string(source));
 }
 
-Text WithArgs(std::string_view pattern, std::initializer_list<std::string_view> values) {
+Text WithArgs(const Text& pattern, std::initializer_list<Text> values) {
     Text text;
     std::vector<bool> used(values.size(), false);
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -77,8 +77,8 @@ Text WithArgs(std::string_view pattern, std::initializer_list<std::string_view> 
     return text;
 }
 
-Text WithArg(std::string_view pattern, std::string_view value) {
-    Text text(pattern);
+Text WithArg(const Text& pattern, const Text& value) {
+    Text text = pattern;
     const std::size_t at = text.find("%1");
     if (at != Text::npos) {
         text.replace(at, 2, value);

@@ -40,8 +40,8 @@ Text Tr(const char* context, const char* source);
 // The text with its first "%1" replaced by the value, once (a value that
 // itself holds "%1" is left as it is). Translations keep the place of the
 // inserted value where their language wants it.
-Text WithArg(std::string_view pattern, std::string_view value);
+Text WithArg(const Text& pattern, const Text& value);
 
 // The text with "%1", "%2" ... replaced by the values in their order, each
 // place once; what the values themselves hold is never looked at.
-Text WithArgs(std::string_view pattern, std::initializer_list<std::string_view> values);
+Text WithArgs(const Text& pattern, std::initializer_list<Text> values);

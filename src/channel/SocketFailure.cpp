@@ -2,7 +2,8 @@
 #include "channel/SocketErrors.h"
 
 SocketFailure::SocketFailure(int code)
-    : Failure("Socket Error # " + std::to_string(code) + "\r\n" + textOf(code)), m_code(code) {}
+    : Failure("Socket Error # " + Text::FromBytes(std::to_string(code)) + "\r\n" + textOf(code)),
+      m_code(code) {}
 
 Text SocketFailure::textOf(int code) {
     using namespace socket_error;

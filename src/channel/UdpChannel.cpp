@@ -98,9 +98,9 @@ std::uint16_t UdpChannel::localPort() const {
 
 sockets::Endpoint UdpChannel::resolveDestination() const {
     sockets::Endpoint destination;
-    if (const auto dotted = ParseDottedDecimal(m_host)) {
+    if (const auto dotted = ParseDottedDecimal(m_host.bytes())) {
         destination.address = *dotted;
-    } else if (IsLocalhostName(m_host)) {
+    } else if (IsLocalhostName(m_host.bytes())) {
         destination.address = kLoopback;
     } else if (m_host.empty()) {
         // Some systems' look-ups take the empty name for this machine; it

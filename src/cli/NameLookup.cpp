@@ -28,7 +28,7 @@ Text Dotted(std::uint32_t address) {
 
 std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
                                   const LookUpName& lookUp) {
-    if (host.empty() || ParseDottedDecimal(host) || IsLocalhost(host)) {
+    if (host.empty() || ParseDottedDecimal(host.bytes()) || IsLocalhost(host)) {
         return host;
     }
     // The look-up cannot be cancelled: it runs on a thread of its own, which

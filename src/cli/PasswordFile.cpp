@@ -28,7 +28,7 @@ Text PasswordOfFileStart(const std::string& start, bool whole) {
         bytes.remove_prefix(kUtf8Mark.size());
     }
     const std::vector<Text> lines = TextLines(std::string(bytes));
-    return lines.empty() ? Text() : cp1250::FromUtf8(lines.front());
+    return lines.empty() ? Text() : cp1250::FromUtf8(lines.front().bytes());
 }
 
 PasswordFile ReadPasswordFile(const std::string& path) {

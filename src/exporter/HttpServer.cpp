@@ -94,14 +94,15 @@ int HttpServer::bind(const ListenAddress& address) {
     if (address.port == 0) {
         const int port = server.bind_to_any_port(address.host);
         if (port <= 0) {
-            throw Failure("cannot listen on " + address.host + ": no free port");
+            throw Failure(cp1250::FromUtf8("cannot listen on " + address.host + ": no free port"));
         }
         WidenListenBacklog(m_impl->listening);
         return port;
     }
     if (!server.bind_to_port(address.host, address.port)) {
-        throw Failure("cannot listen on " + address.host + ":" + std::to_string(address.port) +
-                      " (in use, or no such local address)");
+        throw Failure(cp1250::FromUtf8("cannot listen on " + address.host + ":" +
+                                       std::to_string(address.port) +
+                                       " (in use, or no such local address)"));
     }
     WidenListenBacklog(m_impl->listening);
     return address.port;

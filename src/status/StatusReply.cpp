@@ -21,9 +21,9 @@ public:
 
     void append(std::string_view piece) {
         if (m_count < m_elements.size()) {
-            m_elements[m_count].assign(piece);
+            m_elements[m_count].assign(piece.data(), piece.size());
         } else {
-            m_elements.emplace_back(piece);
+            m_elements.emplace_back(piece.data(), piece.size());
         }
         ++m_count;
     }
@@ -141,9 +141,9 @@ void SplitAtText(std::string_view text, std::string_view delimiter, ElementWrite
 void SplitText(const Text& text, const Text& delimiter, std::vector<Text>& elements) {
     ElementWriter out(elements);
     if (delimiter.size() == 1) {
-        SplitAtCharacter(text, delimiter.front(), out);
+        SplitAtCharacter(text.bytes(), delimiter.front(), out);
     } else {
-        SplitAtText(text, delimiter, out);
+        SplitAtText(text.bytes(), delimiter.bytes(), out);
     }
     out.finish();
 }

@@ -1,4 +1,5 @@
 #include "admin/AddressLookup.h"
+#include "base/IntegerText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(FingerIdOf, ReadsTheSecondAndThirdCharacters) {
 std::vector<Text> PlayerLines(int count) {
     std::vector<Text> contents;
     for (int i = 0; i < count; ++i) {
-        const auto n = std::to_string(i);
+        const auto n = IntToText(i);
         contents.push_back(" " + n + " 10.0.0." + n + ":26001\n");
     }
     return contents;

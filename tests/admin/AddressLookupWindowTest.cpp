@@ -2,6 +2,7 @@
 // window: what it sends, which replies it reads, and the address column.
 #include <gmock/gmock.h>
 
+#include "base/IntegerText.h"
 #include "channel/SocketFailure.h"
 #include "support/AdminFixture.h"
 
@@ -35,7 +36,7 @@ protected:
 // Content i of a lookup: " <i> 10.0.0.<i>:26001" and a line end, the line of
 // the player with id i.
 Text FingerLine(int i) {
-    const auto n = std::to_string(i);
+    const auto n = IntToText(i);
     return " " + n + " 10.0.0." + n + ":26001\n";
 }
 

@@ -1,4 +1,5 @@
 #include "admin/AdminReplies.h"
+#include "base/IntegerText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST(ReadReplies, StopsAtTheBoundsOnRepliesAndTimeAndKeepsWhatCameBefore) {
     for (const BoundCase& c : cases) {
         PacedChannel channel(c.gap);
         for (std::size_t i = 0; i < c.sent; ++i) {
-            channel.queueReceive(framed("line " + std::to_string(i)));
+            channel.queueReceive(framed("line " + IntToText(i)));
         }
         std::vector<Text> contents;
         const RepliesEnd end = ReadReplies(
@@ -156,7 +157,7 @@ TEST(ReadReplies, StopsAtTheBoundsOnRepliesAndTimeAndKeepsWhatCameBefore) {
             [&channel] { return channel.now(); });
         EXPECT_EQ(end, c.end) << c.why;
         ASSERT_EQ(contents.size(), c.read) << c.why;
-        EXPECT_EQ(contents.back(), "line " + std::to_string(c.read - 1)) << c.why;
+        EXPECT_EQ(contents.back(), "line " + IntToText(c.read - 1)) << c.why;
         EXPECT_EQ(channel.pendingReceives(), c.sent - c.read) << c.why;
     }
 }

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "support/AdminFixture.h"
 #include "support/LoopbackPeer.h"
@@ -20,7 +21,7 @@ namespace {
 std::vector<Text> Received(const LoopbackPeer& peer) {
     std::vector<Text> datagrams;
     while (const auto datagram = peer.receive(std::chrono::milliseconds(0))) {
-        datagrams.push_back(datagram->bytes);
+        datagrams.push_back(Text::FromBytes(datagram->bytes));
     }
     return datagrams;
 }
@@ -38,7 +39,7 @@ TEST_F(BlockingWaits, NoTimerTickRunsDuringTheRoundsPauseAndReceives) {
     form->pollTimer.setEnabled(false);
     SetSleeperForTesting({});
     form->targetAddress.setText("127.0.0.1");
-    form->targetPort.setText(std::to_string(peer.port()));
+    form->targetPort.setText(IntToText(peer.port()));
     state.loggedIn = true;
     form->repeatList.setText("sv c1\nsv c2\nsv c3\nsv c4\nsv c5\n");
 

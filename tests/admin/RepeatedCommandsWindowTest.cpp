@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include "base/IntegerText.h"
 #include "channel/SocketFailure.h"
 #include "support/AdminFixture.h"
 #include "ui/Dispatch.h"
@@ -27,7 +28,7 @@ protected:
     static Text commandLines(int count) {
         Text text;
         for (int i = 1; i <= count; ++i) {
-            text += "sv c" + std::to_string(i) + "\n";
+            text += "sv c" + IntToText(i) + "\n";
         }
         return text;
     }
@@ -238,9 +239,9 @@ TEST_F(RepeatedCommands, PauseAfterEveryFifthCommandComesBeforeItsReplies) {
         std::vector<Text> expectedSent;
         std::vector<Text> expectedShown;
         for (int i = 1; i <= c.lines; ++i) {
-            channel->queueReceive(framed("odp" + std::to_string(i))).queueTimeout();
-            expectedSent.push_back("/sv c" + std::to_string(i));
-            expectedShown.push_back("odp" + std::to_string(i));
+            channel->queueReceive(framed("odp" + IntToText(i))).queueTimeout();
+            expectedSent.push_back("/sv c" + IntToText(i));
+            expectedShown.push_back("odp" + IntToText(i));
         }
 
         form->repeatTick();

@@ -1,4 +1,5 @@
 #include "admin/WelcomeAnnouncements.h"
+#include "base/IntegerText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(WelcomeCycle, SlotsSharingAnUnrecordedIdAreAllGreeted) {
 TEST(WelcomeCycle, ListedCountOutsideTheTableIsBounded) {
     PlayerTable players;
     for (std::size_t i = 0; i < players.size(); ++i) {
-        players[i] = {std::to_string(i), "Gracz" + std::to_string(i), "", "", "", ""};
+        players[i] = {IntToText(i), "Gracz" + IntToText(i), "", "", "", ""};
     }
     WelcomeList recorded;
 

@@ -97,15 +97,15 @@ class IntegerTextTest : public testing::TestWithParam<IntegerCase> {};
 TEST_P(IntegerTextTest, BothFormsAgree) {
     const IntegerCase& c = GetParam();
     std::int32_t value = 12345;
-    const bool converted = TryTextToInt(c.text, value);
+    const bool converted = TryTextToInt(Text::FromBytes(c.text), value);
     if (c.expected) {
         ASSERT_TRUE(converted);
         EXPECT_EQ(value, *c.expected);
-        EXPECT_EQ(TextToInt(c.text), *c.expected);
+        EXPECT_EQ(TextToInt(Text::FromBytes(c.text)), *c.expected);
     } else {
         EXPECT_FALSE(converted);
         EXPECT_EQ(value, 12345) << "a failed conversion must leave the value alone";
-        EXPECT_THROW(TextToInt(c.text), Failure);
+        EXPECT_THROW(TextToInt(Text::FromBytes(c.text)), Failure);
     }
 }
 

@@ -24,7 +24,7 @@ std::vector<Text> ReadLines(const std::string& bytes) {
     return lines;
 }
 
-std::string FailureOf(const std::function<void()>& action) {
+Text FailureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Failure& failure) {

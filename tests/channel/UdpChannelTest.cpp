@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/IntegerText.h"
 #include "channel/SocketFailure.h"
 #include "channel/UdpChannel.h"
 #include "support/LoopbackPeer.h"
@@ -43,23 +44,23 @@ std::chrono::milliseconds Since(Clock::time_point start) {
 
 // The channel aimed at `peer`, after one request so that it has a destination
 // and a local port.
-void Aim(UdpChannel& channel, const Peer& peer, const std::string& request = "\\status\\") {
+void Aim(UdpChannel& channel, const Peer& peer, const Text& request = "\\status\\") {
     channel.setHost("127.0.0.1");
     channel.setPort(peer.port());
     channel.send(request);
     ASSERT_TRUE(peer.receive().has_value());
 }
 
-void ExpectSocketFailure(const std::function<void()>& action, const std::string& message) {
+void ExpectSocketFailure(const std::function<void()>& action, const Text& message) {
     try {
         action();
-        ADD_FAILURE() << "no failure, expected: " << message;
+        ADD_FAILURE() << "no failure, expected: " << cp1250::ToUtf8(message);
     } catch (const SocketFailure& failure) {
         EXPECT_EQ(failure.message(), message);
     }
 }
 
-const std::string kConnectionReset = "Socket Error # 10054\r\nConnection reset by peer.";
+const Text kConnectionReset = "Socket Error # 10054\r\nConnection reset by peer.";
 
 // --- The dotted address parser ----------------------------------------------
 
@@ -108,7 +109,7 @@ TEST(UdpChannelSend, OneUnconnectedEndpointForTheWholeRun) {
 
     channel.setHost("127.0.0.1");
     channel.setPort(first.port());
-    channel.send(everyByte);
+    channel.send(Text::FromBytes(everyByte));
     const std::uint16_t localPort = channel.localPort();
     EXPECT_NE(localPort, 0);
     const auto atFirst = first.receive();
@@ -177,13 +178,13 @@ TEST(UdpChannelSend, DatagramBeyondWhatIpv4CarriesIsTooBig) {
     Peer server;
     channel.setHost("127.0.0.1");
     channel.setPort(server.port());
-    const std::string largest(65507, 'a');
+    const Text largest(65507, 'a');
     channel.send(largest);
     const auto got = server.receive();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->bytes.size(), largest.size());
     try {
-        channel.send(std::string(65508, 'a'));
+        channel.send(Text(65508, 'a'));
         ADD_FAILURE() << "no failure";
     } catch (const SocketFailure& failure) {
         EXPECT_EQ(failure.message(), "Package Size Too Big.");
@@ -229,7 +230,7 @@ TEST(UdpChannelReceive, ReplyArrivingDuringTheWaitIsTaken) {
         std::this_thread::sleep_for(200ms);
         server.sendTo(channel.localPort(), "late but in time");
     });
-    const std::string reply = channel.receive();
+    const Text reply = channel.receive();
     answer.join();
     EXPECT_EQ(reply, "late but in time");
 }
@@ -266,7 +267,7 @@ TEST(UdpChannelReceive, WaitsSevenHundredMillisecondsInAll) {
         }
     });
     const auto start = Clock::now();
-    const std::string reply = channel.receive();
+    const Text reply = channel.receive();
     const auto waited = Since(start);
     done = true;
     noise.join();
@@ -284,7 +285,7 @@ TEST(UdpChannelReceive, UpTo8192BytesComeWholeLongerFails) {
         largest += static_cast<char>(i * 7 % 256);
     }
     server.sendTo(channel.localPort(), largest);
-    EXPECT_EQ(channel.receive(), largest);
+    EXPECT_EQ(channel.receive().bytes(), largest);
 
     server.sendTo(channel.localPort(), largest + "!");
     server.sendTo(channel.localPort(), "after");

@@ -75,7 +75,7 @@ TEST_F(Adding, AppendsThreeLinesAndKeepsEveryEntryInItsPlace) {
         {"bytes kept",
          kThreeServers,
          {PL("Łódź & <b>"), "\x81\xff", "\t26004"},
-         PL("Łódź & <b>") + "\r\n\x81\xff\r\n\t26004\r\n",
+         (PL("Łódź & <b>") + "\r\n\x81\xff\r\n\t26004\r\n").bytes(),
          {"Alfa", "Beta", "Gamma", PL("Łódź & <b>")},
          {PL("Łódź & <b>"), "\x81\xff", "\t26004"}},
         {"pasted line breaks",

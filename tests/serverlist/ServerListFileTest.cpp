@@ -14,7 +14,7 @@ TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
     WriteDefaultServerList("config.cfg");
     std::string expected;
     for (const ServerEntry& server : DefaultServers()) {
-        expected += server.name + "\r\n" + server.address + "\r\n" + server.port + "\r\n";
+        expected += (server.name + "\r\n" + server.address + "\r\n" + server.port + "\r\n").bytes();
     }
     EXPECT_EQ(WorkingFolder::read("config.cfg"), expected);
 

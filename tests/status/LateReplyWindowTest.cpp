@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "support/LoopbackPeer.h"
 #include "support/PollFixture.h"
@@ -32,7 +33,7 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
     MainWindow form(state, std::move(channel));
     LoopbackPeer server;
     form.targetAddress.setText("127.0.0.1");
-    form.targetPort.setText(std::to_string(server.port()));
+    form.targetPort.setText(IntToText(server.port()));
 
     std::promise<void> firstPollOver;
     std::promise<void> lateReplySent;
@@ -42,12 +43,12 @@ TEST(PollOverUdp, LateReplyOfOnePollIsNotTakenForTheNextOnesAnswer) {
         firstPollOver.get_future().wait();
         if (first) {
             queries.push_back(first->bytes);
-            server.sendTo(first->sourcePort, ReplyNamed("late answer to poll 1"));
+            server.sendTo(first->sourcePort, ReplyNamed("late answer to poll 1").bytes());
         }
         lateReplySent.set_value();
         if (const auto second = server.receive(5000ms)) {
             queries.push_back(second->bytes);
-            server.sendTo(second->sourcePort, ReplyNamed("answer to poll 2"));
+            server.sendTo(second->sourcePort, ReplyNamed("answer to poll 2").bytes());
         }
     });
 

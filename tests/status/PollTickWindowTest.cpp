@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <algorithm>
 
+#include "base/IntegerText.h"
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
 #include "support/PollFixture.h"
@@ -318,7 +319,7 @@ TEST_F(PollTick, EachGridShowsTheFirstTwentyNineOfItsTeam) {
         if (c.allIgi) {
             reply = StatusReplyBuilder();
             for (int i = 0; i < c.players; ++i) {
-                reply.addPlayer({.nick = "Igi" + std::to_string(i), .team = "0"});
+                reply.addPlayer({.nick = "Igi" + IntToText(i), .team = "0"});
             }
         }
         tickWith(reply.build());
@@ -383,12 +384,12 @@ TEST_F(PollTick, FewerPlayersThanBeforeLeaveOlderSlotsButClearTheirRows) {
     const PlayerTable before = state.playerTable;
     StatusReplyBuilder four;
     for (int i = 0; i < 4; ++i) {
-        four.addPlayer({.nick = "New" + std::to_string(i), .team = "0"});
+        four.addPlayer({.nick = "New" + IntToText(i), .team = "0"});
     }
     tickWith(four.build());
 
     for (int r = 1; r <= 4; ++r) {
-        EXPECT_EQ(form->igiGrid.cell(1, r), "New" + std::to_string(r - 1));
+        EXPECT_EQ(form->igiGrid.cell(1, r), "New" + IntToText(r - 1));
     }
     for (int r = 5; r < 30; ++r) {
         EXPECT_EQ(row(form->igiGrid, r), kEmptyPlayerRow) << r;

@@ -1,3 +1,4 @@
+#include "base/IntegerText.h"
 #include "status/StatusReply.h"
 
 #include <gmock/gmock.h>
@@ -276,7 +277,7 @@ TEST(DecodeStatusReply, FailureInsideAPlayerKeepsWhatWasWritten) {
     EXPECT_THROW(DecodeStatusReply(builder.buildFirst(95), elements, players), Failure);
 
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Gracz" + IntToText(i));
         EXPECT_EQ(players[i].team, i % 2 == 0 ? "IGI" : "Consp");
     }
     EXPECT_EQ(players[3].id, "3");
@@ -293,17 +294,17 @@ TEST(DecodeStatusReply, ShorterReplyLeavesTheSlotsBeyondItsPlayers) {
 
     StatusReplyBuilder shorter;
     for (int i = 0; i < 4; ++i) {
-        shorter.addPlayer({.nick = "Nowy" + std::to_string(i)});
+        shorter.addPlayer({.nick = "Nowy" + IntToText(i)});
     }
     elements.clear();
     DecodeStatusReply(shorter.build(), elements, players);
 
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(players[i].nick, "Nowy" + std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Nowy" + IntToText(i));
     }
     for (std::size_t i = 4; i < 10; ++i) {
-        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
-        EXPECT_EQ(players[i].id, std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Gracz" + IntToText(i));
+        EXPECT_EQ(players[i].id, IntToText(i));
     }
 }
 
@@ -321,9 +322,9 @@ TEST(DecodeStatusReply, MoreThanSixtyFivePlayersFillsTheTableAndNoMore) {
     EXPECT_EQ(status.playerCount, 70);
     EXPECT_EQ(ListedSlots(status), kPlayerSlots);
     for (std::size_t i = 0; i < players.size(); ++i) {
-        EXPECT_EQ(players[i].nick, "Gracz" + std::to_string(i));
+        EXPECT_EQ(players[i].nick, "Gracz" + IntToText(i));
         // Keys of two-digit players carry their number; "player_64" gives 64.
-        EXPECT_EQ(players[i].id, std::to_string(i));
+        EXPECT_EQ(players[i].id, IntToText(i));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "support/FormFixture.h"
 #include "support/StatusReplyBuilder.h"
 
@@ -44,7 +45,7 @@ protected:
                                       const std::vector<Text>& ids = {}) {
         StatusReplyBuilder reply;
         for (std::size_t i = 0; i < nicks.size(); ++i) {
-            StatusReplyBuilder::Player player{.nick = nicks[i], .team = std::to_string(i % 2)};
+            StatusReplyBuilder::Player player{.nick = nicks[i], .team = IntToText(i % 2)};
             if (i < ids.size()) {
                 player.key = "player_" + ids[i];
             }

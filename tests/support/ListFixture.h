@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "support/FormFixture.h"
+#include "support/TextOutput.h"
 
 // The lines of entries as config.cfg holds them: name, address and port of
 // each, every line ending in CR LF.
-inline std::string Entries(const std::vector<std::vector<std::string>>& entries) {
+inline std::string Entries(const std::vector<std::vector<Text>>& entries) {
     std::string bytes;
     for (const auto& fields : entries) {
-        for (const std::string& field : fields) {
-            bytes += field + "\r\n";
+        for (const Text& field : fields) {
+            bytes += field.bytes() + "\r\n";
         }
     }
     return bytes;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "support/FormFixture.h"
 #include "support/StatusReplyBuilder.h"
 
@@ -12,7 +13,7 @@ inline const Text kCrashNotice = PL("Prawdopodobnie nastąpił crash serwera");
 inline const Text kChooseServer = "Wybierz serwer!";
 
 inline Text FailureLine(int count) {
-    return PL("Wystąpił błąd połączenia! Ponawiam(") + std::to_string(count) + ")";
+    return PL("Wystąpił błąd połączenia! Ponawiam(") + IntToText(count) + ")";
 }
 
 // The real window after start-up, with helpers for driving the poll by hand:
@@ -38,7 +39,7 @@ protected:
             }
         }
     }
-    static Text mark(int col, int row) { return std::to_string(col) + "/" + std::to_string(row); }
+    static Text mark(int col, int row) { return IntToText(col) + "/" + IntToText(row); }
 
     // A grid row as the poll writes it: the six fields of a player, then the
     // address column as given.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "base/Text.h"
 
 // Builds status replies the way the game server writes them: "\key\value"
@@ -79,12 +80,12 @@ public:
     // Adds `count` players "Gracz<i>" with a kills, deaths and ping of their own.
     StatusReplyBuilder& addPlayers(int count) {
         for (int i = 0; i < count; ++i) {
-            const auto n = std::to_string(m_players.size());
+            const auto n = IntToText(m_players.size());
             addPlayer({.nick = "Gracz" + n,
                        .kills = n,
-                       .deaths = std::to_string(i % 7),
-                       .ping = std::to_string(40 + i),
-                       .team = std::to_string(i % 2)});
+                       .deaths = IntToText(i % 7),
+                       .ping = IntToText(40 + i),
+                       .team = IntToText(i % 2)});
         }
         return *this;
     }
@@ -110,7 +111,7 @@ public:
         }
         for (std::size_t i = 0; i < m_players.size(); ++i) {
             const Player& p = m_players[i];
-            const auto n = std::to_string(i);
+            const auto n = IntToText(i);
             for (const auto& piece :
                  {p.key.empty() ? "player_" + n : p.key, p.nick, "frags_" + n, p.kills,
                   "deaths_" + n, p.deaths, "ping_" + n, p.ping, "team_" + n, p.team}) {
@@ -149,7 +150,7 @@ public:
     }
 
 private:
-    Text count() const { return m_count.value_or(std::to_string(m_players.size())); }
+    Text count() const { return m_count.value_or(IntToText(m_players.size())); }
 
     std::vector<std::pair<Text, Text>> m_serverPairs;
     std::vector<Player> m_players;

@@ -16,10 +16,10 @@ static_assert(kReplyHeader.size() + kLoginAccepted.size() + kReplyTrailer.size()
 
 // A wrong password cannot be told from a command nobody knows, so both get
 // the same answer.
-constexpr std::string_view kUnknownCommand = "Unknown command or bad password.";
+constexpr char kUnknownCommand[] = "Unknown command or bad password.";
 
-Text Lower(std::string_view text) {
-    Text lower(text);
+Text Lower(const Text& text) {
+    Text lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
         return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
@@ -30,7 +30,7 @@ std::vector<Text> Words(const Text& text) {
     std::vector<Text> words;
     std::size_t at = 0;
     while (at < text.size()) {
-        const std::size_t begin = text.find_first_not_of(' ', at);
+        const std::size_t begin = text.find_first_not_of(" ", at);
         if (begin == Text::npos) {
             break;
         }
@@ -45,24 +45,25 @@ std::vector<Text> Words(const Text& text) {
 Text RestAfterWords(const Text& text, std::size_t count) {
     std::size_t at = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        at = text.find_first_not_of(' ', at);
+        at = text.find_first_not_of(" ", at);
         at = at == Text::npos ? text.size() : std::min(text.find(' ', at), text.size());
     }
-    const std::size_t begin = text.find_first_not_of(' ', at);
+    const std::size_t begin = text.find_first_not_of(" ", at);
     return begin == Text::npos ? Text() : text.substr(begin);
 }
 
-std::vector<Text> One(std::string_view content) {
-    return {FrameReply(Text(content))};
+std::vector<Text> One(const Text& content) {
+    return {FrameReply(content)};
 }
 
 std::vector<Text> Finger(const GameState& game) {
     std::vector<Text> replies;
     for (const SimulatedPlayer& p : game.players()) {
         replies.push_back(FrameReply(p.nick));
-        replies.push_back(FrameReply(" " + std::to_string(p.id) + " " + p.address + "\n"));
+        replies.push_back(FrameReply(" " + IntToText(p.id) + " " + p.address + "\n"));
     }
-    replies.push_back(FrameReply(std::to_string(game.players().size()) + " player(s) listed"));
+    replies.push_back(FrameReply(IntToText(static_cast<std::int64_t>(game.players().size())) +
+                                 " player(s) listed"));
     return replies;
 }
 
@@ -71,7 +72,8 @@ std::vector<Text> ListMaps(const GameState& game) {
     for (const Text& map : GameState::mapRotation()) {
         replies.push_back(FrameReply((map == game.settings().mapName ? "* " : "  ") + map));
     }
-    replies.push_back(FrameReply(std::to_string(GameState::mapRotation().size()) + " maps"));
+    replies.push_back(FrameReply(
+        IntToText(static_cast<std::int64_t>(GameState::mapRotation().size())) + " maps"));
     return replies;
 }
 
@@ -91,7 +93,7 @@ std::vector<Text> Kick(const Text& idText, GameState& game) {
     if (p == nullptr) {
         return One("No player with id " + idText);
     }
-    const Text reply = "Kicked " + p->nick + " (id " + std::to_string(id) + ")";
+    const Text reply = "Kicked " + p->nick + " (id " + IntToText(id) + ")";
     game.removePlayer(id);
     return One(reply);
 }
@@ -149,12 +151,12 @@ std::vector<Text> Help(GameState&, const Text&) {
     std::vector<Text> replies{FrameReply("Remote administration commands:"),
                               FrameReply("  /<password>               log in")};
     for (const AdminCommand& command : kCommands) {
-        Text shown = "  /" + Text(command.name);
+        Text shown = "  /" + Text::FromBytes(command.name);
         if (!command.arguments.empty()) {
-            shown += " " + Text(command.arguments);
+            shown += " " + Text::FromBytes(command.arguments);
         }
         shown.resize(std::max<std::size_t>(shown.size() + 1, 28), ' ');
-        replies.push_back(FrameReply(shown + Text(command.help)));
+        replies.push_back(FrameReply(shown + Text::FromBytes(command.help)));
     }
     return replies;
 }
@@ -162,7 +164,7 @@ std::vector<Text> Help(GameState&, const Text&) {
 // The command's argument when `command` calls it; nothing when it does not.
 std::optional<Text> Matches(const AdminCommand& row, const Text& command,
                             const std::vector<Text>& words) {
-    const std::vector<Text> name = Words(Text(row.name));
+    const std::vector<Text> name = Words(Text::FromBytes(row.name));
     const std::size_t fixed = row.takes == Takes::Glued ? name.size() - 1 : name.size();
     if (words.size() < fixed) {
         return std::nullopt;
@@ -197,12 +199,12 @@ std::optional<Text> Matches(const AdminCommand& row, const Text& command,
 Text FrameReply(const Text& content) {
     Text reply;
     reply.reserve(kReplyHeader.size() + content.size() + kReplyTrailer.size() + 1);
-    reply += kReplyHeader;
+    reply += Text::FromBytes(kReplyHeader);
     reply += content;
     if (reply.size() + kReplyTrailer.size() == kAcceptedLoginLength) {
         reply += ' ';
     }
-    reply += kReplyTrailer;
+    reply += Text::FromBytes(kReplyTrailer);
     return reply;
 }
 
@@ -214,9 +216,9 @@ std::vector<Text> AdminConsole::answer(const Text& datagram, GameState& game) co
     }
     const Text command = datagram.substr(1);
     if (command == m_password) {
-        Text reply(kReplyHeader);
-        reply += kLoginAccepted;
-        reply += kReplyTrailer;
+        Text reply = Text::FromBytes(kReplyHeader);
+        reply += Text::FromBytes(kLoginAccepted);
+        reply += Text::FromBytes(kReplyTrailer);
         return {reply};
     }
     return answerCommand(command, game);

@@ -31,7 +31,7 @@ inline constexpr std::string_view kDefaultPassword = "secret";
 // read in place of a login answer never looks like an acceptance.
 class AdminConsole {
 public:
-    explicit AdminConsole(Text password = Text(kDefaultPassword));
+    explicit AdminConsole(Text password = Text::FromBytes(kDefaultPassword));
 
     const Text& password() const { return m_password; }
     void setPassword(const Text& password) { m_password = password; }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/IntegerText.h"
+
 namespace standin {
 namespace {
 
@@ -50,7 +52,7 @@ std::uint64_t Mix(std::uint64_t x) {
 }
 
 Text Number(std::int64_t value) {
-    return std::to_string(value);
+    return IntToText(value);
 }
 
 Text Clock(std::int64_t seconds, bool withHours) {
@@ -70,7 +72,7 @@ Text Clock(std::int64_t seconds, bool withHours) {
 
 GameState::GameState(std::uint32_t seed) : m_random(seed) {
     m_settings.hostName = PL("Zorbalin stand-in – Łódź");
-    m_settings.mapName = Text(kMaps[0]);
+    m_settings.mapName = Text::FromBytes(kMaps[0]);
     m_settings.gameType = "Objective";
     m_uptime = std::chrono::hours(2) + std::chrono::minutes(13) + std::chrono::seconds(5);
     m_onMap = std::chrono::minutes(7) + std::chrono::seconds(14);
@@ -91,7 +93,13 @@ GameState::GameState(std::uint32_t seed) : m_random(seed) {
 }
 
 const std::vector<Text>& GameState::mapRotation() {
-    static const std::vector<Text> maps(kMaps.begin(), kMaps.end());
+    static const std::vector<Text> maps = [] {
+        std::vector<Text> all;
+        for (const std::string_view map : kMaps) {
+            all.push_back(Text::FromBytes(map));
+        }
+        return all;
+    }();
     return maps;
 }
 
@@ -132,7 +140,7 @@ int GameState::smallerTeam() const {
 
 Text GameState::addressFor(std::uint64_t joinNumber) const {
     const std::uint64_t h = Mix(joinNumber);
-    Text address(kAddressPrefixes[h % kAddressPrefixes.size()]);
+    Text address = Text::FromBytes(kAddressPrefixes[h % kAddressPrefixes.size()]);
     address += Number(static_cast<int>((h >> 8) % 254 + 1)) + ".";
     address += Number(static_cast<int>((h >> 16) % 254 + 1)) + ":";
     // Most clients keep the game's default port; some sit behind a router
@@ -307,7 +315,7 @@ void GameState::step(std::chrono::milliseconds elapsed) {
 
 Text GameState::statusReply(int hostPort, int queryId) const {
     Text reply;
-    const auto add = [&reply](std::string_view key, const Text& value) {
+    const auto add = [&reply](const Text& key, const Text& value) {
         reply += '\\';
         reply += key;
         reply += '\\';

@@ -5,7 +5,7 @@
 
 namespace standin {
 
-std::string Escaped(std::string_view bytes) {
+std::string Escaped(const Text& bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size());
@@ -21,7 +21,7 @@ std::string Escaped(std::string_view bytes) {
             out += c;
         } else if (const char32_t shown = cp1250::ToUnicode(byte);
                    byte >= 0x80 && shown > 0xA0 && shown != 0xAD) {
-            out += cp1250::ToUtf8(std::string_view(&c, 1));
+            out += cp1250::ToUtf8(Text(1, c));
         } else {
             out += "\\x";
             out += kHex[byte >> 4];

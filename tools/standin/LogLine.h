@@ -13,7 +13,7 @@ namespace standin {
 // that Polish nicks read as such. Line feed, carriage return and tab become
 // \n, \r and \t; every other byte, including the code page's invisible ones
 // and the bytes it leaves undefined, becomes \xHH.
-std::string Escaped(std::string_view bytes);
+std::string Escaped(const Text& bytes);
 
 // One line (no line end) about a received datagram:
 //   "14:03:07.215 127.0.0.1:51234 |\status\| 8 bytes, 1 reply"

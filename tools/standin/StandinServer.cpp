@@ -12,7 +12,7 @@
 namespace standin {
 namespace {
 
-constexpr std::string_view kStatusQuery = "\\status\\";
+constexpr char kStatusQuery[] = "\\status\\";
 
 // Larger than any UDP payload, so nothing a client sends is cut.
 constexpr std::size_t kReceiveBuffer = 65536;

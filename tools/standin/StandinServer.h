@@ -31,7 +31,7 @@ struct ReceivedDatagram {
 
 struct StandinOptions {
     std::uint16_t port = 0;  // 0: the system picks a free port
-    Text password = Text(kDefaultPassword);
+    Text password = Text::FromBytes(kDefaultPassword);
     std::uint32_t seed = 1;
 };
 

@@ -283,7 +283,7 @@ private:
     }
     int idOf(const std::string& word) {
         std::int32_t id = -1;
-        return TryTextToInt(word, id) ? id : -1;
+        return TryTextToInt(Text::FromBytes(word), id) ? id : -1;
     }
     Ran done(bool ok, const std::string& what) {
         say(ok ? what : "refused: " + what);

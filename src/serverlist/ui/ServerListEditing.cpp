@@ -15,12 +15,14 @@ namespace {
 
 // A pasted line break would split the entry and shift every later one.
 Text WithoutLineBreaks(Text field) {
-    std::erase_if(field, [](char c) { return c == '\r' || c == '\n'; });
+    field.erase(
+        std::remove_if(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        field.end());
     return field;
 }
 
 [[noreturn]] void ThrowIndexError(long long position) {
-    throw Failure("List index out of bounds (" + std::to_string(position) + ")");
+    throw Failure("List index out of bounds (" + Text::FromBytes(std::to_string(position)) + ")");
 }
 
 }  // namespace
@@ -69,7 +71,7 @@ void AddServer(const std::string& path, const NewServerFields& typed) {
             } else {
                 // Loading stops at a Ctrl-Z: the entry goes before it, and what
                 // follows it stays as it is.
-                files::RewriteFileBytes(path, content.readable + added + content.unread);
+                files::RewriteFileBytes(path, content.readable + added.bytes() + content.unread);
             }
         }
     }
