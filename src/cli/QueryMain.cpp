@@ -7,11 +7,11 @@
 
 #include "base/Failure.h"
 #include "cli/CommandLine.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
 #include "cli/StatusJson.h"
-#include "cli/StatusQuery.h"
 #include "cli/StatusReport.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
+#include "query/StatusQuery.h"
 #include "translation/InstallTranslation.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "base/Failure.h"
 #include "base/IntegerText.h"
 #include "cli/CommandLine.h"
-#include "cli/ExitStatus.h"
 #include "cli/PasswordFile.h"
 #include "cli/RconSession.h"
-#include "cli/ServerAddress.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
 #include "translation/InstallTranslation.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "admin/AdminReplies.h"
 #include "base/IntegerText.h"
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
 Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
     try {

@@ -6,8 +6,8 @@
 
 #include "base/Text.h"
 #include "channel/UdpChannel.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
 
 // One remote-administration run: a login, then the commands one by one.
 // Texts are Windows-1250, as they go over the wire.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/Text.h"
-#include "cli/StatusQuery.h"
+#include "query/StatusQuery.h"
 
 // The metrics of one probe, the answer to /probe: whether the server
 // answered and how long it took (the blackbox exporter's probe_success and

@@ -8,8 +8,8 @@
 
 #include "base/Failure.h"
 #include "base/TextFile.h"
-#include "cli/InputFile.h"
 #include "cli/PasswordFile.h"
+#include "query/InputFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/ExitStatus.h"
 #include "exporter/Exporter.h"
 #include "exporter/Exposition.h"
 #include "exporter/ProbeMetrics.h"
 #include "exporter/Promtool.h"
+#include "query/ExitStatus.h"
 #include "support/StatusReplyBuilder.h"
 
 namespace {

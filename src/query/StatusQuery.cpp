@@ -1,4 +1,4 @@
-#include "cli/StatusQuery.h"
+#include "query/StatusQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
 namespace {
 

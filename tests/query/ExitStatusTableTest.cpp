@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "cli/ExitStatus.h"
+#include "query/ExitStatus.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/ExitStatus.h"
+#include "query/ExitStatus.h"
 
 #include "base/IntegerText.h"
 #include "channel/SocketErrors.h"

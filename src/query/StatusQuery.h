@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "channel/UdpChannel.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
 #include "status/PlayerTable.h"
 #include "status/StatusReply.h"
 
