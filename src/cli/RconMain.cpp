@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
     request.password = *password;
 
-    const Outcome outcome = RunRcon(request, [](const Text& content) { PrintLine(content); });
+    const RconOutcome outcome = RunRcon(request, [](const Text& content) { PrintLine(content); });
     if (outcome.status != exit_status::kAnswered) {
         Complain(Describe(request.server) + ": " + outcome.problem);
     }
