@@ -102,11 +102,12 @@ TEST(ExpositionPromtool, AcceptsEveryKindOfTextTheExporterWrites) {
              reply.set("timeleft", "koniec").set("score_t0", "?").set("score_t1", "?");
              return Exposed(Decoded(reply.build()), false);
          }},
-        {"a backslash in a label value", [] { return Labelled("a\\b"); }},
-        {"UTF-8, tabs and the format's other marks in a label value",
-         [] { return Labelled("Łódź\t{}=,"); }},
         {"the exporter's own metrics after probes and refusals", ExporterOwn},
     };
+    for (const std::string value : {"plain", "a\"b", "a\\b", "a\nb", "Łódź\t{}=,"}) {
+        cases.push_back(
+            {"a label value that needs care, or none", [value] { return Labelled(value); }});
+    }
     for (const QueryFailure failure : kQueryFailures) {
         cases.push_back({"a failed probe", [failure] {
                              QueryResult result;
