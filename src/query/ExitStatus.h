@@ -104,7 +104,7 @@ inline constexpr FailureExitStatus kFailureExitStatuses[] = {
     {QueryFailure::NoAnswer, exit_status::kNoAnswer},
     {QueryFailure::PortUnreachable, exit_status::kUnreachable},
     {QueryFailure::BadReply, exit_status::kBadReply},
-    // A host that does not exist is the user's to fix, as a port that is no
+    // A host that does not exist is the user's to fix, as a port that is not a
     // number is.
     {QueryFailure::BadAddress, exit_status::kUsage},
     {QueryFailure::TooLong, exit_status::kUsage},
