@@ -11,8 +11,8 @@
 #include "channel/UdpChannel.h"
 #include "cli/BrokenPipe.h"
 #include "cli/Console.h"
-#include "cli/ExitStatus.h"
 #include "cli/Printable.h"
+#include "query/ExitStatus.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "base/Failure.h"
 #include "cli/CommandLine.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
 #include "cli/StatusJson.h"
-#include "cli/StatusQuery.h"
 #include "cli/StatusReport.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
+#include "query/StatusQuery.h"
 #include "translation/InstallTranslation.h"
 
 namespace {
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ServerAddress& server = (*servers)[i];
         const QueryResult& result = results[i];
-        worst = std::max(worst, result.outcome.status);
-        if (result.outcome.status != exit_status::kAnswered) {
+        worst = std::max(worst, ExitStatusOf(result.outcome));
+        if (!result.outcome.answered()) {
             Complain(Describe(server) + ": " + result.outcome.problem);
         }
         if (parser.isSet(json)) {
             PrintUtf8Line(JsonLine(StatusJson(server, result)));
-        } else if (result.outcome.status == exit_status::kAnswered) {
+        } else if (result.outcome.answered()) {
             if (reported) {
                 PrintLine(Text());
             }

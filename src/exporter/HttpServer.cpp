@@ -32,7 +32,7 @@ void Answer(httplib::Response& response, const ExporterAnswer& answer) {
 std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::string& problem) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos) {
-        problem = "'" + text + "' is no HOST:PORT";
+        problem = "'" + text + "' is not of the form HOST:PORT";
         return std::nullopt;
     }
     std::string host = text.substr(0, colon);
@@ -47,7 +47,7 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
     const char* const end = portText.data() + portText.size();
     const auto [stop, error] = std::from_chars(portText.data(), end, port);
     if (portText.empty() || error != std::errc{} || stop != end || port < 0 || port > 65535) {
-        problem = "'" + text + "': the port is no number from 0 to 65535";
+        problem = "'" + text + "': the port is not a number from 0 to 65535";
         return std::nullopt;
     }
     return ListenAddress{.host = host.empty() ? "0.0.0.0" : host, .port = port};
@@ -94,14 +94,14 @@ int HttpServer::bind(const ListenAddress& address) {
     if (address.port == 0) {
         const int port = server.bind_to_any_port(address.host);
         if (port <= 0) {
-            throw Failure("cannot listen on " + address.host + ": no free port");
+            throw Failure("cannot listen on " + cp1250::FromUtf8(address.host) + ": no free port");
         }
         WidenListenBacklog(m_impl->listening);
         return port;
     }
     if (!server.bind_to_port(address.host, address.port)) {
-        throw Failure("cannot listen on " + address.host + ":" + std::to_string(address.port) +
-                      " (in use, or no such local address)");
+        throw Failure("cannot listen on " + cp1250::FromUtf8(address.host) + ":" +
+                      std::to_string(address.port) + " (in use, or no such local address)");
     }
     WidenListenBacklog(m_impl->listening);
     return address.port;

@@ -4,7 +4,7 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/InputFile.h"
+#include "query/InputFile.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::vector<ServerAddress> PlainList(const std::string& path) {
     // without waiting on a FIFO nobody writes to.
     const InputFileStart file = ReadInputFile(path, kLongestServerList);
     if (!file.whole) {
-        throw Failure(path + ": it is longer than " +
+        throw Failure(cp1250::FromUtf8(path) + ": it is longer than " +
                       IntToText(kLongestServerList / (1024 * 1024)) + " MiB");
     }
     const std::vector<Text> lines = TextLines(file.bytes);
@@ -49,8 +49,8 @@ std::vector<ServerAddress> PlainList(const std::string& path) {
         Text problem;
         std::optional<ServerAddress> server = ParseServerArgument(line, problem);
         if (!server) {
-            throw Failure(path + ": line " + IntToText(static_cast<std::int64_t>(i + 1)) + ": " +
-                          problem);
+            throw Failure(cp1250::FromUtf8(path) + ": line " +
+                          IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
         }
         servers.push_back(std::move(*server));
     }
@@ -76,7 +76,7 @@ TargetList LoadTargetList(const std::string& path) {
         try {
             return TargetList(ServersOfList(path));
         } catch (const Failure& failure) {
-            throw Failure(path + ": " + failure.message());
+            throw Failure(cp1250::FromUtf8(path) + ": " + failure.message());
         }
     }
     return TargetList(PlainList(path));
