@@ -374,6 +374,10 @@
         <source>Ostatnia odpowiedź: %1</source>
         <translation>Last response %1</translation>
     </message>
+    <message>
+        <source>%1 i jeszcze %2</source>
+        <translation>%1 and %2 more</translation>
+    </message>
 </context>
 <context>
     <name>Welcome</name>
