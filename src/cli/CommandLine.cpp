@@ -10,7 +10,7 @@
 #include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "cli/BrokenPipe.h"
-#include "cli/Console.h"
+#include "query/Console.h"
 #include "cli/Printable.h"
 #include "query/ExitStatus.h"
 

@@ -10,7 +10,9 @@
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
 #include "exporter/TargetList.h"
+#include "query/Console.h"
 #include "query/ExitStatus.h"
+#include "query/ProgramArguments.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ void Complain(const Text& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
+    WriteUtf8ToTheConsole();
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     const ParsedCommandLine parsed = ParseExporterCommandLine(arguments);
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
