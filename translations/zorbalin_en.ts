@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich adresy ip.</source>
-        <translation>If you are the server&apos;s admin, enter the rcon password: you can then run the server from here, and the player lists show each player&apos;s IP address.</translation>
+        <translation>If you are the server&apos;s admin, enter the rcon password: you can then administer the server from here, and the player lists show each player&apos;s IP address.</translation>
     </message>
 </context>
 <context>
@@ -238,7 +238,7 @@
     </message>
     <message>
         <source>Czas na mapie: </source>
-        <translation>Time on map: </translation>
+        <translation>Time left: </translation>
     </message>
     <message>
         <source>Auto równoważenie drużyn: </source>
