@@ -99,11 +99,11 @@
     </message>
     <message>
         <source>Co</source>
-        <translation>Ev.</translation>
+        <translation>At</translation>
     </message>
     <message>
         <source>Sekund</source>
-        <translation>seconds</translation>
+        <translation>s intervals</translation>
     </message>
     <message>
         <source>Witaj nowych graczy</source>
