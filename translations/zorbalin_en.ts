@@ -5,7 +5,7 @@
     <name>Administration</name>
     <message>
         <source>Brak dostępu - Złe hasło.</source>
-        <translation>Access denied - wrong password.</translation>
+        <translation>Access denied: wrong password.</translation>
     </message>
     <message>
         <source>Zalogowany</source>
@@ -379,7 +379,7 @@
     <name>Welcome</name>
     <message>
         <source>Witaj %1 ;)</source>
-        <translation>Welcome %1 ;)</translation>
+        <translation>Welcome, %1 ;)</translation>
     </message>
 </context>
 </TS>

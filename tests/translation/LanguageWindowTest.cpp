@@ -127,7 +127,7 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
              t.form->loginClicked();
              return t.lastAdminLine();
          },
-         "Brak dostępu - Złe hasło.", "Access denied - wrong password."},
+         "Brak dostępu - Złe hasło.", "Access denied: wrong password."},
         {"an empty command",
          [](SpotCheck& t) {
              t.logIn();
@@ -144,7 +144,7 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
              const std::vector<Text> sent = t.channel->sentTexts();
              return sent.empty() ? Text("(nothing sent)") : sent.front();
          },
-         "/lo announce (\"Witaj Anna ;)\")", "/lo announce (\"Welcome Anna ;)\")"},
+         "/lo announce (\"Witaj Anna ;)\")", "/lo announce (\"Welcome, Anna ;)\")"},
     };
     for (const Case& c : cases) {
         reopen();
