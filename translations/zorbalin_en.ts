@@ -5,7 +5,7 @@
     <name>Administration</name>
     <message>
         <source>Brak dostępu - Złe hasło.</source>
-        <translation>Access denied - wrong password.</translation>
+        <translation>Access denied: wrong password.</translation>
     </message>
     <message>
         <source>Zalogowany</source>
@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich adresy ip.</source>
-        <translation>If you are the server&apos;s admin, enter the rcon password: you can then run the server from here, and the player lists show each player&apos;s IP address.</translation>
+        <translation>If you are the server&apos;s admin, enter the rcon password: you can then administer the server from here, and the player lists show each player&apos;s IP address.</translation>
     </message>
 </context>
 <context>
@@ -99,11 +99,11 @@
     </message>
     <message>
         <source>Co</source>
-        <translation>Ev.</translation>
+        <translation>At</translation>
     </message>
     <message>
         <source>Sekund</source>
-        <translation>seconds</translation>
+        <translation>s intervals</translation>
     </message>
     <message>
         <source>Witaj nowych graczy</source>
@@ -238,7 +238,7 @@
     </message>
     <message>
         <source>Czas na mapie: </source>
-        <translation>Time on map: </translation>
+        <translation>Time left: </translation>
     </message>
     <message>
         <source>Auto równoważenie drużyn: </source>
@@ -383,7 +383,7 @@
     <name>Welcome</name>
     <message>
         <source>Witaj %1 ;)</source>
-        <translation>Welcome %1 ;)</translation>
+        <translation>Welcome, %1 ;)</translation>
     </message>
 </context>
 </TS>

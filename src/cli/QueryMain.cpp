@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Servers to ask; the port is 26001 when left out."),
                                  QStringLiteral("HOST[:PORT]..."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON object per server and line (see the "
-                                                 "README for its keys)."));
+                                  QStringLiteral("One JSON object per server and line; its keys "
+                                                 "are in the manual page and the README."));
     const QCommandLineOption list(
         QStringLiteral("list"),
         QStringLiteral("Also ask the servers of a server list (the window's config.cfg)."),
