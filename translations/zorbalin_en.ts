@@ -5,7 +5,7 @@
     <name>Administration</name>
     <message>
         <source>Brak dostępu - Złe hasło.</source>
-        <translation>Access denied - wrong password.</translation>
+        <translation>Access denied: wrong password.</translation>
     </message>
     <message>
         <source>Zalogowany</source>
@@ -32,7 +32,7 @@
     </message>
     <message>
         <source>Jeżeli jesteś administratorem serwera możesz wprowadzić rcon, bedziesz mógł z poziomu programu zarządzać serwerem jak również do listy graczy będą dodane ich adresy ip.</source>
-        <translation>If you are the server&apos;s admin, enter the rcon password: you can then run the server from here, and the player lists show each player&apos;s IP address.</translation>
+        <translation>If you are the server&apos;s admin, enter the rcon password: you can then administer the server from here, and the player lists show each player&apos;s IP address.</translation>
     </message>
 </context>
 <context>
@@ -99,11 +99,11 @@
     </message>
     <message>
         <source>Co</source>
-        <translation>Ev.</translation>
+        <translation>At</translation>
     </message>
     <message>
         <source>Sekund</source>
-        <translation>seconds</translation>
+        <translation>s intervals</translation>
     </message>
     <message>
         <source>Witaj nowych graczy</source>
@@ -238,7 +238,7 @@
     </message>
     <message>
         <source>Czas na mapie: </source>
-        <translation>Time on map: </translation>
+        <translation>Time left: </translation>
     </message>
     <message>
         <source>Auto równoważenie drużyn: </source>
@@ -284,11 +284,11 @@
     </message>
     <message>
         <source>Powiadamiaj, gdy serwer przestanie odpowiadać</source>
-        <translation>Notify when the server stops answering</translation>
+        <translation>Notify when the server stops responding</translation>
     </message>
     <message>
         <source>Powiadamiaj, gdy serwer znów odpowie</source>
-        <translation>Notify when the server answers again</translation>
+        <translation>Notify when the server responds again</translation>
     </message>
     <message>
         <source>Powiadamiaj o nowych graczach</source>
@@ -300,19 +300,19 @@
     </message>
     <message>
         <source>Serwer nie odpowiada</source>
-        <translation>Server not answering</translation>
+        <translation>Server not responding</translation>
     </message>
     <message>
         <source>Serwer %1 przestał odpowiadać.</source>
-        <translation>Server %1 has stopped answering.</translation>
+        <translation>Server %1 has stopped responding.</translation>
     </message>
     <message>
         <source>Serwer znów odpowiada</source>
-        <translation>Server answers again</translation>
+        <translation>Server is responding again</translation>
     </message>
     <message>
         <source>Serwer %1 znów odpowiada.</source>
-        <translation>Server %1 is answering again.</translation>
+        <translation>Server %1 is responding again.</translation>
     </message>
     <message>
         <source>Nowy gracz</source>
@@ -344,11 +344,11 @@
     </message>
     <message>
         <source>Czekam na pierwszą odpowiedź</source>
-        <translation>Waiting for the first answer</translation>
+        <translation>Waiting for the first response</translation>
     </message>
     <message>
         <source>Serwer odpowiada</source>
-        <translation>Server answering</translation>
+        <translation>Server responding</translation>
     </message>
     <message>
         <source>Błędy połączenia: %1</source>
@@ -356,7 +356,7 @@
     </message>
     <message>
         <source>Serwer przestał odpowiadać</source>
-        <translation>Server has stopped answering</translation>
+        <translation>Server down</translation>
     </message>
     <message>
         <source>Odpytywanie wstrzymane</source>
@@ -372,14 +372,18 @@
     </message>
     <message>
         <source>Ostatnia odpowiedź: %1</source>
-        <translation>Last answer: %1</translation>
+        <translation>Last response %1</translation>
+    </message>
+    <message>
+        <source>%1 i jeszcze %2</source>
+        <translation>%1 and %2 more</translation>
     </message>
 </context>
 <context>
     <name>Welcome</name>
     <message>
         <source>Witaj %1 ;)</source>
-        <translation>Welcome %1 ;)</translation>
+        <translation>Welcome, %1 ;)</translation>
     </message>
 </context>
 </TS>

@@ -10,5 +10,7 @@ class QSystemTrayIcon;
 // desktop's notification service (freedesktop, over D-Bus), on Windows the
 // tray icon's own balloon. Returns at once; when nobody shows notifications,
 // nothing happens. Urgent ones are for a server that stopped answering.
+// Title and body are plain text, without control characters; where the
+// system reads the body as markup, it is escaped here.
 void ShowDesktopNotification(QSystemTrayIcon& tray, const QString& title, const QString& body,
                              bool urgent);

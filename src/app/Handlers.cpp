@@ -57,7 +57,7 @@ void MainWindow::pollTick() {
                     .grids = playerGrids(),
                 });
             },
-        .reportOutcome = watchObserver,
+        .reportOutcome = [this](const PollOutcome& outcome) { tellWatcher(outcome); },
     };
     RunStatusPoll(poll);
 }
@@ -67,14 +67,38 @@ void MainWindow::pauseClicked() {
     tellWatcher({});
 }
 
-void MainWindow::tellWatcher(const PollOutcome& outcome) {
-    if (!watchObserver) {
+void MainWindow::tellWatcher(PollOutcome outcome) {
+    if (!m_watchObserver) {
         return;
     }
-    PollOutcome now = outcome;
-    now.failureCount = m_state.failureCount;
-    now.paused = !pollTimer.enabled();
-    watchObserver(now);
+    outcome.failureCount = m_state.failureCount;
+    outcome.paused = !pollTimer.enabled();
+    m_watchObserver(outcome);
+}
+
+void MainWindow::watchPolls(std::function<void(const PollOutcome&)> observer) {
+    m_watchObserver = std::move(observer);
+}
+
+Text MainWindow::pauseCaption() const {
+    return pauseButton.caption();
+}
+
+void MainWindow::pauseOrResume() {
+    pauseClicked();
+}
+
+Text MainWindow::serverName() const {
+    return serverChoice.text();
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::loginClicked() {

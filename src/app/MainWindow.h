@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/ProgramState.h"
+#include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
@@ -20,7 +21,7 @@
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
 // only wires controls, state and the server channel together.
-class MainWindow : public ui::Form {
+class MainWindow : public ui::Form, public WatchedWindow {
 public:
     // The channel is the one every exchange with the game server uses.
     MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> channel);
@@ -97,12 +98,16 @@ public:
     ui::CheckBox greetNewPlayers;
     ui::Timer welcomeTimer;
 
-    // Told what each poll found and of every pause, resume and server
-    // choice; the tray watches through it. Empty: nobody watches.
-    std::function<void(const PollOutcome&)> watchObserver;
+    // What the tray watches and uses.
+    void watchPolls(std::function<void(const PollOutcome&)> observer) override;
+    Text pauseCaption() const override;
+    void pauseOrResume() override;
+    Text serverName() const override;
+    void bringToFront() override;
 
 private:
-    void tellWatcher(const PollOutcome& outcome);
+    // The one place an outcome gets the failure count and pause filled in.
+    void tellWatcher(PollOutcome outcome);
     void bindEvents();
     void setTabOrder();
     ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }
@@ -110,4 +115,5 @@ private:
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
+    std::function<void(const PollOutcome&)> m_watchObserver;
 };

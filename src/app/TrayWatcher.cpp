@@ -6,7 +6,7 @@
 #include <QPixmap>
 
 #include "app/DesktopNotification.h"
-#include "app/MainWindow.h"
+#include "app/WatchedWindow.h"
 #include "base/Translation.h"
 #include "ui/Dispatch.h"
 #include "ui/QtText.h"
@@ -78,17 +78,18 @@ QIcon TrayStateIcon(WatchShown shown) {
     return QIcon(pixmap);
 }
 
-TrayWatcher::TrayWatcher(MainWindow& window)
+TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_point()> clock)
     : m_window(window),
+      m_clock(std::move(clock)),
       m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
                  QStringLiteral("zorbalin")) {
     m_showWindow = m_menu.addAction(ui::ToQt(Tr("Tray", "Pokaż okno")));
     QObject::connect(m_showWindow, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { bringWindowToFront(); }); });
     // Exactly the window's pause button, captioned as it is.
-    m_pause = m_menu.addAction(ui::ToQt(m_window.pauseButton.caption()));
+    m_pause = m_menu.addAction(ui::ToQt(m_window.pauseCaption()));
     QObject::connect(m_pause, &QAction::triggered, &m_menu,
-                     [this] { ui::DispatchEvent([this] { m_window.pauseClicked(); }); });
+                     [this] { ui::DispatchEvent([this] { m_window.pauseOrResume(); }); });
     m_menu.addSeparator();
     m_stoppedSwitch =
         addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer przestanie odpowiadać"), kStoppedKey, true);
@@ -110,13 +111,13 @@ TrayWatcher::TrayWatcher(MainWindow& window)
     QObject::connect(&m_tooltipClock, &QTimer::timeout, &m_menu, [this] { refreshTooltip(); });
     m_tooltipClock.start();
 
-    m_window.watchObserver = [this](const PollOutcome& outcome) { observe(outcome); };
+    m_window.watchPolls([this](const PollOutcome& outcome) { observe(outcome); });
     showState();
     m_icon.show();
 }
 
 TrayWatcher::~TrayWatcher() {
-    m_window.watchObserver = nullptr;
+    m_window.watchPolls(nullptr);
 }
 
 QAction* TrayWatcher::addSwitch(const Text& title, const QString& key, bool byDefault) {
@@ -137,12 +138,7 @@ NotificationSwitches TrayWatcher::switches() const {
 }
 
 void TrayWatcher::bringWindowToFront() {
-    if (m_window.isMinimized()) {
-        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
-    }
-    m_window.show();
-    m_window.raise();
-    m_window.activateWindow();
+    m_window.bringToFront();
 }
 
 void TrayWatcher::observe(const PollOutcome& outcome) {
@@ -150,11 +146,12 @@ void TrayWatcher::observe(const PollOutcome& outcome) {
         m_lastStatus.reset();
         m_lastAnswer.reset();
     }
+    const WatchClock::time_point now = m_clock();
     if (outcome.result == PollResult::Answer) {
         m_lastStatus = outcome.status;
-        m_lastAnswer = std::chrono::steady_clock::now();
+        m_lastAnswer = now;
     }
-    const WatchDecision decision = DecideWatch(m_memory, outcome);
+    const WatchDecision decision = DecideWatch(m_memory, outcome, now);
     m_memory = decision.memory;
     m_shown = decision.shown;
     m_failureCount = outcome.failureCount;
@@ -168,25 +165,24 @@ void TrayWatcher::observe(const PollOutcome& outcome) {
 }
 
 void TrayWatcher::notify(const WatchNotification& notification) {
-    const NotificationTexts texts = NotificationText(notification, m_window.serverChoice.text());
+    const NotificationTexts texts = NotificationText(notification, m_window.serverName());
     ShowDesktopNotification(m_icon, ui::ToQt(texts.title), ui::ToQt(texts.body),
                             notification.kind == NotificationKind::StoppedAnswering);
 }
 
 void TrayWatcher::showState() {
     m_icon.setIcon(TrayStateIcon(m_shown));
-    m_pause->setText(ui::ToQt(m_window.pauseButton.caption()));
+    m_pause->setText(ui::ToQt(m_window.pauseCaption()));
     refreshTooltip();
 }
 
 void TrayWatcher::refreshTooltip() {
     std::optional<std::int64_t> seconds;
     if (m_lastAnswer) {
-        seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                      std::chrono::steady_clock::now() - *m_lastAnswer)
-                      .count();
+        seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(m_clock() - *m_lastAnswer).count();
     }
-    const QString tip = ui::ToQt(TrayTooltip({.listedName = m_window.serverChoice.text(),
+    const QString tip = ui::ToQt(TrayTooltip({.listedName = m_window.serverName(),
                                               .lastStatus = m_lastStatus,
                                               .shown = m_shown,
                                               .failureCount = m_failureCount,

@@ -9,24 +9,29 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "status/ServerWatch.h"
 
-class MainWindow;
 class QAction;
+class WatchedWindow;
 
 // The tray icon beside the window, for as long as the program runs: the
 // server's state at a glance, a tooltip with its name, map and players, the
 // window brought to the front on a click, a menu, and the desktop
-// notifications the user switched on. It only watches: what the window does
-// stays as it is, and closing the window still ends the program.
+// notifications the user switched on. It only watches, through the narrow
+// WatchedWindow: what the window does stays as it is, and closing the window
+// still ends the program.
 //
 // Made only where the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable);
 // without one the program runs as it always did.
 class TrayWatcher {
 public:
-    explicit TrayWatcher(MainWindow& window);
+    // The clock times the tooltip's "last answer" and the pace of join
+    // notices; tests give their own.
+    explicit TrayWatcher(WatchedWindow& window,
+                         std::function<WatchClock::time_point()> clock = WatchClock::now);
     ~TrayWatcher();
     TrayWatcher(const TrayWatcher&) = delete;
     TrayWatcher& operator=(const TrayWatcher&) = delete;
@@ -53,7 +58,8 @@ private:
     NotificationSwitches switches() const;
     QAction* addSwitch(const Text& title, const QString& key, bool byDefault);
 
-    MainWindow& m_window;
+    WatchedWindow& m_window;
+    std::function<WatchClock::time_point()> m_clock;
     // The system's standard place for the program's settings (on Linux
     // ~/.config/zorbalin/zorbalin.conf, on Windows the registry), never
     // config.cfg.
@@ -73,7 +79,7 @@ private:
     WatchShown m_shown = WatchShown::Waiting;
     std::int32_t m_failureCount = 0;
     std::optional<ServerStatus> m_lastStatus;
-    std::optional<std::chrono::steady_clock::time_point> m_lastAnswer;
+    std::optional<WatchClock::time_point> m_lastAnswer;
 };
 
 // The program's icon with the state drawn on it.

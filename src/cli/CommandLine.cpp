@@ -10,9 +10,9 @@
 #include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "cli/BrokenPipe.h"
-#include "cli/Console.h"
-#include "cli/ExitStatus.h"
+#include "query/Console.h"
 #include "cli/Printable.h"
+#include "query/ExitStatus.h"
 
 namespace {
 
@@ -92,8 +92,13 @@ CommandLine::CommandLine(const QString& program, const QString& description, QSt
     // player's text as a command must not have it read as an option (a
     // --password-file of someone else's choosing). "--" ends them too.
     m_parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    m_parser.addHelpOption();
-    m_parser.addVersionOption();
+    // Our own help and version options, not addHelpOption()'s: that one
+    // offers --help-all for Qt's own options, which these programs do not
+    // take, and both describe themselves in Qt's words.
+    m_parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                          QStringLiteral("Show this help and exit.")));
+    m_parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                          QStringLiteral("Show the version and exit.")));
 }
 
 void CommandLine::addTimeoutOption(const QString& description) {
@@ -105,9 +110,7 @@ std::optional<int> CommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments)) {
         return usageError(FromUnicode(m_parser.errorText()));
     }
-    // addHelpOption() offers --help-all as well; our programs take no Qt
-    // options, so it shows the same help.
-    if (m_parser.isSet(QStringLiteral("help")) || m_parser.isSet(QStringLiteral("help-all"))) {
+    if (m_parser.isSet(QStringLiteral("help"))) {
         Write(stdout, m_parser.helpText() + QLatin1Char('\n') + m_epilogue);
         return Finished(exit_status::kAnswered);
     }

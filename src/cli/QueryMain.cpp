@@ -7,11 +7,11 @@
 
 #include "base/Failure.h"
 #include "cli/CommandLine.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
 #include "cli/StatusJson.h"
-#include "cli/StatusQuery.h"
 #include "cli/StatusReport.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
+#include "query/StatusQuery.h"
 #include "translation/InstallTranslation.h"
 
 namespace {
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Servers to ask; the port is 26001 when left out."),
                                  QStringLiteral("HOST[:PORT]..."));
     const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON object per server and line (see the "
-                                                 "README for its keys)."));
+                                  QStringLiteral("One JSON object per server and line; its keys "
+                                                 "are in the manual page and the README."));
     const QCommandLineOption list(
         QStringLiteral("list"),
         QStringLiteral("Also ask the servers of a server list (the window's config.cfg)."),
@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const ServerAddress& server = (*servers)[i];
         const QueryResult& result = results[i];
-        worst = std::max(worst, result.outcome.status);
-        if (result.outcome.status != exit_status::kAnswered) {
+        worst = std::max(worst, ExitStatusOf(result.outcome));
+        if (!result.outcome.answered()) {
             Complain(Describe(server) + ": " + result.outcome.problem);
         }
         if (parser.isSet(json)) {
             PrintUtf8Line(JsonLine(StatusJson(server, result)));
-        } else if (result.outcome.status == exit_status::kAnswered) {
+        } else if (result.outcome.answered()) {
             if (reported) {
                 PrintLine(Text());
             }

@@ -7,10 +7,10 @@
 #include "base/Failure.h"
 #include "base/IntegerText.h"
 #include "cli/CommandLine.h"
-#include "cli/ExitStatus.h"
 #include "cli/PasswordFile.h"
 #include "cli/RconSession.h"
-#include "cli/ServerAddress.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
 #include "translation/InstallTranslation.h"
 
 namespace {
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
     request.password = *password;
 
-    const Outcome outcome = RunRcon(request, [](const Text& content) { PrintLine(content); });
+    const RconOutcome outcome = RunRcon(request, [](const Text& content) { PrintLine(content); });
     if (outcome.status != exit_status::kAnswered) {
         Complain(Describe(request.server) + ": " + outcome.problem);
     }

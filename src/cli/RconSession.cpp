@@ -4,19 +4,27 @@
 
 #include "admin/AdminReplies.h"
 #include "base/IntegerText.h"
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
-Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
+namespace {
+
+RconOutcome Failed(const QueryOutcome& outcome) {
+    return {ExitStatusOf(outcome), outcome.problem};
+}
+
+}  // namespace
+
+RconOutcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print) {
     try {
         UdpChannel channel(request.timeout);
         std::optional<Text> address;
         if (auto failed = Attempt(Exchange::Sending, [&] {
                 address = ResolveWithin(request.server.host, request.timeout);
             })) {
-            return *failed;
+            return Failed(*failed);
         }
         if (!address) {
-            return LookUpTooLong(request.server.host, request.timeout);
+            return Failed(NotResolvedInTime(request.server.host, request.timeout));
         }
         channel.setHost(*address);
         channel.setPort(request.server.port);
@@ -24,10 +32,10 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
         Text answer;
         if (auto failed = Attempt(Exchange::Sending,
                                   [&] { channel.send(CommandDatagram(request.password)); })) {
-            return *failed;
+            return Failed(*failed);
         }
         if (auto failed = Attempt(Exchange::Receiving, [&] { answer = channel.receive(); })) {
-            return *failed;
+            return Failed(*failed);
         }
         // The window takes silence for a refusal too; a script is better told
         // that the server did not answer at all.
@@ -44,7 +52,7 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
         for (const Text& command : request.commands) {
             if (auto failed =
                     Attempt(Exchange::Sending, [&] { channel.send(CommandDatagram(command)); })) {
-                return *failed;
+                return Failed(*failed);
             }
             pacing.afterSend();
             std::size_t printed = 0;
@@ -58,7 +66,7 @@ Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&
                         },
                         ReplyLimits::forTimeout(request.timeout));
                 })) {
-                return *failed;
+                return Failed(*failed);
             }
             if (end == RepliesEnd::Cut) {
                 return {exit_status::kRepliesCut,

@@ -6,8 +6,16 @@
 
 #include "base/Text.h"
 #include "channel/UdpChannel.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
+#include "query/ExitStatus.h"
+#include "query/ServerAddress.h"
+
+// How a run ended: an exit status and, unless it is kAnswered, what went
+// wrong in plain words. Besides the failures of any exchange, a login can be
+// refused and a command's replies can go on without end.
+struct RconOutcome {
+    int status = exit_status::kAnswered;
+    Text problem;
+};
 
 // One remote-administration run: a login, then the commands one by one.
 // Texts are Windows-1250, as they go over the wire.
@@ -27,4 +35,4 @@ struct RconRequest {
 // that do not end within them are a failure of their own. A run of commands
 // is paced as the window's repeat list is. Nothing is sent after a refused
 // login or a failure. Never throws.
-Outcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print);
+RconOutcome RunRcon(const RconRequest& request, const std::function<void(const Text&)>& print);

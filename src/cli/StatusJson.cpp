@@ -6,6 +6,7 @@
 
 #include "base/IntegerText.h"
 #include "cli/CommandLine.h"
+#include "query/ExitStatus.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ QJsonObject Player(const PlayerSlot& slot) {
 }  // namespace
 
 QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result) {
-    const bool answered = result.outcome.status == exit_status::kAnswered;
+    const bool answered = result.outcome.answered();
     QJsonObject json{
         {QStringLiteral("server"),
          QJsonObject{
@@ -57,7 +58,7 @@ QJsonObject StatusJson(const ServerAddress& server, const QueryResult& result) {
              {QStringLiteral("host"), Json(server.host)},
              {QStringLiteral("port"), server.port},
          }},
-        {QStringLiteral("status"), result.outcome.status},
+        {QStringLiteral("status"), ExitStatusOf(result.outcome)},
         {QStringLiteral("error"), answered ? QJsonValue() : Json(result.outcome.problem)},
         {QStringLiteral("settings"), QJsonValue()},
         {QStringLiteral("roundsWon"), QJsonValue()},

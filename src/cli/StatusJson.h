@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QJsonObject>
 
-#include "cli/ServerAddress.h"
-#include "cli/StatusQuery.h"
+#include "query/ServerAddress.h"
+#include "query/StatusQuery.h"
 
 // One server's query as a JSON object; the keys are documented in the README
 // and stay as they are, present whether or not the server answered (null

@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 #include "cli/Printable.h"
-#include "cli/StatusQuery.h"
+#include "query/StatusQuery.h"
 
 // An answered query as text lines (Windows-1250): the window's
 // information lines, then for IGI and for Consp the rounds-won caption and a

@@ -81,7 +81,7 @@ ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
     if (!timeout) {
         return refuse(400,
                       "bad X-Prometheus-Scrape-Timeout-Seconds header: '" + scrapeTimeout +
-                          "' is no positive number of seconds",
+                          "' is not a positive number of seconds",
                       "bad_request");
     }
     if (!m_settings.targets.allows(*server)) {
@@ -99,7 +99,7 @@ ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
     const auto start = std::chrono::steady_clock::now();
     const QueryResult result = m_prober(*server, *timeout);
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
-    count(FailureKind(result.outcome.status).value_or("success"), duration);
+    count(FailureKind(result.outcome).value_or("success"), duration);
     return {200, kExpositionContentType,
             ProbeExpositionText({.result = result,
                                  .duration = duration,

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <string>
 
-#include "cli/StatusQuery.h"
 #include "exporter/ProbeRequest.h"
 #include "exporter/TargetList.h"
+#include "query/StatusQuery.h"
 
 struct ExporterSettings {
     ProbeTimeouts timeouts;

@@ -10,20 +10,36 @@
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
 #include "exporter/TargetList.h"
+#include "query/Console.h"
+#include "query/ExitStatus.h"
+#include "query/ProgramArguments.h"
+
+namespace {
+
+// "zorbalin-exporter: <message>" on standard error. Our messages are
+// Windows-1250, as the server list's names in them are; the journal reads
+// UTF-8.
+void Complain(const Text& message) {
+    std::fprintf(stderr, "zorbalin-exporter: %s\n", cp1250::ToUtf8(message).c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
+    WriteUtf8ToTheConsole();
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     const ParsedCommandLine parsed = ParseExporterCommandLine(arguments);
     switch (parsed.action) {
         case ParsedCommandLine::Action::Help:
             std::fputs(ExporterHelp().c_str(), stdout);
-            return 0;
+            return exit_status::kAnswered;
         case ParsedCommandLine::Action::Version:
             std::printf("zorbalin-exporter %s\n", ZB_VERSION);
-            return 0;
+            return exit_status::kAnswered;
         case ParsedCommandLine::Action::UsageError:
-            std::fprintf(stderr, "zorbalin-exporter: %s (see --help)\n", parsed.problem.c_str());
-            return 64;
+            Complain(parsed.problem + " (see --help)");
+            return exit_status::kUsage;
         case ParsedCommandLine::Action::Run:
             break;
     }
@@ -34,21 +50,27 @@ int main(int argc, char** argv) {
                                   .playerMetrics = options.playerMetrics,
                                   .targets = {}};
         if (!options.targetsFile.empty()) {
-            settings.targets = LoadTargetList(options.targetsFile);
+            // A list that cannot be read is the user's to fix, as
+            // zorbalin-query's --list is.
+            try {
+                settings.targets = LoadTargetList(options.targetsFile);
+            } catch (const Failure& failure) {
+                Complain(failure.message());
+                return exit_status::kUsage;
+            }
         }
         Exporter exporter(std::move(settings));
         HttpServer server(exporter, options.maxConcurrentProbes);
         const int port = server.bind(options.listen);
         // The one line a service manager's journal and the tests read.
-        std::fprintf(stderr, "zorbalin-exporter: listening on %s:%d\n", options.listen.host.c_str(),
-                     port);
-        std::fflush(stderr);
+        Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" +
+                 std::to_string(port));
         server.serve();
-        return 0;
+        return exit_status::kAnswered;
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "zorbalin-exporter: %s\n", failure.message().c_str());
+        Complain(failure.message());
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zorbalin-exporter: %s\n", failure.what());
+        Complain(cp1250::FromUtf8(failure.what()));
     }
-    return 1;
+    return exit_status::kCannotServe;
 }

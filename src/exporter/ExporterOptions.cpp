@@ -1,8 +1,11 @@
 #include "exporter/ExporterOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
+
+#include "exporter/Exposition.h"
+#include "query/ExitStatus.h"
 
 namespace {
 
@@ -24,108 +27,175 @@ std::optional<std::chrono::milliseconds> Seconds(const std::string& text, double
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(*seconds * 1000)));
 }
 
+std::string SecondsText(std::chrono::milliseconds time) {
+    return FormatValue(static_cast<double>(time.count()) / 1000);
+}
+
+using Action = ParsedCommandLine::Action;
+
+// One option: how it is written, what the help says of it and what it does.
+// Both the parsing and the help are made from the table below.
+struct Option {
+    const char* name;
+    const char* shortName;  // nullptr: none
+    const char* value;      // as the help names it; nullptr: the option takes none
+    const char* help;
+    // The default as the help shows it; nullptr: the help shows none.
+    std::string (*shown)(const ExporterOptions& defaults);
+    // Run for an option that sets something; the others end the parsing.
+    Action action;
+    // Takes the value (empty for an option without one); false when it
+    // cannot be used.
+    bool (*set)(ExporterOptions& options, const std::string& value);
+};
+
+const Option kOptions[] = {
+    {"--web.listen-address", nullptr, "HOST:PORT",
+     "where to listen for HTTP; 127.0.0.1 is this machine only, :PORT listens on every "
+     "interface and [IPv6]:PORT on an IPv6 address",
+     [](const ExporterOptions& o) { return o.listen.host + ":" + std::to_string(o.listen.port); },
+     Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         std::string problem;
+         const std::optional<ListenAddress> address = ParseListenAddress(value, problem);
+         if (address) {
+             o.listen = *address;
+         }
+         return address.has_value();
+     }},
+    {"--targets", nullptr, "FILE",
+     "probe only the servers in FILE, a server list like Zorbalin's config.cfg (a name ending "
+     "in .cfg) or one HOST[:PORT] a line; other targets are refused with 403",
+     [](const ExporterOptions&) { return std::string("any target"); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         o.targetsFile = value;
+         return !value.empty();
+     }},
+    {"--probe.max-concurrent", nullptr, "N", "probes running at once, 1 to 1000; more get 503",
+     [](const ExporterOptions& o) { return std::to_string(o.maxConcurrentProbes); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         const std::optional<double> n = Number(value);
+         if (!n || *n < 1 || *n > 1000 || *n != std::floor(*n)) {
+             return false;
+         }
+         o.maxConcurrentProbes = static_cast<int>(*n);
+         return true;
+     }},
+    {"--probe.timeout", nullptr, "SECONDS", "the longest a probe waits for the answer, 0.001 to 60",
+     [](const ExporterOptions& o) { return SecondsText(o.timeouts.longest); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         const auto timeout = Seconds(value, 0.001, 60);
+         if (timeout) {
+             o.timeouts.longest = *timeout;
+         }
+         return timeout.has_value();
+     }},
+    {"--timeout-offset", nullptr, "SECONDS",
+     "taken off Prometheus' scrape time-out for the probe's own, 0 to 60",
+     [](const ExporterOptions& o) { return SecondsText(o.timeouts.offset); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         const auto offset = Seconds(value, 0, 60);
+         if (offset) {
+             o.timeouts.offset = *offset;
+         }
+         return offset.has_value();
+     }},
+    {"--probe.player-metrics", nullptr, nullptr,
+     "also export kills, deaths and ping of every player. WARNING: this makes series per "
+     "nick; every nick ever seen stays in Prometheus' storage for its retention time, so busy "
+     "servers make very many series. Leave it off unless you need it.",
+     nullptr, Action::Run,
+     [](ExporterOptions& o, const std::string&) {
+         o.playerMetrics = true;
+         return true;
+     }},
+    {"--help", "-h", nullptr, "print this help and exit", nullptr, Action::Help, nullptr},
+    {"--version", nullptr, nullptr, "print the version and exit", nullptr, Action::Version,
+     nullptr},
+};
+
+// `text` in lines within 79 columns, each indented by 8.
+std::string Wrapped(const std::string& text) {
+    constexpr std::size_t kWidth = 79;
+    const std::string indent(8, ' ');
+    std::string lines;
+    std::string line = indent;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        end = end == std::string::npos ? text.size() : end;
+        const std::string word = text.substr(start, end - start);
+        if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+            lines += line + "\n";
+            line = indent;
+        } else if (line.size() > indent.size()) {
+            line += ' ';
+        }
+        line += word;
+        start = end + 1;
+    }
+    return lines + line + "\n";
+}
+
 }  // namespace
 
 std::string ExporterHelp() {
-    return "Usage: zorbalin-exporter [OPTION]...\n"
-           "Prometheus exporter for IGI 2: Covert Strike dedicated servers. Prometheus\n"
-           "scrapes /probe?target=HOST[:PORT] (port 26001 when left out); each scrape\n"
-           "asks that server for its status over UDP and answers with its metrics.\n"
-           "/metrics gives the exporter's own metrics.\n"
-           "\n"
-           "  --web.listen-address=HOST:PORT\n"
-           "        where to listen for HTTP (default 127.0.0.1:9947, this machine only;\n"
-           "        :9947 listens on every interface)\n"
-           "  --targets=FILE\n"
-           "        probe only the servers in FILE, a server list like Zorbalin's\n"
-           "        config.cfg (a name ending in .cfg) or one HOST[:PORT] a line;\n"
-           "        other targets are refused with 403 (default: any target)\n"
-           "  --probe.max-concurrent=N\n"
-           "        probes running at once, 1 to 1000 (default 100); more get 503\n"
-           "  --probe.timeout=SECONDS\n"
-           "        the longest a probe waits for the answer (default 5)\n"
-           "  --timeout-offset=SECONDS\n"
-           "        taken off Prometheus' scrape time-out for the probe's own\n"
-           "        (default 0.5)\n"
-           "  --probe.player-metrics\n"
-           "        also export kills, deaths and ping of every player. WARNING: this\n"
-           "        makes series per nick; every nick ever seen stays in Prometheus'\n"
-           "        storage for its retention time, so busy servers make very many\n"
-           "        series. Leave it off unless you need it.\n"
-           "  -h, --help     this help\n"
-           "  --version      the version\n";
+    std::string help =
+        "Usage: zorbalin-exporter [OPTION]...\n"
+        "Prometheus exporter for IGI 2: Covert Strike dedicated servers. Prometheus\n"
+        "scrapes /probe?target=HOST[:PORT] (port 26001 when left out); each scrape\n"
+        "asks that server for its status over UDP and answers with its metrics.\n"
+        "/metrics gives the exporter's own metrics.\n"
+        "\n";
+    const ExporterOptions defaults;
+    for (const Option& option : kOptions) {
+        help += "  ";
+        if (option.shortName) {
+            help += std::string(option.shortName) + ", ";
+        }
+        help += option.name;
+        if (option.value) {
+            help += std::string("=") + option.value;
+        }
+        help += "\n";
+        std::string text = option.help;
+        if (option.shown) {
+            text += " (default: " + option.shown(defaults) + ")";
+        }
+        help += Wrapped(text);
+    }
+    return help + "\n" + ExitStatusHelp(Program::Exporter, "Exit status:");
 }
 
 ParsedCommandLine ParseExporterCommandLine(const std::vector<std::string>& arguments) {
     ParsedCommandLine parsed;
-    ExporterOptions& options = parsed.options;
-    const auto fail = [&parsed](std::string problem) {
-        parsed.action = ParsedCommandLine::Action::UsageError;
-        parsed.problem = std::move(problem);
+    const auto fail = [&parsed](const std::string& problem) {
+        parsed.action = Action::UsageError;
+        // The arguments are UTF-8; the message is ours, in Windows-1250.
+        parsed.problem = cp1250::FromUtf8(problem);
         return parsed;
-    };
-    using Setter = std::function<bool(const std::string&)>;
-    const std::vector<std::pair<std::string, Setter>> valued = {
-        {"--web.listen-address",
-         [&](const std::string& value) {
-             std::string problem;
-             const std::optional<ListenAddress> address = ParseListenAddress(value, problem);
-             if (address) {
-                 options.listen = *address;
-             }
-             return address.has_value();
-         }},
-        {"--targets",
-         [&](const std::string& value) {
-             options.targetsFile = value;
-             return !value.empty();
-         }},
-        {"--probe.max-concurrent",
-         [&](const std::string& value) {
-             const std::optional<double> n = Number(value);
-             if (!n || *n < 1 || *n > 1000 || *n != std::floor(*n)) {
-                 return false;
-             }
-             options.maxConcurrentProbes = static_cast<int>(*n);
-             return true;
-         }},
-        {"--probe.timeout",
-         [&](const std::string& value) {
-             const auto timeout = Seconds(value, 0.001, 60);
-             if (timeout) {
-                 options.timeouts.longest = *timeout;
-             }
-             return timeout.has_value();
-         }},
-        {"--timeout-offset",
-         [&](const std::string& value) {
-             const auto offset = Seconds(value, 0, 60);
-             if (offset) {
-                 options.timeouts.offset = *offset;
-             }
-             return offset.has_value();
-         }},
     };
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "-h" || argument == "--help") {
-            parsed.action = ParsedCommandLine::Action::Help;
-            return parsed;
-        }
-        if (argument == "--version") {
-            parsed.action = ParsedCommandLine::Action::Version;
-            return parsed;
-        }
-        if (argument == "--probe.player-metrics") {
-            options.playerMetrics = true;
-            continue;
-        }
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const auto option = std::find_if(valued.begin(), valued.end(),
-                                         [&](const auto& entry) { return entry.first == name; });
-        if (option == valued.end()) {
+        const Option* const option =
+            std::find_if(std::begin(kOptions), std::end(kOptions), [&](const Option& o) {
+                return name == o.name || (o.shortName && name == o.shortName);
+            });
+        if (option == std::end(kOptions)) {
             return fail("unknown option '" + argument + "'");
+        }
+        if (!option->value) {
+            if (equals != std::string::npos) {
+                return fail(name + " takes no value");
+            }
+            if (option->action != Action::Run) {
+                parsed.action = option->action;
+                return parsed;
+            }
+            option->set(parsed.options, {});
+            continue;
         }
         std::string value;
         if (equals != std::string::npos) {
@@ -135,7 +205,7 @@ ParsedCommandLine ParseExporterCommandLine(const std::vector<std::string>& argum
         } else {
             return fail(name + " needs a value");
         }
-        if (!option->second(value)) {
+        if (!option->set(parsed.options, value)) {
             return fail("bad value '" + value + "' for " + name);
         }
     }

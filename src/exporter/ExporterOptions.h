@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "exporter/Exporter.h"
 #include "exporter/HttpServer.h"
 
@@ -23,10 +24,10 @@ struct ParsedCommandLine {
     enum class Action { Run, Help, Version, UsageError };
     Action action = Action::Run;
     ExporterOptions options;
-    std::string problem;  // for UsageError, one line
+    Text problem;  // for UsageError, one line (Windows-1250, as every message of ours)
 };
 
 ParsedCommandLine ParseExporterCommandLine(const std::vector<std::string>& arguments);
 
-// The --help text.
+// The --help text: the options and the exit statuses.
 std::string ExporterHelp();

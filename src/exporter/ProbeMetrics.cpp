@@ -1,5 +1,6 @@
 #include "exporter/ProbeMetrics.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -104,27 +105,28 @@ void PlayerMetrics(const ProbeReport& report, Exposition& out) {
 }  // namespace
 
 const std::vector<std::string>& FailureKinds() {
-    static const std::vector<std::string> kinds = {
-        "no_answer", "port_unreachable", "bad_reply", "bad_address", "network_error",
-    };
+    static const std::vector<std::string> kinds = [] {
+        std::vector<std::string> distinct;
+        for (const FailureLabel& row : kFailureLabels) {
+            if (std::find(distinct.begin(), distinct.end(), row.kind) == distinct.end()) {
+                distinct.emplace_back(row.kind);
+            }
+        }
+        return distinct;
+    }();
     return kinds;
 }
 
-std::optional<std::string> FailureKind(int exitStatus) {
-    switch (exitStatus) {
-        case exit_status::kAnswered:
-            return std::nullopt;
-        case exit_status::kNoAnswer:
-            return "no_answer";
-        case exit_status::kUnreachable:
-            return "port_unreachable";
-        case exit_status::kBadReply:
-            return "bad_reply";
-        case exit_status::kUsage:
-            return "bad_address";
-        default:
-            return "network_error";
+std::optional<std::string> FailureKind(const QueryOutcome& outcome) {
+    if (outcome.answered()) {
+        return std::nullopt;
     }
+    for (const FailureLabel& row : kFailureLabels) {
+        if (row.failure == *outcome.failure) {
+            return row.kind;
+        }
+    }
+    return "network_error";  // not reached: every failure has its row
 }
 
 std::optional<std::int64_t> SecondsOfClock(const Text& clock) {
@@ -156,7 +158,7 @@ std::optional<std::int64_t> SecondsOfClock(const Text& clock) {
 
 std::string ProbeExpositionText(const ProbeReport& report) {
     Exposition out;
-    const std::optional<std::string> failure = FailureKind(report.result.outcome.status);
+    const std::optional<std::string> failure = FailureKind(report.result.outcome);
     out.family("probe_success", Type::Gauge, "Whether the server answered with a status reply.");
     out.sample("probe_success", failure ? 0 : 1);
     out.family("probe_duration_seconds", Type::Gauge, "How long the probe took.");

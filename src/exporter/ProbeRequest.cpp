@@ -31,7 +31,7 @@ std::optional<ServerAddress> ProbeTarget(const std::string& target, std::string&
         return static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '\x7f';
     });
     if (oddCharacter) {
-        problem = "the target is no HOST[:PORT]";
+        problem = "the target is not of the form HOST[:PORT]";
         return std::nullopt;
     }
     Text reason;

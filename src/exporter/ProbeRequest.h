@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/ServerAddress.h"
+#include "query/ServerAddress.h"
 
 // How long a probe may wait, from Prometheus' scrape time-out.
 struct ProbeTimeouts {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ServerAddress.h"
+#include "query/ServerAddress.h"
 
 // The servers an exporter may probe. With a list, a /probe for any other
 // address is refused, so an exporter that others can reach cannot be made to

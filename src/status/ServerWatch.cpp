@@ -11,14 +11,33 @@ void Notify(WatchDecision& decision, NotificationKind kind, std::vector<Text> ni
     decision.notifications.push_back({.kind = kind, .nicks = std::move(nicks)});
 }
 
-std::vector<Text> Joined(const std::vector<Text>& before, const std::vector<WatchedPlayer>& now) {
-    std::vector<Text> nicks;
+// Who is new since the previous answer joins those not told yet; someone who
+// left and came back in the meantime is told once.
+void AddJoins(std::vector<WatchedPlayer>& untold, const std::vector<Text>& before,
+              const std::vector<WatchedPlayer>& now) {
     for (const WatchedPlayer& player : now) {
-        if (std::find(before.begin(), before.end(), player.id) == before.end()) {
-            nicks.push_back(player.nick);
+        if (std::find(before.begin(), before.end(), player.id) == before.end() &&
+            std::find(untold.begin(), untold.end(), player) == untold.end()) {
+            untold.push_back(player);
         }
     }
-    return nicks;
+}
+
+void TellJoinsWhenDue(WatchMemory& memory, WatchDecision& decision, WatchClock::time_point now) {
+    if (memory.untoldJoins.empty()) {
+        return;
+    }
+    if (memory.lastJoinNotice && now - *memory.lastJoinNotice < kJoinNoticeQuietPeriod) {
+        return;
+    }
+    std::vector<Text> nicks;
+    nicks.reserve(memory.untoldJoins.size());
+    for (const WatchedPlayer& player : memory.untoldJoins) {
+        nicks.push_back(player.nick);
+    }
+    memory.untoldJoins.clear();
+    memory.lastJoinNotice = now;
+    Notify(decision, NotificationKind::PlayersJoined, std::move(nicks));
 }
 
 std::vector<Text> Ids(const std::vector<WatchedPlayer>& players) {
@@ -37,10 +56,7 @@ void TakeAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome&
         memory.down = false;
         Notify(decision, NotificationKind::AnswersAgain);
     } else if (memory.knowsPlayers) {
-        std::vector<Text> nicks = Joined(memory.answeredIds, current.players);
-        if (!nicks.empty()) {
-            Notify(decision, NotificationKind::PlayersJoined, std::move(nicks));
-        }
+        AddJoins(memory.untoldJoins, memory.answeredIds, current.players);
     }
     memory.knowsPlayers = true;
     memory.answeredIds = Ids(current.players);
@@ -48,15 +64,17 @@ void TakeAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome&
 }
 
 void TakeNoAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome& current) {
-    if (memory.unansweredPolls < kUnansweredPollsUntilDown) {
+    if (memory.unansweredPolls < kPollsWithoutAnswerUntilDown) {
         ++memory.unansweredPolls;
     }
     if (memory.down) {
         return;
     }
-    if (current.crashNoticed || memory.unansweredPolls >= kUnansweredPollsUntilDown) {
+    if (current.crashNoticed || memory.unansweredPolls >= kPollsWithoutAnswerUntilDown) {
         memory.down = true;
         memory.knowsPlayers = false;
+        // Joins before a crash are stale news by the comeback.
+        memory.untoldJoins.clear();
         Notify(decision, NotificationKind::StoppedAnswering);
     }
 }
@@ -77,7 +95,8 @@ WatchShown Shown(const WatchMemory& memory, const PollOutcome& current) {
 
 }  // namespace
 
-WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current) {
+WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current,
+                          WatchClock::time_point now) {
     WatchDecision decision;
     WatchMemory memory = current.serverChanged ? WatchMemory{} : previous;
     // After a pause the players may have changed unseen.
@@ -95,6 +114,8 @@ WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& curren
         case PollResult::NotPolled:
             break;
     }
+    // Any outcome may be the first after the quiet period, a pause too.
+    TellJoinsWhenDue(memory, decision, now);
     decision.shown = Shown(memory, current);
     decision.memory = std::move(memory);
     return decision;
@@ -112,7 +133,38 @@ bool IsWanted(const WatchNotification& notification, const NotificationSwitches&
     return false;
 }
 
-NotificationTexts NotificationText(const WatchNotification& notification, const Text& serverName) {
+namespace {
+
+// Control characters are dropped: the C0 ones, DEL and the C1 ones that
+// Windows-1250 keeps in its five unassigned bytes.
+Text WithoutControls(const Text& text) {
+    Text plain;
+    plain.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool control = byte < 0x20 || byte == 0x7f || byte == 0x81 || byte == 0x83 ||
+                             byte == 0x88 || byte == 0x90 || byte == 0x98;
+        if (!control) {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
+Text NamedNick(const Text& nick) {
+    Text named = WithoutControls(nick);
+    if (named.size() > kNickLengthNamed) {
+        named.resize(kNickLengthNamed - 1);
+        named += PL("…");
+    }
+    return named;
+}
+
+}  // namespace
+
+NotificationTexts NotificationText(const WatchNotification& notification,
+                                   const Text& listedServerName) {
+    const Text serverName = WithoutControls(listedServerName);
     switch (notification.kind) {
         case NotificationKind::StoppedAnswering:
             return {Tr("Tray", "Serwer nie odpowiada"),
@@ -122,8 +174,15 @@ NotificationTexts NotificationText(const WatchNotification& notification, const 
                     WithArg(Tr("Tray", "Serwer %1 znów odpowiada."), serverName)};
         case NotificationKind::PlayersJoined: {
             Text names;
-            for (const Text& nick : notification.nicks) {
-                names += (names.empty() ? "" : ", ") + nick;
+            const std::size_t named = std::min(notification.nicks.size(), kJoinedNicksNamed);
+            for (std::size_t i = 0; i < named; ++i) {
+                names += (i == 0 ? "" : ", ") + NamedNick(notification.nicks[i]);
+            }
+            if (named < notification.nicks.size()) {
+                names = WithArgs(
+                    Tr("Tray", "%1 i jeszcze %2"),
+                    {names,
+                     IntToText(static_cast<std::int64_t>(notification.nicks.size() - named))});
             }
             if (notification.nicks.size() == 1) {
                 return {Tr("Tray", "Nowy gracz"),

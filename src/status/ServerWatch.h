@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -19,6 +21,7 @@ enum class PollResult { NotPolled, Answer, NoAnswer, Failure };
 struct WatchedPlayer {
     Text id;
     Text nick;
+    bool operator==(const WatchedPlayer&) const = default;
 };
 
 struct PollOutcome {
@@ -27,7 +30,8 @@ struct PollOutcome {
     // server's order.
     std::optional<ServerStatus> status{};
     std::vector<WatchedPlayer> players{};
-    // The poll's failure count after the poll, as the window counts it.
+    // The poll's failure count after the poll, as the window counts it. This
+    // and `paused` are filled in by the window, for every outcome alike.
     std::int32_t failureCount = 0;
     // The poll wrote the crash line.
     bool crashNoticed = false;
@@ -42,7 +46,7 @@ enum class WatchShown {
     Waiting,       // no answer yet from the chosen server
     Answering,     // the last poll was answered
     NotAnswering,  // polls going unanswered or failing, not yet six in a row
-    Down,          // the crash line, or six polls in a row without an answer
+    Down,          // the crash line, or kPollsWithoutAnswerUntilDown in a row
     Paused,        // polling paused by the user
 };
 
@@ -53,6 +57,17 @@ struct WatchNotification {
     std::vector<Text> nicks{};  // PlayersJoined: who joined, in the server's order
     bool operator==(const WatchNotification&) const = default;
 };
+
+// Polls in a row without an answer after which the server counts as down: at
+// the sixth failure in a row the window writes the crash line and pauses, and
+// the watcher counts silent polls alike.
+inline constexpr int kPollsWithoutAnswerUntilDown = 6;
+
+// Join notices come at most once in this period; the joins in between are
+// told together in the next one.
+inline constexpr std::chrono::seconds kJoinNoticeQuietPeriod{30};
+
+using WatchClock = std::chrono::steady_clock;
 
 // What the watcher keeps from one outcome to the next.
 struct WatchMemory {
@@ -67,6 +82,10 @@ struct WatchMemory {
     bool down = false;
     // The chosen server answered at least once.
     bool answered = false;
+    // Joins not told yet, for the quiet period after the last join notice
+    // has not passed; and when that notice went out.
+    std::vector<WatchedPlayer> untoldJoins{};
+    std::optional<WatchClock::time_point> lastJoinNotice{};
     bool operator==(const WatchMemory&) const = default;
 };
 
@@ -77,11 +96,9 @@ struct WatchDecision {
     std::vector<WatchNotification> notifications{};
 };
 
-// Polls in a row without an answer after which the server counts as stopped,
-// as six failures in a row make the window note a crash.
-inline constexpr int kUnansweredPollsUntilDown = 6;
-
-WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current);
+// `now` is when the outcome came, for the pace of join notices.
+WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current,
+                          WatchClock::time_point now);
 
 // Which kinds the user wants; joins are off until switched on.
 struct NotificationSwitches {
@@ -92,7 +109,15 @@ struct NotificationSwitches {
 
 bool IsWanted(const WatchNotification& notification, const NotificationSwitches& switches);
 
+// A join notice names at most this many players, then tells how many more.
+inline constexpr std::size_t kJoinedNicksNamed = 5;
+// Longer nicks are cut in a notice.
+inline constexpr std::size_t kNickLengthNamed = 32;
+
 // The texts of a notification; the server is named as the user listed it.
+// Plain text: whatever came from the server or the server list is put in
+// without its control characters (a NUL would end the text early). Markup,
+// where the system reads it, is the notification's sender to escape.
 struct NotificationTexts {
     Text title;
     Text body;

@@ -7,6 +7,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct HelpCase {
     const char* program;
@@ -26,9 +27,7 @@ TEST(ProgramHelp, HelpListsTheOptionsAndExitStatusesAndVersionTheProjectsVersion
           "--timeout <MS>", "Exit status", "  3   login refused", "  64  bad usage"}},
     };
     for (const HelpCase& c : cases) {
-        // --help-all is offered beside --help; the programs have no Qt
-        // options to add, so both show the same help.
-        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--help-all")}) {
+        for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
             ProgramRun help(c.program, {option});
             const std::string shown = std::string(c.name) + " " + option.toStdString();
             EXPECT_EQ(help.exitStatus(), 0) << shown;
@@ -37,7 +36,16 @@ TEST(ProgramHelp, HelpListsTheOptionsAndExitStatusesAndVersionTheProjectsVersion
             for (const char* mention : c.mentions) {
                 EXPECT_THAT(help.out(), HasSubstr(mention)) << shown;
             }
+            // Our own words for help and version; Qt's would promise a
+            // --help-all for Qt options that these programs do not take.
+            EXPECT_THAT(help.out(), HasSubstr("-h, --help")) << shown;
+            EXPECT_THAT(help.out(), HasSubstr("Show this help and exit.")) << shown;
+            EXPECT_THAT(help.out(), HasSubstr("Show the version and exit.")) << shown;
+            EXPECT_THAT(help.out(), Not(HasSubstr("help-all"))) << shown;
+            EXPECT_THAT(help.out(), Not(HasSubstr("Displays"))) << shown;
         }
+        ProgramRun helpAll(c.program, {QStringLiteral("--help-all")});
+        EXPECT_EQ(helpAll.exitStatus(), 64) << c.name << " --help-all is no option of ours";
 
         ProgramRun version(c.program, {QStringLiteral("--version")});
         EXPECT_EQ(version.exitStatus(), 0) << c.name;

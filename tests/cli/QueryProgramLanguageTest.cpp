@@ -71,7 +71,7 @@ TEST(QueryProgramLanguage, EnglishLinesNameEverySettingAndBothTeams) {
     ASSERT_EQ(query.exitStatus(), 0) << query.err();
     const std::vector<std::string> lines = query.outLines();
     for (const char* start :
-         {"Name: ", "Port: ", "Map: ", "Game type: ", "Players: ", "Time on map: ",
+         {"Name: ", "Port: ", "Map: ", "Game type: ", "Players: ", "Time left: ",
           "Auto team balance: ", "Dedicated server: ", "Password protected: ", "IGI - rounds won: ",
           "Consp - rounds won: "}) {
         EXPECT_THAT(lines, Contains(StartsWith(start))) << query.out();

@@ -182,7 +182,7 @@ TEST(QueryProgram, NoAnswerOrOneThatCannotBeReadEndsWithItsStatusAndSaysWhy) {
         {"silent", [](auto& s) { s.setSilent(true); }, 1, "no answer within 200 ms"},
         {"stopped", [](auto& s) { s.stop(); }, 2, "port unreachable"},
         {"garbage", [](auto& s) { s.setStatusOverride(Text("HTTP/1.1 400 Bad Request")); }, 4,
-         "the reply is no status reply that can be read"},
+         "the reply is not a readable status reply"},
         {"too short to be an answer", [](auto& s) { s.setStatusOverride(Text("\\final\\")); }, 4,
          "the reply of 7 bytes is too short to be a status reply"},
         {"oversize datagram", [](auto& s) { s.setStatusOverride(Text(9000, 'x')); }, 4,
@@ -191,12 +191,12 @@ TEST(QueryProgram, NoAnswerOrOneThatCannotBeReadEndsWithItsStatusAndSaysWhy) {
          [](auto& s) {
              s.setStatusOverride(StatusReplyBuilder().addPlayers(3).countSays("4").build());
          },
-         4, "the reply is no status reply that can be read"},
+         4, "the reply is not a readable status reply"},
         {"a player count that is no number",
          [](auto& s) {
              s.setStatusOverride(StatusReplyBuilder().addPlayers(3).countSays("3a").build());
          },
-         4, "the reply is no status reply that can be read"},
+         4, "the reply is not a readable status reply"},
     };
     for (const FailureCase& c : cases) {
         standin::StandinServer server;

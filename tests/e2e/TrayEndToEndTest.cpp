@@ -11,11 +11,15 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <csignal>
 #include <memory>
@@ -118,6 +122,43 @@ private:
     QProcess m_process;
     QString m_output;
 };
+
+// What dunst shows of its notifications, newest first: each one's text as
+// its markup reads, the markup taken away ("" where the markup is broken).
+// Dunst keeps a notification in its history once closed, so all are closed.
+std::vector<QString> DunstShows() {
+    QProcess close;
+    close.start(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
+    close.waitForFinished(kPartsStartMs);
+    std::vector<QString> shown;
+    (void)QTest::qWaitFor(
+        [&] {
+            QProcess history;
+            history.start(QStringLiteral("dunstctl"), {QStringLiteral("history")});
+            history.waitForFinished(kPartsStartMs);
+            const QJsonArray entries = QJsonDocument::fromJson(history.readAllStandardOutput())
+                                           .object()[QStringLiteral("data")]
+                                           .toArray()
+                                           .at(0)
+                                           .toArray();
+            shown.clear();
+            for (const QJsonValue& entry : entries) {
+                const QString markup =
+                    entry[QStringLiteral("message")][QStringLiteral("data")].toString();
+                QXmlStreamReader reader(QStringLiteral("<m>") + markup + QStringLiteral("</m>"));
+                QString text;
+                while (!reader.atEnd()) {
+                    if (reader.readNext() == QXmlStreamReader::Characters) {
+                        text += reader.text();
+                    }
+                }
+                shown.push_back(reader.hasError() ? QString() : text);
+            }
+            return !shown.empty();
+        },
+        kOnTheBusMs);
+    return shown;
+}
 
 // igi2-standin as a process, started and driven as its user would: SIGUSR1
 // toggles silence, SIGUSR2 closes and reopens its port, and its input takes
@@ -223,13 +264,17 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
     EXPECT_TRUE(tooltip().contains(QStringLiteral("Stand-in"))) << tooltip().toStdString();
     EXPECT_EQ(tray->shown(), WatchShown::Answering);
 
-    // Joins switched on: Zenek's arrival is told, once, by name.
+    // Joins switched on: the arrival of another <Snajper> is told, once, by
+    // name, as it is: the body is markup to dunst.
     tray->joinsSwitch()->setChecked(true);
-    server.command("join Zenek");
+    server.command("join <Snajper>");
     ASSERT_TRUE(bus.reaches(1, kPollMs));
     EXPECT_EQ(bus.sent()[0].title, QStringLiteral("Nowy gracz"));
-    EXPECT_TRUE(bus.sent()[0].body.contains(QStringLiteral("Zenek")))
+    EXPECT_TRUE(bus.sent()[0].body.contains(QStringLiteral("&lt;Snajper&gt;")))
         << bus.sent()[0].body.toStdString();
+    const std::vector<QString> shown = DunstShows();
+    ASSERT_FALSE(shown.empty()) << "dunst has shown nothing";
+    EXPECT_EQ(shown[0].toStdString(), "Nowy gracz\nDo serwera Stand-in dołączył <Snajper>.");
 
     // Joins switched off: Ola comes unannounced.
     tray->joinsSwitch()->setChecked(false);

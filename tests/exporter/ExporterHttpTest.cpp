@@ -170,7 +170,7 @@ TEST(ExporterHttp, ProbesPastTheBoundGet503WhileMetricsStillAnswer) {
         changed.notify_all();
         changed.wait(lock, [&] { return release; });
         QueryResult result;
-        result.outcome.status = exit_status::kNoAnswer;
+        result.outcome = {QueryFailure::NoAnswer, "silence"};
         return result;
     });
 

@@ -2,6 +2,9 @@
 // the target parameter and Prometheus' scrape time-out header.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "exporter/ExporterOptions.h"
 #include "exporter/ProbeMetrics.h"
 #include "exporter/ProbeRequest.h"
@@ -164,6 +167,7 @@ TEST(ExporterCommandLine, RefusesWhatItCannotUse) {
         {{"--timeout-offset=-1"}, "a negative offset"},
         {{"--targets"}, "a value missing"},
         {{"--verbose"}, "an unknown option"},
+        {{"--probe.player-metrics=yes"}, "a flag takes no value"},
         {{"127.0.0.1:26001"}, "targets come from Prometheus, not the command line"},
     };
     for (const Case& c : cases) {
@@ -183,6 +187,33 @@ TEST(ExporterCommandLine, HelpWarnsAboutPerPlayerSeries) {
     ASSERT_NE(option, std::string::npos);
     EXPECT_NE(help.find("WARNING", option), std::string::npos);
     EXPECT_NE(help.find("series per nick", option), std::string::npos);
+}
+
+// The help and the parser come from one table: every option the help shows
+// is one the parser takes, and the defaults it shows are the parser's.
+TEST(ExporterCommandLine, TheHelpShowsTheOptionsAndDefaultsTheParserHas) {
+    const std::string help = ExporterHelp();
+    const std::regex option(R"(\n  (-h, )?(--[a-z.-]+)(=[A-Z:]+)?\n)");
+    int shown = 0;
+    for (std::sregex_iterator it(help.begin(), help.end(), option), none; it != none; ++it) {
+        ++shown;
+        const std::string name = (*it)[2];
+        const bool valued = (*it)[3].matched;
+        const ParsedCommandLine parsed =
+            ParseExporterCommandLine({"zorbalin-exporter", valued ? name + "=x" : name});
+        EXPECT_EQ(parsed.problem.find("unknown option"), std::string::npos) << name;
+    }
+    EXPECT_EQ(shown, 8) << help;
+    const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
+    const std::vector<std::string> shownDefaults = {
+        "(default: " + defaults.listen.host + ":" + std::to_string(defaults.listen.port) + ")",
+        "(default: " + std::to_string(defaults.maxConcurrentProbes) + ")",
+    };
+    // The help's lines joined again where they were wrapped.
+    const std::string flowing = std::regex_replace(help, std::regex("\n {8}"), " ");
+    for (const std::string& shownDefault : shownDefaults) {
+        EXPECT_NE(flowing.find(shownDefault), std::string::npos) << shownDefault;
+    }
 }
 
 TEST(TargetList, APlainListAllowsItsServersOnly) {

@@ -1,14 +1,12 @@
 // The exposition text of a probe and of the exporter itself: the values of
-// the decoded reply, label values whatever a server sends, and every text
-// accepted by promtool.
+// the decoded reply, label values whatever a server sends, and the failure
+// kinds. That promtool accepts the texts is ExpositionPromtoolTest's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli/ExitStatus.h"
 #include "exporter/Exporter.h"
 #include "exporter/Exposition.h"
 #include "exporter/ProbeMetrics.h"
-#include "exporter/Promtool.h"
 #include "support/StatusReplyBuilder.h"
 
 namespace {
@@ -41,7 +39,6 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
         .addPlayer({.nick = "Ola", .kills = "5", .deaths = "2", .ping = "60", .team = "1"})
         .addPlayer({.nick = "Ela", .kills = "0", .deaths = "0", .ping = "80", .team = "1"});
     const std::string text = Exposed(Decoded(reply.build()), false);
-    EXPECT_TRUE(PassesPromtool(text));
     EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
     EXPECT_THAT(text, HasSubstr("\nprobe_duration_seconds 0.0125\n"));
     EXPECT_THAT(text, HasSubstr("\nprobe_timeout_seconds 4.5\n"));
@@ -73,7 +70,6 @@ TEST(ProbeExposition, PerPlayerSeriesWhenAskedWhateverTheNicks) {
                     .key = "player_0"})
         .addPlayer({.nick = "Bez", .kills = "dużo", .deaths = "2", .ping = "x", .team = "1"});
     const std::string text = Exposed(Decoded(reply.build()), true);
-    EXPECT_TRUE(PassesPromtool(text)) << "a player listed twice makes no duplicate series";
     EXPECT_THAT(text,
                 HasSubstr("igi2_player_kills{player_id=\"0\",nick=\"Ala\",team=\"igi\"} 3\n"));
     EXPECT_THAT(text, HasSubstr("igi2_player_ping_seconds{player_id=\"1\",nick=\"Zły\\\"\\nNick\","
@@ -88,30 +84,37 @@ TEST(ProbeExposition, UnreadableServerValuesLeaveTheirMetricOut) {
     StatusReplyBuilder reply;
     reply.set("timeleft", "koniec").set("score_t0", "?").set("score_t1", "?");
     const std::string text = Exposed(Decoded(reply.build()), false);
-    EXPECT_TRUE(PassesPromtool(text));
     EXPECT_THAT(text, Not(HasSubstr("igi2_map_time_left_seconds")));
     EXPECT_THAT(text, Not(HasSubstr("igi2_team_rounds_won")));
     EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
 }
 
+// The kinds are what dashboards and alert rules select on: each failure of
+// the exchange keeps its label.
 TEST(ProbeExposition, AFailureSaysWhichKindAndNothingOfTheServer) {
     struct Case {
-        int status;
+        QueryFailure failure;
         const char* kind;
         const char* why;
     };
     const Case cases[] = {
-        {exit_status::kNoAnswer, "no_answer", "silence within the time-out"},
-        {exit_status::kUnreachable, "port_unreachable", "the server process is gone"},
-        {exit_status::kBadReply, "bad_reply", "garbage or an overlong reply"},
-        {exit_status::kUsage, "bad_address", "a host name that does not resolve"},
-        {exit_status::kNetworkFailure, "network_error", "any other socket failure"},
+        {QueryFailure::NoAnswer, "no_answer", "silence within the time-out"},
+        {QueryFailure::PortUnreachable, "port_unreachable", "the server process is gone"},
+        {QueryFailure::BadReply, "bad_reply", "garbage or an overlong reply"},
+        {QueryFailure::BadAddress, "bad_address", "a host name that does not resolve"},
+        {QueryFailure::TooLong, "network_error", "a datagram too long to send, never a query"},
+        {QueryFailure::Network, "network_error", "any other socket failure"},
     };
+    ASSERT_EQ(std::size(cases), std::size(kQueryFailures)) << "a case for every failure";
+    EXPECT_EQ(FailureKinds(),
+              (std::vector<std::string>{"no_answer", "port_unreachable", "bad_reply", "bad_address",
+                                        "network_error"}))
+        << "the kinds the manual page and the README name, in the metric's order";
     for (const Case& c : cases) {
         QueryResult result;
-        result.outcome = {c.status, "what went wrong"};
+        result.outcome = {c.failure, "what went wrong"};
+        EXPECT_EQ(FailureKind(result.outcome), c.kind) << c.why;
         const std::string text = Exposed(result, true);
-        EXPECT_TRUE(PassesPromtool(text)) << c.why;
         EXPECT_THAT(text, HasSubstr("\nprobe_success 0\n")) << c.why;
         EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"" + std::string(c.kind) + "\"} 1\n"))
             << c.why;
@@ -159,23 +162,19 @@ TEST(ExpositionLabels, EscapeWhatTheFormatNeedsAndKeepTheRest) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EscapeLabelValue(c.value), c.escaped) << c.why;
-        Exposition out;
-        out.family("igi2_test", Exposition::Type::Gauge, "A label value that needs care.");
-        out.sample("igi2_test", {{"value", c.value}}, 1);
-        EXPECT_TRUE(PassesPromtool(out.text())) << c.why;
     }
 }
 
 TEST(ExporterMetrics, CountProbesByOutcomeAndRefusals) {
-    int next = exit_status::kAnswered;
+    std::optional<QueryFailure> next;
     Exporter exporter({.timeouts = {},
                        .maxConcurrentProbes = 4,
                        .playerMetrics = false,
                        .targets = TargetList({{.host = "allowed", .port = 26001, .name = {}}})},
                       [&next](const ServerAddress&, std::chrono::milliseconds) {
                           QueryResult result;
-                          result.outcome.status = next;
-                          if (next == exit_status::kAnswered) {
+                          result.outcome.failure = next;
+                          if (!next) {
                               std::vector<Text> elements;
                               result.status = DecodeStatusReply(StatusReplyBuilder().build(),
                                                                 elements, result.players);
@@ -183,13 +182,12 @@ TEST(ExporterMetrics, CountProbesByOutcomeAndRefusals) {
                           return result;
                       });
     EXPECT_EQ(exporter.probe("allowed", "").httpStatus, 200);
-    next = exit_status::kUnreachable;
+    next = QueryFailure::PortUnreachable;
     EXPECT_EQ(exporter.probe("allowed:26001", "10").httpStatus, 200);
     EXPECT_EQ(exporter.probe("other", "").httpStatus, 403);
     EXPECT_EQ(exporter.probe(std::nullopt, "").httpStatus, 400);
     const ExporterAnswer answer = exporter.metrics();
     EXPECT_EQ(answer.contentType, kExpositionContentType);
-    EXPECT_TRUE(PassesPromtool(answer.body));
     const std::string& text = answer.body;
     EXPECT_THAT(text, HasSubstr("zorbalin_exporter_build_info{version=\"" ZB_VERSION "\"} 1\n"));
     EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probes_total{outcome=\"success\"} 1\n"));

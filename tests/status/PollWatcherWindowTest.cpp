@@ -12,7 +12,7 @@ using Player = StatusReplyBuilder::Player;
 class PollWatcher : public PollFixture {
 protected:
     void SetUp() override {
-        form->watchObserver = [this](const PollOutcome& o) { told.push_back(o); };
+        form->watchPolls([this](const PollOutcome& o) { told.push_back(o); });
     }
     std::vector<PollOutcome> told;
 };
@@ -73,9 +73,39 @@ TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
 }
 
 TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
-    form->watchObserver = [](const PollOutcome&) { throw Failure("the tray is gone"); };
+    form->watchPolls([](const PollOutcome&) { throw Failure("the tray is gone"); });
     tickWith(StatusReplyBuilder().build());
     EXPECT_EQ(state.failureCount, 0);
+    EXPECT_EQ(memo().size(), 11u);
+}
+
+// All the tray sees of the window: the pause button's caption and click, the
+// chosen server, and the window in front.
+TEST_F(PollWatcher, TheTraysViewOfTheWindow) {
+    WatchedWindow& watched = *form;
+    EXPECT_EQ(watched.serverName(), "Alfa");
+    EXPECT_EQ(watched.pauseCaption(), "Pauza");
+
+    watched.pauseOrResume();
+    EXPECT_EQ(watched.pauseCaption(), "Start");
+    EXPECT_FALSE(form->pollTimer.enabled());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].paused);
+    watched.pauseOrResume();
+    EXPECT_EQ(form->pauseButton.caption(), "Pauza");
+    EXPECT_TRUE(form->pollTimer.enabled());
+
+    form->show();
+    form->showMinimized();
+    watched.bringToFront();
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_TRUE(form->isVisible());
+
+    // Nobody watching: the poll runs as before.
+    told.clear();
+    watched.watchPolls(nullptr);
+    tickWith(StatusReplyBuilder().build());
+    EXPECT_TRUE(told.empty());
     EXPECT_EQ(memo().size(), 11u);
 }
 

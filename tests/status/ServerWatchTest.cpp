@@ -2,6 +2,7 @@
 // the current poll outcome; and the texts the user reads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace {
 
 using Kind = NotificationKind;
+using Seconds = std::chrono::seconds;
+
+// Any moment will do where the pace of join notices plays no part.
+const WatchClock::time_point kStart = WatchClock::time_point{} + std::chrono::hours(1);
 
 std::vector<WatchedPlayer> Players(
     std::initializer_list<std::pair<const char*, const char*>> list) {
@@ -62,7 +67,7 @@ class OneStep : public testing::TestWithParam<StepCase> {};
 
 TEST_P(OneStep, ShowsAndNotifies) {
     const StepCase& c = GetParam();
-    const WatchDecision decision = DecideWatch(c.previous, c.current);
+    const WatchDecision decision = DecideWatch(c.previous, c.current, kStart);
     EXPECT_EQ(decision.shown, c.shown) << c.reason;
     EXPECT_EQ(decision.notifications, c.notifications) << c.reason;
 }
@@ -174,7 +179,9 @@ TEST_P(Story, TellsEachChangeOnce) {
     ASSERT_EQ(c.outcomes.size(), c.told.size()) << c.reason;
     WatchMemory memory;
     for (std::size_t i = 0; i < c.outcomes.size(); ++i) {
-        const WatchDecision decision = DecideWatch(memory, c.outcomes[i]);
+        // Polls three seconds apart.
+        const WatchDecision decision =
+            DecideWatch(memory, c.outcomes[i], kStart + Seconds(3 * static_cast<int>(i)));
         std::vector<Kind> kinds;
         for (const WatchNotification& n : decision.notifications) {
             kinds.push_back(n.kind);
@@ -216,6 +223,83 @@ const StoryCase kStories[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Story, testing::ValuesIn(kStories));
 
+// Join notices at their pace: each step is an outcome at a second from the
+// start, and the nicks of the join notice it brings (none: empty).
+struct PacedStep {
+    int at;
+    PollOutcome outcome;
+    std::vector<Text> joined;
+};
+struct PaceCase {
+    const char* reason;
+    std::vector<PacedStep> steps;
+};
+
+class JoinPace : public testing::TestWithParam<PaceCase> {};
+
+TEST_P(JoinPace, OneNoticeAPeriodLosingNone) {
+    const PaceCase& c = GetParam();
+    WatchMemory memory;
+    for (const PacedStep& step : c.steps) {
+        const WatchDecision decision = DecideWatch(memory, step.outcome, kStart + Seconds(step.at));
+        std::vector<Text> joined;
+        for (const WatchNotification& n : decision.notifications) {
+            if (n.kind == Kind::PlayersJoined) {
+                joined = n.nicks;
+            }
+        }
+        EXPECT_EQ(joined, step.joined) << c.reason << ", at " << step.at << " s";
+        memory = decision.memory;
+    }
+}
+
+const PaceCase kPaces[] = {
+    {"joins within the period after a notice are told together once it is over",
+     {{0, Answer(Players({{"1", "Ola"}})), {}},
+      {3, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})), {"Zenek"}},
+      {6, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}})), {}},
+      {9, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}, {"4", "Bartek"}})), {}},
+      {30, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}, {"4", "Bartek"}})), {}},
+      {33,
+       Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}, {"4", "Bartek"}})),
+       {"Kasia", "Bartek"}},
+      {63, Answer(Players({{"1", "Ola"}, {"5", "Anka"}})), {"Anka"}}}},
+    {"who joined and left in the period is still told, once, however often back",
+     {{0, Answer(Players({{"1", "Ola"}})), {}},
+      {3, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})), {"Zenek"}},
+      {6, Answer(Players({{"1", "Ola"}, {"3", "Kasia"}})), {}},
+      {9, Answer(Players({{"1", "Ola"}})), {}},
+      {12, Answer(Players({{"1", "Ola"}, {"3", "Kasia"}})), {}},
+      {40, Answer(Players({{"1", "Ola"}})), {"Kasia"}}}},
+    {"a pause loses none: the resume after the period tells them",
+     {{0, Answer(Players({{"1", "Ola"}})), {}},
+      {3, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})), {"Zenek"}},
+      {6, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}})), {}},
+      {8, Pause(), {}},
+      {40, Resume(), {"Kasia"}}}},
+    {"joins not told when the server stops are dropped, the comeback is the news",
+     {{0, Answer(Players({{"1", "Ola"}})), {}},
+      {3, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})), {"Zenek"}},
+      {6, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}, {"3", "Kasia"}})), {}},
+      {9, Silent(), {}},
+      {12, Silent(), {}},
+      {15, Silent(), {}},
+      {18, Silent(), {}},
+      {21, Silent(), {}},
+      {24, Silent(), {}},
+      {60, Answer(Players({{"1", "Ola"}, {"4", "Anka"}})), {}},
+      {63, Answer(Players({{"1", "Ola"}, {"4", "Anka"}, {"5", "Kuba"}})), {"Kuba"}}}},
+    {"joins not told when another server is chosen are dropped",
+     {{0, Answer(Players({{"1", "Ola"}})), {}},
+      {3, Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})), {"Zenek"}},
+      {6, Answer(Players({{"1", "Ola"}, {"3", "Kasia"}})), {}},
+      {9, Chosen(), {}},
+      {40, Answer(Players({{"7", "Anka"}})), {}},
+      {43, Answer(Players({{"7", "Anka"}, {"8", "Kuba"}})), {"Kuba"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, JoinPace, testing::ValuesIn(kPaces));
+
 TEST(NotificationSwitches, JoinsAreOffUntilSwitchedOn) {
     const NotificationSwitches defaults;
     EXPECT_TRUE(IsWanted({Kind::StoppedAnswering, {}}, defaults));
@@ -255,9 +339,32 @@ const TextCase kTexts[] = {
      {Kind::PlayersJoined, {"Zenek", PL("Gżegżółka")}},
      "Nowi gracze",
      "Do serwera Łódź 1 dołączyli: Zenek, Gżegżółka."},
+
+    {"more than five are counted, not named",
+     {Kind::PlayersJoined, {"Ola", "Zenek", "Kasia", "Anka", "Kuba", "Bartek", "Wiesiek"}},
+     "Nowi gracze",
+     "Do serwera Łódź 1 dołączyli: Ola, Zenek, Kasia, Anka, Kuba i jeszcze 2."},
+    {"markup characters are plain text here",
+     {Kind::PlayersJoined, {"<Snajper>", "&Kasia", "<a href='x'>"}},
+     "Nowi gracze",
+     "Do serwera Łódź 1 dołączyli: <Snajper>, &Kasia, <a href='x'>."},
+    {"control characters are dropped, a NUL does not end the text",
+     {Kind::PlayersJoined, {Text("Ze\0n\tek\r\n\x7f\x81!", 12)}},
+     "Nowy gracz",
+     "Do serwera Łódź 1 dołączył Zenek!."},
+    {"a long nick is cut",
+     {Kind::PlayersJoined, {Text(40, 'x')}},
+     "Nowy gracz",
+     "Do serwera Łódź 1 dołączył xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Texts, testing::ValuesIn(kTexts));
+
+TEST(NotificationText, TheListedNameLosesControlCharactersToo) {
+    const NotificationTexts texts =
+        NotificationText({Kind::StoppedAnswering, {}}, Text("Stand\0-in\n", 10));
+    EXPECT_EQ(texts.body, PL("Serwer Stand-in przestał odpowiadać."));
+}
 
 TEST(TrayTooltip, TellsNameMapPlayersStateAndAge) {
     ServerStatus status;

@@ -63,8 +63,12 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
          "Log in"},
         {"the send button", [](SpotCheck& t) { return t.form->sendCommandButton.caption(); },
          "Wyślij komende", "Send command"},
+        // "At 30 s intervals": "Every" has no room before the seconds' box.
+        {"the repeat interval's first word",
+         [](SpotCheck& t) { return t.form->repeatEveryLabel.caption(); }, "Co", "At"},
         {"the repeat interval's unit",
-         [](SpotCheck& t) { return t.form->repeatSecondsLabel.caption(); }, "Sekund", "seconds"},
+         [](SpotCheck& t) { return t.form->repeatSecondsLabel.caption(); }, "Sekund",
+         "s intervals"},
         {"the cell menu's copy item", [](SpotCheck& t) { return t.form->copyItem.caption(); },
          "Kopiuj do schowka", "Copy to clipboard"},
         {"a player column's header", [](SpotCheck& t) { return t.form->conspGrid.cell(2, 0); },
@@ -123,7 +127,7 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
              t.form->loginClicked();
              return t.lastAdminLine();
          },
-         "Brak dostępu - Złe hasło.", "Access denied - wrong password."},
+         "Brak dostępu - Złe hasło.", "Access denied: wrong password."},
         {"an empty command",
          [](SpotCheck& t) {
              t.logIn();
@@ -140,7 +144,7 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
              const std::vector<Text> sent = t.channel->sentTexts();
              return sent.empty() ? Text("(nothing sent)") : sent.front();
          },
-         "/lo announce (\"Witaj Anna ;)\")", "/lo announce (\"Welcome Anna ;)\")"},
+         "/lo announce (\"Witaj Anna ;)\")", "/lo announce (\"Welcome, Anna ;)\")"},
     };
     for (const Case& c : cases) {
         reopen();

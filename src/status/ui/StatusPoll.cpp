@@ -17,8 +17,6 @@
 namespace {
 
 constexpr unsigned kPollInterval = 3000;
-// The failure that pauses polling and reports a probable crash.
-constexpr std::int32_t kFailuresBeforeCrashNotice = 5;
 
 // Each team's players in the server's order, one row per player from row 1
 // on. Rows past the grid's last one are kept by the grid but not shown.
@@ -32,12 +30,10 @@ void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team)
     }
 }
 
-void Report(const StatusPollContext& poll, PollOutcome outcome) {
+void Report(const StatusPollContext& poll, const PollOutcome& outcome) {
     if (!poll.reportOutcome) {
         return;
     }
-    outcome.failureCount = poll.failureCount;
-    outcome.paused = !poll.pollTimer.enabled();
     // A watcher's trouble must not count as the server's.
     try {
         poll.reportOutcome(outcome);
@@ -116,7 +112,9 @@ void RunStatusPoll(StatusPollContext& poll) {
         if (poll.failureCount < std::numeric_limits<std::int32_t>::max()) {
             ++poll.failureCount;
         }
-        const bool crash = poll.failureCount > kFailuresBeforeCrashNotice;
+        // The failure that makes the server count as down pauses polling
+        // and reports a probable crash.
+        const bool crash = poll.failureCount >= kPollsWithoutAnswerUntilDown;
         if (crash) {
             PausePolling(poll.pollTimer, poll.pauseButton);
             poll.display.serverInfo.appendLine(

@@ -46,12 +46,14 @@ struct StatusPollContext {
     // The address lookup that ends an accepted poll while logged in.
     std::function<void()> lookupAddresses;
     // Told what each poll found, silence included, which the window does not
-    // show; for watchers away from the window. May be empty.
+    // show; for watchers away from the window. The outcome comes without the
+    // failure count and the pause: whoever passes it on adds them (the
+    // window, for all its outcomes alike). May be empty.
     std::function<void(const PollOutcome&)> reportOutcome{};
 };
 
 // One tick of the status poll: query the target, show the reply, count
-// failures and pause after the sixth in a row.
+// failures and pause after kPollsWithoutAnswerUntilDown in a row.
 void RunStatusPoll(StatusPollContext& poll);
 
 // Stops polling, if it runs, and offers to start it again.

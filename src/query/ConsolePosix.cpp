@@ -1,3 +1,3 @@
-#include "cli/Console.h"
+#include "query/Console.h"
 
 void WriteUtf8ToTheConsole() {}

@@ -8,7 +8,7 @@
 
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
 namespace {
 

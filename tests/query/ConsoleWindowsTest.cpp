@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/Console.h"
+#include "query/Console.h"
 
 namespace {
 

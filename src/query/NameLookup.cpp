@@ -1,4 +1,4 @@
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
 #include <future>
 #include <thread>

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "channel/UdpChannel.h"
-#include "cli/ExitStatus.h"
-#include "cli/ServerAddress.h"
+#include "query/QueryOutcome.h"
+#include "query/ServerAddress.h"
 #include "status/PlayerTable.h"
 #include "status/StatusReply.h"
 
@@ -19,8 +19,8 @@ struct QueryOptions {
 
 // What one server said, decoded as the window decodes it.
 struct QueryResult {
-    Outcome outcome;
-    // Valid when the server answered (outcome.status == kAnswered).
+    QueryOutcome outcome;
+    // Valid when the server answered (outcome.answered()).
     ServerStatus status;
     PlayerTable players;
     int listed = 0;

@@ -1,4 +1,4 @@
-#include "cli/InputFile.h"
+#include "query/InputFile.h"
 
 #include <cstring>
 

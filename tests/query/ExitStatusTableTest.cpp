@@ -1,6 +1,8 @@
-// The exit statuses are told in four places besides the --help built from the
-// table: both manual pages and the README's table. Each must list exactly the
-// statuses the table gives its program.
+// The exit statuses are told in five places besides the --help built from the
+// table: the three manual pages and the README's table (of the two
+// command-line programs). Each must list exactly the statuses the table gives
+// its program; and each failure of an exchange ends the programs with the
+// status scripts rely on.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,8 @@
 #include <set>
 #include <string>
 
-#include "cli/ExitStatus.h"
+#include "query/ExitStatus.h"
+#include "query/QueryOutcome.h"
 
 namespace {
 
@@ -21,7 +24,7 @@ std::string Source(const std::string& path) {
 std::set<int> TableStatuses(Program program) {
     std::set<int> statuses;
     for (const ExitStatusMeaning& entry : kExitStatusMeanings) {
-        if (*(program == Program::Query ? entry.query : entry.rcon) != '\0') {
+        if (*MeaningFor(entry, program) != '\0') {
             statuses.insert(entry.status);
         }
     }
@@ -68,16 +71,19 @@ TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
     const Case cases[] = {
         {Program::Query, "packaging/linux/zorbalin-query.1.in"},
         {Program::Rcon, "packaging/linux/zorbalin-rcon.1.in"},
+        {Program::Exporter, "packaging/exporter/zorbalin-exporter.1.in"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(TableStatuses(c.program).empty());
         EXPECT_EQ(ManualStatuses(c.page), TableStatuses(c.program)) << c.page;
-        EXPECT_EQ(ReadmeStatuses(c.program), TableStatuses(c.program)) << c.page;
+        if (c.program != Program::Exporter) {
+            EXPECT_EQ(ReadmeStatuses(c.program), TableStatuses(c.program)) << c.page;
+        }
     }
 }
 
 TEST(ExitStatusTable, HelpListsEveryStatusOfItsProgramOnceWithinTheWidth) {
-    for (const Program program : {Program::Query, Program::Rcon}) {
+    for (const Program program : {Program::Query, Program::Rcon, Program::Exporter}) {
         const std::string help = ExitStatusHelp(program, "Exit status:");
         std::set<int> listed;
         const std::regex item(R"(\n  (\d+) +\S)");
@@ -90,6 +96,32 @@ TEST(ExitStatusTable, HelpListsEveryStatusOfItsProgramOnceWithinTheWidth) {
             EXPECT_LE(next - at, 79u) << help.substr(at, next - at);
         }
     }
+}
+
+// A watchdog restarts a server whose port is closed (2) and leaves silence
+// (1) alone; what the user must fix is a usage error (64).
+TEST(ExitStatusTable, EachFailureEndsBothProgramsWithTheStatusScriptsRelyOn) {
+    struct Case {
+        QueryFailure failure;
+        int status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QueryFailure::NoAnswer, 1, "silence, or a name not resolved in time: maybe only slow"},
+        {QueryFailure::PortUnreachable, 2, "the server process is gone"},
+        {QueryFailure::BadReply, 4, "something answers, but not as a game server"},
+        {QueryFailure::BadAddress, 64, "no such host: the user's to fix"},
+        {QueryFailure::TooLong, 64, "a command too long for a datagram: the user's to fix"},
+        {QueryFailure::Network, 5, "any other failure of the network"},
+    };
+    ASSERT_EQ(std::size(cases), std::size(kQueryFailures)) << "a case for every failure";
+    for (const Case& c : cases) {
+        const int status = ExitStatusOf(QueryOutcome{c.failure, "what went wrong"});
+        EXPECT_EQ(status, c.status) << c.why;
+        EXPECT_TRUE(TableStatuses(Program::Query).count(status)) << "listed by --help: " << c.why;
+        EXPECT_TRUE(TableStatuses(Program::Rcon).count(status)) << "listed by --help: " << c.why;
+    }
+    EXPECT_EQ(ExitStatusOf(QueryOutcome{}), 0) << "an answer";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Naming servers on the command line and by the window's server list.
-#include "cli/ServerAddress.h"
+#include "query/ServerAddress.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/Console.h"
+#include "query/Console.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cli/StatusQuery.h"
+#include "query/StatusQuery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +8,7 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/NameLookup.h"
+#include "query/NameLookup.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ Text NoAnswer(const QueryOptions& options, int attempts) {
 // Decodes an answer the way the window's poll does.
 void Decode(const Text& reply, QueryResult& result) {
     if (!IsStatusAnswer(reply)) {
-        result.outcome = {exit_status::kBadReply,
+        result.outcome = {QueryFailure::BadReply,
                           "the reply of " + IntToText(static_cast<std::int64_t>(reply.size())) +
                               " bytes is too short to be a status reply"};
         return;
@@ -35,9 +35,8 @@ void Decode(const Text& reply, QueryResult& result) {
         result.listed = ListedSlots(result.status);
         result.outcome = {};
     } catch (const Failure& failure) {
-        result.outcome = {
-            exit_status::kBadReply,
-            "the reply is no status reply that can be read (" + failure.message() + ")"};
+        result.outcome = {QueryFailure::BadReply,
+                          "the reply is not a readable status reply (" + failure.message() + ")"};
     }
 }
 
@@ -54,7 +53,7 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
             return result;
         }
         if (!address) {
-            result.outcome = LookUpTooLong(server.host, options.timeout);
+            result.outcome = NotResolvedInTime(server.host, options.timeout);
             return result;
         }
         channel.setHost(*address);
@@ -74,11 +73,10 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
                 Decode(reply, result);
                 return result;
             }
-            result.outcome = {exit_status::kNoAnswer, NoAnswer(options, attempt)};
+            result.outcome = {QueryFailure::NoAnswer, NoAnswer(options, attempt)};
         }
     } catch (const std::exception& failure) {
-        result.outcome = {exit_status::kNetworkFailure,
-                          Text("the query failed (") + failure.what() + ")"};
+        result.outcome = {QueryFailure::Network, Text("the query failed (") + failure.what() + ")"};
     }
     return result;
 }

@@ -5,7 +5,7 @@
 
 #include "base/Failure.h"
 #include "base/TextFile.h"
-#include "cli/InputFile.h"
+#include "query/InputFile.h"
 
 namespace {
 

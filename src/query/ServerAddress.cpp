@@ -1,8 +1,8 @@
-#include "cli/ServerAddress.h"
+#include "query/ServerAddress.h"
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/InputFile.h"
+#include "query/InputFile.h"
 
 namespace {
 

@@ -1,0 +1,53 @@
+// zorbalin-exporter run as a service manager runs it: how it ends when it
+// cannot start, with the exit statuses of its manual page.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cli/ProgramRun.h"
+#include "support/WorkingFolder.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct StartCase {
+    const char* why;
+    QStringList arguments;
+    int exitStatus;
+    const char* says;  // on standard error; on standard output for a status of 0
+};
+
+TEST(ExporterProgram, EndsWithTheStatusOfWhatStoppedIt) {
+    WorkingFolder folder;
+    WorkingFolder::write("targets.txt", "127.0.0.1:26001\nhost:0\n");
+    const std::vector<StartCase> cases = {
+        {"the help, with the exit statuses",
+         {QStringLiteral("--help")},
+         0,
+         "\n  69  it cannot listen"},
+        {"the version", {QStringLiteral("--version")}, 0, "zorbalin-exporter "},
+        {"an unknown option", {QStringLiteral("--verbose")}, 64, "unknown option '--verbose'"},
+        {"a flag given a value",
+         {QStringLiteral("--probe.player-metrics=yes")},
+         64,
+         "--probe.player-metrics takes no value"},
+        {"a targets file that is missing", {QStringLiteral("--targets=missing.txt")}, 64, ""},
+        {"a targets file with a line that names no server",
+         {QStringLiteral("--targets=targets.txt")},
+         64,
+         "targets.txt: line 2: the port '0'"},
+        {"an address that is not this machine's",
+         {QStringLiteral("--web.listen-address=192.0.2.1:9947")},
+         69,
+         "cannot listen on 192.0.2.1:9947"},
+    };
+    for (const StartCase& c : cases) {
+        ProgramRun run(ZB_EXPORTER_EXECUTABLE, c.arguments);
+        EXPECT_EQ(run.exitStatus(), c.exitStatus) << c.why << ": " << run.err();
+        EXPECT_THAT(c.exitStatus == 0 ? run.out() : run.err(), HasSubstr(c.says)) << c.why;
+    }
+}
+
+}  // namespace
