@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/IntegerText.h"
 #include "exporter/Exporter.h"
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
@@ -63,8 +64,7 @@ int main(int argc, char** argv) {
         HttpServer server(exporter, options.maxConcurrentProbes);
         const int port = server.bind(options.listen);
         // The one line a service manager's journal and the tests read.
-        Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" +
-                 std::to_string(port));
+        Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" + IntToText(port));
         server.serve();
         return exit_status::kAnswered;
     } catch (const Failure& failure) {

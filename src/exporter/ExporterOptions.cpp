@@ -164,7 +164,7 @@ std::string ExporterHelp() {
         }
         help += Wrapped(text);
     }
-    return help + "\n" + ExitStatusHelp(Program::Exporter, "Exit status:");
+    return help + "\n" + cp1250::ToUtf8(ExitStatusHelp(Program::Exporter, "Exit status:"));
 }
 
 ParsedCommandLine ParseExporterCommandLine(const std::vector<std::string>& arguments) {

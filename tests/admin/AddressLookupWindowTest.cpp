@@ -86,7 +86,7 @@ TEST_F(AddressLookup, IdsFromTheContentAndIdsOutsideTheTable) {
     // The name key gives the id in column 0: 12, -5, 7, 0 and 3 (all in the IGI grid).
     StatusReplyBuilder reply;
     for (const char* id : {"12", "-5", "7", "0", "3"}) {
-        reply.addPlayer({.nick = std::string("N") + id, .key = std::string("player_") + id});
+        reply.addPlayer({.nick = Text("N") + id, .key = Text("player_") + id});
     }
     const std::vector<Text> taken = {
         "x12 12.0.0.1\n",   // the 2nd and 3rd characters

@@ -22,7 +22,7 @@
 
 namespace {
 
-std::string FailureOf(const std::function<void()>& action) {
+Text FailureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const Failure& failure) {

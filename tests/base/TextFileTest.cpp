@@ -79,10 +79,10 @@ TEST(TextFileReading, LongLinesAcrossBufferBoundaries) {
     WorkingFolder folder;
     const std::string longLine(10000, 'x');
     EXPECT_EQ(ReadLines(longLine + "\r\n" + longLine + "\r"),
-              (std::vector<Text>{longLine, longLine}));
+              (std::vector<Text>{Text::FromBytes(longLine), Text::FromBytes(longLine)}));
     // A CR LF split over two reads still ends the line.
     const std::string head(4095, 'y');
-    EXPECT_EQ(ReadLines(head + "\r\nz"), (std::vector<Text>{head, "z"}));
+    EXPECT_EQ(ReadLines(head + "\r\nz"), (std::vector<Text>{Text::FromBytes(head), "z"}));
 }
 
 // The whole file as it is, across the reading chunks: nothing the line rules

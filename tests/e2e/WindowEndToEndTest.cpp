@@ -19,6 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
+#include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "standin/GameState.h"
 #include "standin/StandinServer.h"
@@ -64,8 +65,9 @@ class WindowAgainstStandin : public testing::Test {
 protected:
     WindowAgainstStandin() {
         server.start();
-        WorkingFolder::write("config.cfg",
-                             "Stand-in\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+        WorkingFolder::write(
+            "config.cfg",
+            ("Stand-in\r\n127.0.0.1\r\n" + IntToText(server.port()) + "\r\n").bytes());
         form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
         form->windowCreated();
         form->show();
@@ -94,11 +96,10 @@ protected:
                 "Info o serwerze:",
                 "",
                 "Nazwa: " + s.hostName,
-                "Port: " + std::to_string(server.port()),
+                "Port: " + IntToText(server.port()),
                 "Nazwa mapy: " + s.mapName,
                 "Typ gry: " + s.gameType,
-                "Liczba graczy: " + std::to_string(g.players().size()) + "/" +
-                    std::to_string(s.maxPlayers),
+                "Liczba graczy: " + IntToText(g.players().size()) + "/" + IntToText(s.maxPlayers),
                 "Czas na mapie: " + TwoDigits(left / 60) + ":" + TwoDigits(left % 60),
                 PL("Auto równoważenie drużyn: ") + (s.autoBalance ? "TAK" : "NIE"),
                 "Serwer dedykowany: TAK",
@@ -116,9 +117,9 @@ protected:
             const bool igi = p.team == standin::kTeamIgi;
             ui::StringGrid& grid = igi ? form->igiGrid : form->conspGrid;
             const int row = rows[igi ? 0 : 1]++;
-            const std::vector<Text> expected = {std::to_string(p.id),    p.nick,
-                                                std::to_string(p.frags), std::to_string(p.deaths),
-                                                std::to_string(p.ping),  igi ? "IGI" : "Consp"};
+            const std::vector<Text> expected = {IntToText(p.id),    p.nick,
+                                                IntToText(p.frags), IntToText(p.deaths),
+                                                IntToText(p.ping),  igi ? "IGI" : "Consp"};
             for (int col = 0; col < 6; ++col) {
                 EXPECT_EQ(grid.cell(col, row), expected[static_cast<std::size_t>(col)])
                     << (igi ? "t" : "t2") << " row " << row << " col " << col;
@@ -140,7 +141,7 @@ protected:
     void expectAddressesShown(const std::vector<SimulatedPlayer>& listed) {
         std::map<Text, Text> byId;
         for (const SimulatedPlayer& p : listed) {
-            byId[std::to_string(p.id)] = " " + std::to_string(p.id) + " " + p.address;
+            byId[IntToText(p.id)] = " " + IntToText(p.id) + " " + p.address;
         }
         std::size_t filled = 0;
         for (ui::StringGrid* grid : {&form->igiGrid, &form->conspGrid}) {
@@ -218,7 +219,7 @@ TEST_F(EndToEnd, StatusOfTheServerThenSilenceThenACrash) {
     std::vector<Text> shown = info;
     for (int n = 0; n < 6; ++n) {
         form->pollTick();
-        shown.push_back(PL("Wystąpił błąd połączenia! Ponawiam(") + std::to_string(n) + ")");
+        shown.push_back(PL("Wystąpił błąd połączenia! Ponawiam(") + IntToText(n) + ")");
         if (n < 5) {
             EXPECT_EQ(form->serverInfo.lines(), shown) << "tick " << n;
             EXPECT_EQ(form->pauseButton.caption(), "Pauza");
@@ -276,7 +277,7 @@ TEST_F(EndToEnd, LoginCommandAddressesAndOneWelcomePerNewcomer) {
     for (const Text& map : standin::GameState::mapRotation()) {
         memo2.push_back((map == current ? "* " : "  ") + map);
     }
-    memo2.push_back(std::to_string(standin::GameState::mapRotation().size()) + " maps");
+    memo2.push_back(IntToText(standin::GameState::mapRotation().size()) + " maps");
     EXPECT_EQ(form->adminOutput.lines(), memo2);
     EXPECT_EQ(server.received().back().bytes, "/sv listmaps");
 

@@ -84,7 +84,7 @@ TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
 
 TEST(ExitStatusTable, HelpListsEveryStatusOfItsProgramOnceWithinTheWidth) {
     for (const Program program : {Program::Query, Program::Rcon, Program::Exporter}) {
-        const std::string help = ExitStatusHelp(program, "Exit status:");
+        const std::string help = cp1250::ToUtf8(ExitStatusHelp(program, "Exit status:"));
         std::set<int> listed;
         const std::regex item(R"(\n  (\d+) +\S)");
         for (std::sregex_iterator it(help.begin(), help.end(), item), none; it != none; ++it) {

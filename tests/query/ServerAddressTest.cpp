@@ -56,7 +56,8 @@ TEST(ServersOfList, TakesTheEntriesInTheirOrderWithTheirNames) {
     // The trailing blank lines make a last entry of three empty lines.
     WorkingFolder::write("config.cfg", PL("Stand-in\r\n127.0.0.1\r\n26001\r\n"
                                           "Drugi – Łódź\r\nigi2.example.org\r\n30000\r\n"
-                                          "\r\n\r\n\r\n"));
+                                          "\r\n\r\n\r\n")
+                                           .bytes());
     const std::vector<ServerAddress> servers = ServersOfList("config.cfg");
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_EQ(servers[0].name, "Stand-in");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/IntegerText.h"
 #include "base/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/ListFixture.h"
@@ -19,10 +20,9 @@ const Text kAdded =
 const Text kMissingField = PL("Nie wypełniłeś wszystkich pól!");
 
 std::string Numbered(int count) {
-    std::vector<std::vector<std::string>> entries;
+    std::vector<std::vector<Text>> entries;
     for (int i = 0; i < count; ++i) {
-        entries.push_back(
-            {"S" + std::to_string(i), "h" + std::to_string(i), "2600" + std::to_string(i)});
+        entries.push_back({"S" + IntToText(i), "h" + IntToText(i), "2600" + IntToText(i)});
     }
     return Entries(entries);
 }

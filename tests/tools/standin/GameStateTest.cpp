@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/IntegerText.h"
 #include "standin/AdminConsole.h"
 #include "standin/GameState.h"
 #include "tools/standin/StatusElements.h"
@@ -104,7 +105,7 @@ TEST(GameState, SimulationKeepsTheListingConsistentWhilePlayersComeAndGo) {
             ASSERT_EQ(p.nick.find('\\'), Text::npos);
         }
         const auto elements = StatusElements(game.statusReply(26001, k));
-        ASSERT_EQ(elements[16], std::to_string(game.players().size()));
+        ASSERT_EQ(elements[16], IntToText(game.players().size()));
         ASSERT_EQ(elements.size(), PlayerBlock(game.players().size()) + 4);
     }
     EXPECT_TRUE(someoneJoined);
@@ -144,8 +145,8 @@ TEST(AdminConsole, OnlyAnAcceptedLoginHasTheLoginLength) {
     }
     for (const Text& command : commands) {
         for (const Text& reply : console.answer(command, game)) {
-            EXPECT_TRUE(reply.starts_with(kReplyHeader)) << command;
-            EXPECT_TRUE(reply.ends_with(kReplyTrailer)) << command;
+            EXPECT_TRUE(reply.bytes().starts_with(kReplyHeader)) << command;
+            EXPECT_TRUE(reply.bytes().ends_with(kReplyTrailer)) << command;
             EXPECT_NE(reply.size(), kAcceptedLoginLength) << command;
         }
     }
@@ -160,9 +161,9 @@ TEST(AdminConsole, CommandsChangeTheGame) {
     const int id = game.findPlayerByNick("Heniek");
     ASSERT_GE(id, 0);
 
-    const auto kick = console.answer("/sv kick " + std::to_string(id), game);
+    const auto kick = console.answer("/sv kick " + IntToText(id), game);
     ASSERT_EQ(kick.size(), 1u);
-    EXPECT_EQ(Content(kick[0]), "Kicked Heniek (id " + std::to_string(id) + ")");
+    EXPECT_EQ(Content(kick[0]), "Kicked Heniek (id " + IntToText(id) + ")");
     EXPECT_EQ(game.findPlayer(id), nullptr);
 
     console.answer("/sv map redstone", game);

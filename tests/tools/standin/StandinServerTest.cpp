@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "base/IntegerText.h"
 #include "standin/StandinServer.h"
 #include "tools/standin/LoopbackClient.h"
 #include "tools/standin/StatusElements.h"
@@ -22,8 +23,8 @@ constexpr auto kArrives = 2000ms;
 constexpr auto kQuiet = 100ms;
 
 void ExpectFramed(const Text& reply) {
-    EXPECT_TRUE(reply.starts_with(kReplyHeader)) << reply;
-    EXPECT_TRUE(reply.ends_with(kReplyTrailer)) << reply;
+    EXPECT_TRUE(reply.bytes().starts_with(kReplyHeader)) << reply;
+    EXPECT_TRUE(reply.bytes().ends_with(kReplyTrailer)) << reply;
 }
 
 Text Content(const Text& reply) {
@@ -78,7 +79,7 @@ TEST_F(StandinServerTest, StatusKeysComeInTheGameOrder) {
     EXPECT_EQ(elements[n - 4], "final");
     EXPECT_EQ(elements[n - 3], "");
     EXPECT_EQ(elements[n - 2], "queryid");
-    EXPECT_TRUE(std::regex_match(elements[n - 1], std::regex(R"(\d+\.1)"))) << elements[n - 1];
+    EXPECT_TRUE(std::regex_match(elements[n - 1].bytes(), std::regex(R"(\d+\.1)"))) << elements[n - 1];
 }
 
 // The program reads the status reply by element position only; each value
@@ -100,10 +101,10 @@ TEST_F(StandinServerTest, StatusValuesSitAtTheElementsTheProgramReads) {
         Text value;
     } expected[] = {
         {8, PL("Serwer Łódź")},
-        {10, std::to_string(m_server.port())},
+        {10, IntToText(m_server.port())},
         {12, "Redstone"},
         {14, "Objective"},
-        {16, std::to_string(players)},
+        {16, IntToText(players)},
         {18, "32"},
         {28, "20:00"},  // a fresh map, no time has passed
         {34, "0"},
@@ -125,12 +126,12 @@ TEST_F(StandinServerTest, PlayerBlocksFollowInListingOrderKeyedBySlotNumber) {
     for (std::size_t g = 0; g < players.size(); ++g) {
         const std::size_t b = PlayerBlock(g);
         const SimulatedPlayer& p = players[g];
-        const std::string n = std::to_string(p.id);
-        const std::vector<std::string> block = {"player_" + n, p.nick,
-                                                "frags_" + n,  std::to_string(p.frags),
-                                                "deaths_" + n, std::to_string(p.deaths),
-                                                "ping_" + n,   std::to_string(p.ping),
-                                                "team_" + n,   std::to_string(p.team)};
+        const Text n = IntToText(p.id);
+        const std::vector<Text> block = {"player_" + n, p.nick,
+                                                "frags_" + n,  IntToText(p.frags),
+                                                "deaths_" + n, IntToText(p.deaths),
+                                                "ping_" + n,   IntToText(p.ping),
+                                                "team_" + n,   IntToText(p.team)};
         for (std::size_t k = 0; k < block.size(); ++k) {
             EXPECT_EQ(elements[b + k], block[k]) << "player " << g << " element " << b + k;
         }
@@ -143,7 +144,7 @@ TEST_F(StandinServerTest, IdsStayOutOfOrderAfterALeaveAndARejoin) {
     m_server.withGame([](GameState& game) {
         game.clearPlayers();
         for (int k = 0; k < 12; ++k) {
-            game.addPlayer("p" + std::to_string(k));
+            game.addPlayer("p" + IntToText(k));
         }
         game.removePlayer(3);
         game.removePlayer(10);
@@ -151,11 +152,11 @@ TEST_F(StandinServerTest, IdsStayOutOfOrderAfterALeaveAndARejoin) {
     });
     const auto elements = StatusElements(status());
     ASSERT_GE(elements.size(), PlayerBlock(11));
-    std::vector<std::string> keys;
+    std::vector<Text> keys;
     for (std::size_t g = 0; g < 11; ++g) {
         keys.push_back(elements[PlayerBlock(g)]);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"player_0", "player_1", "player_2", "player_4",
+    EXPECT_EQ(keys, (std::vector<Text>{"player_0", "player_1", "player_2", "player_4",
                                               "player_5", "player_6", "player_7", "player_8",
                                               "player_9", "player_11", "player_3"}));
     EXPECT_EQ(elements[PlayerBlock(10) + 1], "back");
@@ -190,9 +191,9 @@ TEST_F(StandinServerTest, FingerAnswersTwoContentsPerPlayerAndOneMore) {
         EXPECT_EQ(Content(replies[2 * g]), players[g].nick);
         const Text line = Content(replies[2 * g + 1]);
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, addressLine)) << line;
-        EXPECT_EQ(match[1], std::to_string(players[g].id));
-        EXPECT_EQ(match[2], players[g].address);
+        ASSERT_TRUE(std::regex_match(line.bytes(), match, addressLine)) << line;
+        EXPECT_EQ(match[1], IntToText(players[g].id).bytes());
+        EXPECT_EQ(match[2], players[g].address.bytes());
     }
     EXPECT_FALSE(Content(replies.back()).empty());
 }
@@ -263,7 +264,7 @@ TEST_F(StandinServerTest, RecordKeepsEveryDatagramWithSenderTimeAndReplies) {
     const std::vector<std::size_t> replies = {1, 0, 0, 1};
     for (std::size_t k = 0; k < sent.size(); ++k) {
         EXPECT_EQ(record[k].bytes, sent[k]);
-        EXPECT_EQ(record[k].sender, "127.0.0.1:" + std::to_string(m_client->localPort()));
+        EXPECT_EQ(record[k].sender, "127.0.0.1:" + IntToText(m_client->localPort()));
         EXPECT_EQ(record[k].replies.size(), replies[k]) << k;
         if (k > 0) {
             EXPECT_LE(record[k - 1].at, record[k].at);
