@@ -184,9 +184,15 @@ void CheckBox::setChecked(bool checked) {
 
 // ---- Memo
 
-Memo::Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars)
+Memo::Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars, Kept kept)
     : Control(new QPlainTextEdit(parent), name, bounds),
       m_edit(static_cast<QPlainTextEdit*>(widget())) {
+    if (kept == Kept::Scrollback) {
+        // Qt drops the oldest blocks beyond the count, and the document's
+        // undo history with the bound. One block more than the lines: the
+        // empty one after the last line's break.
+        m_edit->setMaximumBlockCount(kScrollbackLines + 1);
+    }
     m_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_edit->setVerticalScrollBarPolicy(scrollBars == ScrollBars::Vertical ? Qt::ScrollBarAlwaysOn
                                                                           : Qt::ScrollBarAlwaysOff);

@@ -123,8 +123,15 @@ private:
 class Memo : public Control {
 public:
     enum class ScrollBars { None, Vertical };
+    // What the box keeps. A box the user fills keeps everything. A box the
+    // program appends to by itself (replies, failures) keeps its newest
+    // kScrollbackLines lines only, as a terminal's scrollback does: the
+    // oldest line goes as a new one comes, so a window left repeating
+    // commands for weeks holds no more than on the day the bound was reached.
+    enum class Kept { Everything, Scrollback };
+    static constexpr int kScrollbackLines = 5000;
 
-    Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars);
+    Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars, Kept kept);
 
     void appendLine(const Text& line);
     void clear();

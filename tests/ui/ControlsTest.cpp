@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "base/Failure.h"
+#include "base/IntegerText.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Controls.h"
 #include "ui/PopupMenu.h"
@@ -67,7 +68,8 @@ TEST(LabelControl, ShowsNetworkTextAsPlainTextAndSizesItself) {
 
 TEST(MemoControl, AppendedLinesCountAndReadBack) {
     QWidget window;
-    ui::Memo memo(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical);
+    ui::Memo memo(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical,
+                  ui::Memo::Kept::Everything);
     EXPECT_EQ(memo.lineCount(), 0);
     memo.appendLine("");
     memo.appendLine("Zalogowany");
@@ -92,11 +94,40 @@ TEST(MemoControl, AppendedLinesCountAndReadBack) {
 
 TEST(MemoControl, LinesAreHardLinesWhateverTheWrapping) {
     QWidget window;
-    ui::Memo memo(&window, "Memo3", {0, 0, 60, 100}, ui::Memo::ScrollBars::None);
+    ui::Memo memo(&window, "Memo3", {0, 0, 60, 100}, ui::Memo::ScrollBars::None,
+                  ui::Memo::Kept::Everything);
     window.show();
     const Text longCommand(300, 'k');
     memo.setText(longCommand + "\n\nsv listmaps\n");
     EXPECT_EQ(memo.lines(), (std::vector<Text>{longCommand, "", "sv listmaps"}));
+}
+
+// Output the program appends by itself keeps the newest lines, the same ones
+// a box without the bound shows at its end, however many lines a reply
+// brings at once.
+TEST(MemoControl, ScrollbackKeepsTheNewestLinesOnly) {
+    QWidget window;
+    ui::Memo everything(&window, "Memo3", {0, 0, 200, 100}, ui::Memo::ScrollBars::None,
+                        ui::Memo::Kept::Everything);
+    ui::Memo scrollback(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical,
+                        ui::Memo::Kept::Scrollback);
+    constexpr int kBound = ui::Memo::kScrollbackLines;
+    // A line, an empty one, and a reply of two lines in turn: a third more
+    // lines than the bound.
+    for (int i = 0; i < kBound; ++i) {
+        const Text line = i % 3 == 0 ? IntToText(i) : i % 3 == 1 ? Text() : "a\r\n" + IntToText(i);
+        everything.appendLine(line);
+        scrollback.appendLine(line);
+    }
+    for (int i = 0; i < 7; ++i) {
+        everything.appendLine("reply " + IntToText(i) + "\r\nsecond line");
+        scrollback.appendLine("reply " + IntToText(i) + "\r\nsecond line");
+        const std::vector<Text> all = everything.lines();
+        ASSERT_EQ(scrollback.lineCount(), kBound) << "after " << i + 1 << " more replies";
+        EXPECT_EQ(scrollback.lines(), std::vector<Text>(all.end() - kBound, all.end()));
+        EXPECT_EQ(scrollback.line(kBound - 1), "second line");
+    }
+    EXPECT_GT(everything.lineCount(), kBound + 14) << "the box without the bound keeps all";
 }
 
 TEST(ButtonAndCheckBox, ClickEventsComeFromClicksNotFromStateChanges) {

@@ -147,14 +147,20 @@ constexpr AdminCommand kCommands[] = {
      [](GameState&, const Text& arguments) { return Announce(arguments); }},
 };
 
+std::string UsageOf(const AdminCommand& command) {
+    std::string usage(command.name);
+    if (!command.arguments.empty()) {
+        usage += " ";
+        usage += command.arguments;
+    }
+    return usage;
+}
+
 std::vector<Text> Help(GameState&, const Text&) {
     std::vector<Text> replies{FrameReply("Remote administration commands:"),
                               FrameReply("  /<password>               log in")};
     for (const AdminCommand& command : kCommands) {
-        Text shown = "  /" + Text::FromBytes(command.name);
-        if (!command.arguments.empty()) {
-            shown += " " + Text::FromBytes(command.arguments);
-        }
+        Text shown = "  /" + Text::FromBytes(UsageOf(command));
         shown.resize(std::max<std::size_t>(shown.size() + 1, 28), ' ');
         replies.push_back(FrameReply(shown + Text::FromBytes(command.help)));
     }
@@ -206,6 +212,14 @@ Text FrameReply(const Text& content) {
     }
     reply += Text::FromBytes(kReplyTrailer);
     return reply;
+}
+
+std::vector<std::string> AdministrationCommandUsages() {
+    std::vector<std::string> usages;
+    for (const AdminCommand& command : kCommands) {
+        usages.push_back(UsageOf(command));
+    }
+    return usages;
 }
 
 AdminConsole::AdminConsole(Text password) : m_password(std::move(password)) {}

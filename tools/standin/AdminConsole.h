@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,10 @@ private:
 
     Text m_password;
 };
+
+// Every command the console answers as "/help" lists it, without the
+// leading "/": the name, then its arguments if it takes any ("sv kick <id>").
+std::vector<std::string> AdministrationCommandUsages();
 
 // header + content + trailer, one blank longer when that would make a reply
 // of the accepted-login length.
