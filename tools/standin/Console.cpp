@@ -39,7 +39,7 @@ std::string Shown(const Text& text) {
 
 int IdOf(const std::string& word) {
     std::int32_t id = -1;
-    return TryTextToInt(word, id) ? id : -1;
+    return TryTextToInt(Text::FromBytes(word), id) ? id : -1;
 }
 
 }  // namespace
