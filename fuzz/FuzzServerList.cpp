@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/InputFile.h"
+#include "files/InputFile.h"
 
 namespace {
 

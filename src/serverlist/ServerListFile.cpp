@@ -1,6 +1,6 @@
 #include "serverlist/ServerListFile.h"
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
 const std::array<ServerEntry, 3>& DefaultServers() {
     static const std::array<ServerEntry, 3> servers = {{

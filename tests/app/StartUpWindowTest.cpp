@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/FormFixture.h"
 #include "ui/Dispatch.h"

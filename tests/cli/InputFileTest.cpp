@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
-#include "cli/InputFile.h"
 #include "cli/PasswordFile.h"
+#include "files/InputFile.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {

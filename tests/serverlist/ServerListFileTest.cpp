@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/WorkingFolder.h"
 

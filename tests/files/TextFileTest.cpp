@@ -8,7 +8,7 @@
 
 #include "base/Failure.h"
 #include "base/Sleep.h"
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
+#include "files/FileSystem.h"
 
 namespace files {
 

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "base/Failure.h"
-#include "base/FileReplacement.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
+#include "files/FileReplacement.h"
+#include "files/FileSystem.h"
 
 namespace files {
 

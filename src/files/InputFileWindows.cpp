@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
-#include "cli/InputFile.h"
+#include "files/InputFile.h"
+#include "files/TextFile.h"
 
 namespace {
 

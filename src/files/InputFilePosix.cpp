@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
-#include "cli/InputFile.h"
+#include "files/InputFile.h"
+#include "files/TextFile.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
 #include <array>
 #include <optional>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
+#include "files/FileSystem.h"
 
 namespace files {
 

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
-#include "base/TextFile.h"
+#include "files/FileSystem.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {

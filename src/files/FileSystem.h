@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
 namespace files {
 
