@@ -16,9 +16,9 @@ struct TextFileContent;
 // "Disk full", "Not a regular file" or "I/O error <number>" with the
 // system's error number.
 //
-// Reading: a line ends at CR LF or at a lone LF, the last one also at the end
-// of the file; a CR not followed by LF is dropped; a Ctrl-Z byte ends the
-// readable text. Writing: every line ends with CR LF.
+// Reading splits the lines as files/Lines.h says (CR LF or LF, a lone CR
+// dropped, Ctrl-Z ends the readable text).
+// Writing: every line ends with CR LF.
 class TextFile {
 public:
     enum class Mode {
