@@ -163,6 +163,12 @@ int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     if (opened == INVALID_HANDLE_VALUE) {
         return LastError();
     }
+    // Only a file on a disk, as a rewrite takes only one: a device or a pipe
+    // could wait or act.
+    if (::GetFileType(opened) != FILE_TYPE_DISK) {
+        ::CloseHandle(opened);
+        return kNotRegularFile;
+    }
     file = reinterpret_cast<Handle>(opened);
     return 0;
 }

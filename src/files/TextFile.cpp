@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t kChunk = 4096;
 
-std::array<std::optional<int>, static_cast<std::size_t>(Operation::Rename) + 1> g_injected;
+std::array<std::optional<int>, static_cast<std::size_t>(Operation::Owner) + 1> g_injected;
 
 }  // namespace
 

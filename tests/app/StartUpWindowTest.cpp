@@ -215,6 +215,21 @@ TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
     EXPECT_TRUE(LoopEndsByItself());
 }
 
+// A FIFO named config.cfg, nobody writing to it, kept the window waiting at
+// start-up for ever: it is refused at once, like a list that cannot be read,
+// and stays what it is.
+TEST_F(StartUp, AListThatIsNoRegularFileIsReportedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("config.cfg", 0644), 0);
+    form->pollTimer.setEnabled(false);
+    form->windowCreated();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
+    EXPECT_EQ(form->serverChoice.count(), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat("config.cfg", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
 TEST_F(StartUp, ListThatCannotBeWrittenIsReportedAndStartUpGoesOn) {
     files::FailNextOperationForTesting(files::Operation::Open, EACCES);
     ui::DispatchEvent([this] { form->windowCreated(); });
