@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <optional>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/ListFixture.h"
 
