@@ -1,7 +1,9 @@
 // Arbitrary bytes as config.cfg through the loading: whatever a user or an
 // editor leaves in the file must never crash the start-up, store more than 31
 // entries, or read the lines differently from the reading rules (a line ends
-// at CR LF or LF, a lone CR is dropped, Ctrl-Z ends the readable text).
+// at CR LF or LF, a lone CR is dropped, Ctrl-Z ends the readable text),
+// whether the file is read through files::TextFile (the window) or whole
+// (the command-line programs).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,7 +16,8 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
+#include "files/Lines.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 
 namespace {
@@ -97,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Text> lines = ReferenceLines(bytes);
     try {
         Check(files::ReadAllLines(ListPath()) == lines);
+        Check(files::SplitLines(bytes) == lines);
+        Check(ParseServerList(lines).size() == (lines.size() + 2) / 3);
 
         ServerTable table;
         const int count = LoadServerList(ListPath(), table);

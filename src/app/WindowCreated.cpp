@@ -1,6 +1,6 @@
 #include "app/MainWindow.h"
-#include "base/TextFile.h"
 #include "base/Translation.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "ui/Dialogs.h"
 #include "ui/Quit.h"

@@ -2,7 +2,8 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "query/InputFile.h"
+#include "files/InputFile.h"
+#include "files/Lines.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ Text PasswordOfFileStart(const std::string& start, bool whole) {
     if (bytes.starts_with(kUtf8Mark)) {
         bytes.remove_prefix(kUtf8Mark.size());
     }
-    const std::vector<Text> lines = TextLines(std::string(bytes));
+    const std::vector<Text> lines = files::SplitLines(bytes);
     return lines.empty() ? Text() : cp1250::FromUtf8(lines.front().bytes());
 }
 
 PasswordFile ReadPasswordFile(const std::string& path) {
-    const InputFileStart start = ReadInputFile(path, kLongestPasswordLine, '\n');
+    const files::InputFileStart start = files::ReadInputFile(path, kLongestPasswordLine, '\n');
     return {.password = PasswordOfFileStart(start.bytes, start.whole),
             .readableByOthers = start.readableByOthers};
 }

@@ -4,7 +4,8 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "query/InputFile.h"
+#include "files/InputFile.h"
+#include "files/Lines.h"
 
 namespace {
 
@@ -35,12 +36,12 @@ std::vector<ServerAddress> PlainList(const std::string& path) {
     std::vector<ServerAddress> servers;
     // Read as zorbalin-query reads the lists it is given: with a bound, and
     // without waiting on a FIFO nobody writes to.
-    const InputFileStart file = ReadInputFile(path, kLongestServerList);
+    const files::InputFileStart file = files::ReadInputFile(path, kLongestServerList);
     if (!file.whole) {
-        throw Failure(cp1250::FromUtf8(path) + ": it is longer than " +
-                      IntToText(kLongestServerList / (1024 * 1024)) + " MiB");
+        throw Failure("it is longer than " + IntToText(kLongestServerList / (1024 * 1024)) +
+                      " MiB");
     }
-    const std::vector<Text> lines = TextLines(file.bytes);
+    const std::vector<Text> lines = files::SplitLines(file.bytes);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Text line = Trimmed(lines[i]);
         if (line.empty() || line[0] == '#') {
@@ -49,8 +50,7 @@ std::vector<ServerAddress> PlainList(const std::string& path) {
         Text problem;
         std::optional<ServerAddress> server = ParseServerArgument(line, problem);
         if (!server) {
-            throw Failure(cp1250::FromUtf8(path) + ": line " +
-                          IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
+            throw Failure("line " + IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
         }
         servers.push_back(std::move(*server));
     }
@@ -72,12 +72,11 @@ bool TargetList::allows(const ServerAddress& target) const {
 }
 
 TargetList LoadTargetList(const std::string& path) {
-    if (EndsWith(path, ".cfg")) {
-        try {
-            return TargetList(ServersOfList(path));
-        } catch (const Failure& failure) {
-            throw Failure(cp1250::FromUtf8(path) + ": " + failure.message());
-        }
+    // Every failure names the file, a missing one too: the exporter's
+    // journal has no other way of telling which list it was given.
+    try {
+        return TargetList(EndsWith(path, ".cfg") ? ServersOfList(path) : PlainList(path));
+    } catch (const Failure& failure) {
+        throw Failure(cp1250::FromUtf8(path) + ": " + failure.message());
     }
-    return TargetList(PlainList(path));
 }

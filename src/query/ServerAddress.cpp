@@ -2,7 +2,9 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "query/InputFile.h"
+#include "files/InputFile.h"
+#include "files/Lines.h"
+#include "serverlist/ServerListFile.h"
 
 namespace {
 
@@ -44,29 +46,26 @@ std::optional<ServerAddress> ParseServerArgument(const Text& argument, Text& pro
 }
 
 std::vector<ServerAddress> ServersOfList(const std::string& path) {
-    const InputFileStart file = ReadInputFile(path, kLongestServerList);
+    const files::InputFileStart file = files::ReadInputFile(path, kLongestServerList);
     if (!file.whole) {
         throw Failure("it is longer than " + IntToText(kLongestServerList / (1024 * 1024)) +
                       " MiB, more than any server list");
     }
     // Every entry, not only those the window's table has room for.
-    const std::vector<Text> lines = TextLines(file.bytes);
-    const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : Text(); };
+    const std::vector<ServerEntry> entries = ParseServerList(files::SplitLines(file.bytes));
     std::vector<ServerAddress> servers;
-    for (std::size_t first = 0; first < lines.size(); first += 3) {
-        const Text name = line(first);
-        const Text address = line(first + 1);
-        const Text port = line(first + 2);
-        if (name.empty() && address.empty() && port.empty()) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ServerEntry& entry = entries[i];
+        if (entry.name.empty() && entry.address.empty() && entry.port.empty()) {
             continue;
         }
         Text problem;
-        std::optional<ServerAddress> server = Checked(address, port, problem);
+        std::optional<ServerAddress> server = Checked(entry.address, entry.port, problem);
         if (!server) {
-            throw Failure("entry " + IntToText(static_cast<std::int64_t>(first / 3 + 1)) + " ('" +
-                          name + "'): " + problem);
+            throw Failure("entry " + IntToText(static_cast<std::int64_t>(i + 1)) + " ('" +
+                          entry.name + "'): " + problem);
         }
-        server->name = name;
+        server->name = entry.name;
         servers.push_back(std::move(*server));
     }
     return servers;

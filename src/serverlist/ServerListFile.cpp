@@ -1,6 +1,6 @@
 #include "serverlist/ServerListFile.h"
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
 const std::array<ServerEntry, 3>& DefaultServers() {
     static const std::array<ServerEntry, 3> servers = {{
@@ -21,18 +21,32 @@ void WriteDefaultServerList(const std::string& path) {
     file.close();
 }
 
+std::vector<ServerEntry> ParseServerList(const std::vector<Text>& lines) {
+    const auto line = [&lines](std::size_t i) { return i < lines.size() ? lines[i] : Text(); };
+    std::vector<ServerEntry> entries;
+    entries.reserve((lines.size() + 2) / 3);
+    for (std::size_t first = 0; first < lines.size(); first += 3) {
+        entries.push_back(
+            {.name = line(first), .address = line(first + 1), .port = line(first + 2)});
+    }
+    return entries;
+}
+
 int LoadServerList(const std::string& path, ServerTable& table) {
+    constexpr std::size_t kLinesRead = 3 * static_cast<std::size_t>(kServerSlots);
+    std::vector<Text> lines;
     files::TextFile file(path, files::TextFile::Mode::Read);
-    int count = 0;
-    while (count < kServerSlots && !file.atEnd()) {
-        const auto i = static_cast<std::size_t>(count);
-        table.serverNames[i] = file.readLine();
-        table.serverAddresses[i] = file.readLine();
-        table.serverPorts[i] = file.readLine();
-        ++count;
+    while (lines.size() < kLinesRead && !file.atEnd()) {
+        lines.push_back(file.readLine());
     }
     file.close();
-    return count;
+    const std::vector<ServerEntry> entries = ParseServerList(lines);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        table.serverNames[i] = entries[i].name;
+        table.serverAddresses[i] = entries[i].address;
+        table.serverPorts[i] = entries[i].port;
+    }
+    return static_cast<int>(entries.size());
 }
 
 void RemoveEmptyServerList(const std::string& path, const std::string& backupPath) {

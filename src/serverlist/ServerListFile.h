@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "base/Failure.h"
 #include "serverlist/ServerTable.h"
@@ -24,12 +25,19 @@ const std::array<ServerEntry, 3>& DefaultServers();
 // ending in CR LF. Fails with the file error.
 void WriteDefaultServerList(const std::string& path);
 
-// Reads the file into the table, entries of three lines (name, address,
-// port). The end of the file is tested only before an entry's first line, so
-// a file ending inside an entry gives that entry empty fields. Lines are taken
-// whole, without trimming. The table has room for 31 entries; further entries
-// of a longer file are left unread (the file itself is not touched). Returns
-// the number of entries stored. Fails with the file error.
+// The entries of the list file's lines (split as files/Lines.h says), for
+// every reader of config.cfg: the window, zorbalin-query --list and the
+// exporter's .cfg targets. Entries of three lines (name, address, port),
+// taken whole, without trimming, in the file's order; when the lines end
+// inside an entry, it gets empty fields for the lines it lacks. Nothing is
+// checked here: an empty field, a port that is no number or an entry of three
+// empty lines is an entry like any other, for the reader to judge.
+std::vector<ServerEntry> ParseServerList(const std::vector<Text>& lines);
+
+// Reads the file into the table, as ParseServerList makes the entries. The
+// table has room for 31 entries; further entries of a longer file are left
+// unread (the file itself is not touched). Returns the number of entries
+// stored. Fails with the file error.
 int LoadServerList(const std::string& path, ServerTable& table);
 
 // The file when its first name is empty: one that holds nothing but line

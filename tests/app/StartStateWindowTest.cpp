@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <QTableView>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/FormFixture.h"
 #include "ui/QtText.h"

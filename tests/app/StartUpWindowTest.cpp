@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/FormFixture.h"
 #include "ui/Dispatch.h"
@@ -212,6 +212,21 @@ TEST_F(StartUp, UnreadableListIsReportedLeftAloneAndTheProgramEnds) {
     EXPECT_EQ(WorkingFolder::read("config.cfg"), kThreeServers);
     EXPECT_EQ(form->serverChoice.count(), 0);
     EXPECT_EQ(form->targetAddress.text(), "Edit1");
+    EXPECT_TRUE(LoopEndsByItself());
+}
+
+// A FIFO named config.cfg, nobody writing to it, kept the window waiting at
+// start-up for ever: it is refused at once, like a list that cannot be read,
+// and stays what it is.
+TEST_F(StartUp, AListThatIsNoRegularFileIsReportedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo("config.cfg", 0644), 0);
+    form->pollTimer.setEnabled(false);
+    form->windowCreated();
+    EXPECT_EQ(dialogs.messages(), std::vector<Text>{kReadErrorMessage});
+    EXPECT_EQ(form->serverChoice.count(), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat("config.cfg", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_TRUE(LoopEndsByItself());
 }
 

@@ -1,4 +1,4 @@
-// The password file of zorbalin-rcon: its first line, in UTF-8.
+// The password file's first line.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

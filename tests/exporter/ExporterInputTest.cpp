@@ -264,7 +264,12 @@ TEST(TargetList, ABadEntryNamesTheFileAndTheLine) {
         EXPECT_NE(failure.message().find("servers.txt: line 2"), std::string::npos)
             << failure.message();
     }
-    EXPECT_THROW(LoadTargetList("missing.txt"), Failure);
+    try {
+        LoadTargetList("missing.txt");
+        FAIL() << "a missing list loaded";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "missing.txt: File not found");
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "base/IntegerText.h"
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/ListFixture.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/ListFixture.h"
 

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/WorkingFolder.h"
 
@@ -22,6 +23,38 @@ TEST(ServerListFile, DefaultListIsThreeEntriesOfThreeCrLfLines) {
     ASSERT_EQ(LoadServerList("config.cfg", table), 3);
     EXPECT_EQ(table.serverNames[2], DefaultServers()[2].name);
     EXPECT_EQ(table.serverPorts[0], DefaultServers()[0].port);
+}
+
+// The one reading of the format, for the window, zorbalin-query --list and
+// the exporter's .cfg targets alike.
+TEST(ServerListFile, EntriesAreThreeLinesEachTakenWhole) {
+    struct Case {
+        const char* why;
+        std::vector<Text> lines;
+        std::vector<ServerEntry> entries;
+    };
+    const Case cases[] = {
+        {"no lines, no entries", {}, {}},
+        {"two whole entries in order",
+         {"A", "a", "1", "B", "b", "2"},
+         {{"A", "a", "1"}, {"B", "b", "2"}}},
+        {"a last entry the lines end inside gets empty fields",
+         {"A", "a", "1", "B"},
+         {{"A", "a", "1"}, {"B", "", ""}}},
+        {"empty entries are entries, for the reader to judge",
+         {"", "", "", "C", "c", "x"},
+         {{"", "", ""}, {"C", "c", "x"}}},
+        {"blanks kept", {" A ", " 1.2.3.4", "26001 "}, {{" A ", " 1.2.3.4", "26001 "}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ServerEntry> entries = ParseServerList(c.lines);
+        ASSERT_EQ(entries.size(), c.entries.size()) << c.why;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, c.entries[i].name) << c.why;
+            EXPECT_EQ(entries[i].address, c.entries[i].address) << c.why;
+            EXPECT_EQ(entries[i].port, c.entries[i].port) << c.why;
+        }
+    }
 }
 
 TEST(ServerListFile, LoadingTakesEntriesOfThreeLinesUpToThirtyOne) {

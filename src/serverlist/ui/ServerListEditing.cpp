@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
 #include "base/Translation.h"
+#include "files/TextFile.h"
 #include "ui/ComboBox.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"

@@ -8,7 +8,8 @@
 
 #include "base/Failure.h"
 #include "base/Sleep.h"
-#include "base/TextFile.h"
+#include "files/Lines.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -35,6 +36,8 @@ Text FailureOf(const std::function<void()>& action) {
 
 }  // namespace
 
+// A file read through TextFile and bytes read whole (the command-line
+// programs' files) split into the same lines.
 TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
     WorkingFolder folder;
     struct Case {
@@ -47,7 +50,10 @@ TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
         {"lf", "a\nb\n", {"a", "b"}},
         {"no final break", "a\r\nb", {"a", "b"}},
         {"lone cr dropped", "a\rb\r\nc\r", {"ab", "c"}},
+        {"a cr before cr lf dropped", "a\r\r\nb", {"a", "b"}},
+        {"a lone cr alone is an empty line", "\r", {""}},
         {"empty lines", "\r\n\r\nx\n", {"", "", "x"}},
+        {"one empty line", "\n", {""}},
         {"ctrl-z ends the text",
          std::string("ab\r\ncd\x1a"
                      "ef\r\ngh\r\n"),
@@ -59,9 +65,11 @@ TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
         {"empty file", "", {}},
         {"blanks kept", "  a  \t\r\n", {"  a  \t"}},
         {"high bytes", "\xb9\x81\xff\n", {"\xb9\x81\xff"}},
+        {"a nul is a byte like any other", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.name;
+        EXPECT_EQ(files::SplitLines(c.bytes), c.lines) << c.name << ", read whole";
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/FileReplacement.h"
+#include "files/FileReplacement.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
+#include "files/FileSystem.h"
 
 namespace files {
 
@@ -96,7 +96,10 @@ int BusyError() {
 }
 
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
-    int flags = O_CLOEXEC;
+    // Opened without waiting: a FIFO named like the list would wait here for
+    // a writer (or a reader) that may never come, and the window would hang
+    // at start-up. Only a regular file is taken, as a rewrite takes only one.
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (mode) {
         case TextFile::Mode::Read:
             flags |= O_RDONLY;
@@ -110,12 +113,24 @@ int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     }
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) {
-        return errno;
+        // A FIFO nobody reads, opened for writing, or a socket.
+        return errno == ENXIO ? kNotRegularFile : errno;
     }
+    int error = 0;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = kNotRegularFile;
+    } else if (const int status = ::fcntl(fd, F_GETFL);
+               status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::close(fd);
-        return EISDIR;
+        return error;
     }
     file = fd;
     return 0;
@@ -152,7 +167,7 @@ int Close(Handle file) {
 }
 
 int LastByte(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return -1;
     }
@@ -232,9 +247,16 @@ void ReplaceContent(const std::string& path, const std::function<void(Handle fil
     try {
         // Owner and permissions are set through the descriptor: a name can
         // be swapped for a link in between, a descriptor cannot. The owner
-        // first, since changing it clears the set-id bits.
-        if (::fchown(fd, original.st_uid, original.st_gid) != 0) {
-            // Only the owner can be kept; the content matters more.
+        // first, since changing it clears the set-id bits. Only root may give
+        // the file to another user; anyone else keeps at least the group, so
+        // that a list shared by a group stays shared.
+        int owner = TakeInjectedFailure(Operation::Owner);
+        if (owner == 0 && ::fchown(fd, original.st_uid, original.st_gid) != 0) {
+            owner = errno;
+        }
+        if (owner != 0 && ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) != 0) {
+            // Not even the group (the user is no member of it); the content
+            // matters more.
         }
         if (::fchmod(fd, original.st_mode & 07777) != 0) {
             ThrowError(errno);

@@ -1,4 +1,4 @@
-#include "base/FileReplacement.h"
+#include "files/FileReplacement.h"
 
 namespace files::replacement {
 

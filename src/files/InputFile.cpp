@@ -1,6 +1,8 @@
-#include "query/InputFile.h"
+#include "files/InputFile.h"
 
 #include <cstring>
+
+namespace files {
 
 BoundedRead ReadBounded(const std::function<std::size_t(char* into, std::size_t most)>& readSome,
                         std::size_t limit, int stop) {
@@ -34,27 +36,4 @@ BoundedRead ReadBounded(const std::function<std::size_t(char* into, std::size_t 
     return read;
 }
 
-std::vector<Text> TextLines(const std::string& bytes) {
-    const std::string text = bytes.substr(0, bytes.find('\x1A'));
-    std::vector<Text> lines;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        Text line;
-        while (pos < text.size()) {
-            const char c = text[pos++];
-            if (c == '\n') {
-                break;
-            }
-            if (c == '\r') {
-                if (pos < text.size() && text[pos] == '\n') {
-                    ++pos;
-                    break;
-                }
-                continue;
-            }
-            line += c;
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
+}  // namespace files

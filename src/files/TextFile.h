@@ -16,9 +16,12 @@ struct TextFileContent;
 // "Disk full", "Not a regular file" or "I/O error <number>" with the
 // system's error number.
 //
-// Reading: a line ends at CR LF or at a lone LF, the last one also at the end
-// of the file; a CR not followed by LF is dropped; a Ctrl-Z byte ends the
-// readable text. Writing: every line ends with CR LF.
+// Only a regular file is opened, at once: a FIFO or a device named like the
+// list fails with "Not a regular file" instead of waiting or acting.
+//
+// Reading splits the lines as files/Lines.h says (CR LF or LF, a lone CR
+// dropped, Ctrl-Z ends the readable text).
+// Writing: every line ends with CR LF.
 class TextFile {
 public:
     enum class Mode {
@@ -139,8 +142,9 @@ void RewriteFileBytes(const std::string& path, const std::string& bytes);
 // number, to reach failures a test cannot otherwise provoke (a full disk, a
 // read-only folder when running as root).
 // Sync is writing a rewritten file out to the disk, SyncFolder the same for
-// its new name in the folder.
-enum class Operation { Open, Read, Write, Close, Sync, SyncFolder, Remove, Rename };
+// its new name in the folder; Owner is giving a rewritten file the original's
+// owner and group (Linux).
+enum class Operation { Open, Read, Write, Close, Sync, SyncFolder, Remove, Rename, Owner };
 void FailNextOperationForTesting(Operation operation, int error);
 
 // The system's error numbers for each of the messages above, for such tests;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
 namespace files {
 
@@ -37,7 +37,9 @@ int NotFoundError();
 // The system's number for a file that another program holds.
 int BusyError();
 
-// Opens a file; a folder is refused as access denied.
+// Opens a regular file without waiting; a folder is refused as access
+// denied, anything else that is no regular file (a FIFO, a device) as
+// kNotRegularFile.
 int Open(const std::string& path, TextFile::Mode mode, Handle& file);
 // Reads at most `size` bytes; `got` is 0 at the end of the file.
 int Read(Handle file, char* buffer, std::size_t size, std::size_t& got);

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 TEST(TextFileFailures, WindowsErrorsShowTheirMessages) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
-#include "query/InputFile.h"
+#include "files/InputFile.h"
+#include "files/TextFile.h"
+
+namespace files {
 
 namespace {
 
@@ -16,7 +18,7 @@ std::wstring Wide(const std::string& utf8) {
     const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
                                              static_cast<int>(utf8.size()), nullptr, 0);
     if (length <= 0) {
-        files::ThrowError(ERROR_NO_UNICODE_TRANSLATION);
+        ThrowError(ERROR_NO_UNICODE_TRANSLATION);
     }
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
@@ -48,7 +50,7 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        files::ThrowError(static_cast<int>(::GetLastError()));
+        ThrowError(static_cast<int>(::GetLastError()));
     }
     const FileHandle file(handle);
 
@@ -62,7 +64,7 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
                 if (error == ERROR_BROKEN_PIPE) {
                     return 0;  // the writer of a pipe is gone: its end
                 }
-                files::ThrowError(static_cast<int>(error));
+                ThrowError(static_cast<int>(error));
             }
             return n;
         },
@@ -71,3 +73,5 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
     start.whole = read.whole;
     return start;
 }
+
+}  // namespace files

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "base/Failure.h"
-#include "base/FileReplacement.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
+#include "files/FileReplacement.h"
+#include "files/FileSystem.h"
 
 namespace files {
 
@@ -162,6 +162,12 @@ int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     const HANDLE opened = OpenWide(wide, access, disposition);
     if (opened == INVALID_HANDLE_VALUE) {
         return LastError();
+    }
+    // Only a file on a disk, as a rewrite takes only one: a device or a pipe
+    // could wait or act.
+    if (::GetFileType(opened) != FILE_TYPE_DISK) {
+        ::CloseHandle(opened);
+        return kNotRegularFile;
     }
     file = reinterpret_cast<Handle>(opened);
     return 0;

@@ -1,20 +1,21 @@
-#include "base/TextFile.h"
+#include "files/TextFile.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
+#include "files/FileSystem.h"
+#include "files/Lines.h"
 
 namespace files {
 
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = 4096;
 
-std::array<std::optional<int>, static_cast<std::size_t>(Operation::Rename) + 1> g_injected;
+std::array<std::optional<int>, static_cast<std::size_t>(Operation::Owner) + 1> g_injected;
 
 }  // namespace
 
@@ -66,10 +67,14 @@ bool TextFile::fill() {
     }
     m_buffer.erase(0, m_pos);
     m_pos = 0;
+    // What is left is a line not yet ended: a long one is read in ever larger
+    // pieces, so that looking for its end again after each costs no more than
+    // reading it.
     const std::size_t old = m_buffer.size();
-    m_buffer.resize(old + kChunk);
+    const std::size_t wanted = std::max(kChunk, old);
+    m_buffer.resize(old + wanted);
     std::size_t got = 0;
-    if (const int error = system::Read(m_file, m_buffer.data() + old, kChunk, got)) {
+    if (const int error = system::Read(m_file, m_buffer.data() + old, wanted, got)) {
         m_buffer.resize(old);
         ThrowError(error);
     }
@@ -79,7 +84,8 @@ bool TextFile::fill() {
         return false;
     }
     // Ctrl-Z ends the readable text: nothing after it is ever read.
-    if (const auto stop = m_buffer.find(kCtrlZ, old); stop != std::string::npos) {
+    if (const std::size_t stop = old + ReadableEnd(std::string_view(m_buffer).substr(old));
+        stop < m_buffer.size()) {
         if (m_keepBytes) {
             m_unread.assign(m_buffer, stop);
         }
@@ -102,29 +108,14 @@ bool TextFile::atEnd() {
 }
 
 Text TextFile::readLine() {
-    Text line;
-    while (true) {
-        if (m_pos >= m_buffer.size() && !fill()) {
-            return line;
+    for (;;) {
+        if (std::optional<Text> line = NextLine(m_buffer, m_pos, m_endSeen)) {
+            return std::move(*line);
         }
-        while (m_pos < m_buffer.size()) {
-            const char c = m_buffer[m_pos++];
-            if (c == '\n') {
-                return line;
-            }
-            if (c == '\r') {
-                // CR LF ends the line; a lone CR is dropped. Look ahead, reading
-                // more when the CR is the last byte of the buffer.
-                if (m_pos >= m_buffer.size()) {
-                    fill();
-                }
-                if (m_pos < m_buffer.size() && m_buffer[m_pos] == '\n') {
-                    ++m_pos;
-                    return line;
-                }
-                continue;
-            }
-            line += c;
+        // The line goes on in bytes not read yet (a CR at the end of what was
+        // read may yet be followed by its LF), or the text ended.
+        if (!fill()) {
+            return NextLine(m_buffer, m_pos, true).value_or(Text());
         }
     }
 }

@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "base/Failure.h"
-#include "base/FileSystem.h"
 #include "base/Sleep.h"
-#include "base/TextFile.h"
+#include "files/FileSystem.h"
+#include "files/TextFile.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -87,6 +87,37 @@ TEST(TextFileRewrite, OnlyARegularFileIsReplaced) {
     ::close(reader);
 }
 
+// A FIFO nobody writes to would keep an open for reading waiting for ever
+// (and one nobody reads, an open for writing), a device could act: every
+// opening refuses both at once, with the message a rewrite gives.
+TEST(TextFileOpening, OnlyARegularFileIsOpenedAndNothingWaits) {
+    WorkingFolder folder;
+    ASSERT_EQ(::mkfifo("config.cfg", 0644), 0);
+    using Mode = files::TextFile::Mode;
+    struct Opening {
+        const char* why;
+        std::function<void(const std::string& path)> open;
+    };
+    const Opening openings[] = {
+        {"reading", [](const std::string& path) { files::TextFile file(path, Mode::Read); }},
+        {"rewriting", [](const std::string& path) { files::TextFile file(path, Mode::Rewrite); }},
+        {"appending", [](const std::string& path) { files::TextFile file(path, Mode::Append); }},
+        {"all lines", [](const std::string& path) { files::ReadAllLines(path); }},
+        {"all bytes", [](const std::string& path) { files::ReadAllBytes(path); }},
+        {"reading for a change", [](const std::string& path) { files::ReadForChange(path); }},
+    };
+    for (const std::string path : {"config.cfg", "/dev/null"}) {
+        for (const Opening& opening : openings) {
+            EXPECT_EQ(FailureOf([&] { opening.open(path); }), "Not a regular file")
+                << opening.why << " " << path;
+        }
+        EXPECT_EQ(files::TextFile::lastByte(path), -1) << path;
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat("config.cfg", &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // Writing the new file out to the disk is checked, for the file and for its
 // name in the folder.
 TEST(TextFileRewrite, FailedSyncsAreReported) {
@@ -145,6 +176,44 @@ TEST(TextFileRewrite, TheListKeepsItsPermissions) {
         files::RewriteFile("config.cfg", {"new"});
         EXPECT_EQ(ModeOf("config.cfg"), mode);
         EXPECT_EQ(WorkingFolder::read("config.cfg"), "new\r\n");
+    }
+}
+
+// A list shared by a group keeps the group when a user who may not give the
+// file away (anyone but root) rewrites it. Root can give the list any owner
+// and group to set the case up; the failure of keeping the owner is injected,
+// as root would always keep it.
+TEST(TextFileRewrite, AListSharedByAGroupKeepsItsGroup) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give the list to another user and group";
+    }
+    WorkingFolder folder;
+    constexpr uid_t kOwner = 4242;
+    constexpr gid_t kGroup = 4343;
+    struct Case {
+        const char* why;
+        int injected;  // into Owner; 0 for none
+        uid_t owner;
+        gid_t group;
+    };
+    const Case cases[] = {
+        {"the owner may be kept", 0, kOwner, kGroup},
+        {"only the group may be kept", EPERM, ::geteuid(), kGroup},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder::write("config.cfg", "old\r\n");
+        ASSERT_EQ(::chown("config.cfg", kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod("config.cfg", 0664), 0);
+        if (c.injected != 0) {
+            files::FailNextOperationForTesting(files::Operation::Owner, c.injected);
+        }
+        files::RewriteFile("config.cfg", {"new"});
+        struct stat info {};
+        ASSERT_EQ(::lstat("config.cfg", &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner) << c.why;
+        EXPECT_EQ(info.st_gid, c.group) << c.why;
+        EXPECT_EQ(info.st_mode & 07777, 0664u) << c.why;
+        EXPECT_EQ(WorkingFolder::read("config.cfg"), "new\r\n") << c.why;
     }
 }
 

@@ -3,15 +3,14 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <vector>
-
-#include "base/Text.h"
 
 // Files a user names on the command line (the password file, server lists).
 // Anything may be named there: a device that never ends, a directory, a FIFO
 // that nobody writes to, a pipe from the shell's process substitution. They
 // are read with a bound, and nothing waits for a writer that is not there.
-// One file per system: InputFilePosix.cpp, InputFileWindows.cpp.
+// One file per system: InputFilePosix.cpp, InputFileWindows.cpp. Their lines
+// split as a text file's do (files/Lines.h).
+namespace files {
 
 struct InputFileStart {
     // The bytes from the start of the file, at most the limit.
@@ -40,7 +39,4 @@ struct BoundedRead {
 BoundedRead ReadBounded(const std::function<std::size_t(char* into, std::size_t most)>& readSome,
                         std::size_t limit, int stop);
 
-// The lines of a text as files::TextFile reads a file: a line ends at CR LF
-// or at a lone LF, the last one also at the end; a CR not followed by LF is
-// dropped; a Ctrl-Z byte ends the readable text.
-std::vector<Text> TextLines(const std::string& bytes);
+}  // namespace files

@@ -5,8 +5,10 @@
 #include <cerrno>
 
 #include "base/Failure.h"
-#include "base/TextFile.h"
-#include "query/InputFile.h"
+#include "files/InputFile.h"
+#include "files/TextFile.h"
+
+namespace files {
 
 namespace {
 
@@ -31,19 +33,19 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
     // while a FIFO without any writer reads as its end at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        files::ThrowError(errno);
+        ThrowError(errno);
     }
     const Descriptor file(fd);
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        files::ThrowError(errno);
+        ThrowError(errno);
     }
     if (S_ISDIR(status.st_mode)) {
         throw Failure("it is a directory");
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        files::ThrowError(errno);
+        ThrowError(errno);
     }
 
     InputFileStart start;
@@ -56,7 +58,7 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
                     return static_cast<std::size_t>(n);
                 }
                 if (errno != EINTR) {
-                    files::ThrowError(errno);
+                    ThrowError(errno);
                 }
             }
         },
@@ -65,3 +67,5 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
     start.whole = read.whole;
     return start;
 }
+
+}  // namespace files
