@@ -10,8 +10,8 @@
 #include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
 #include "cli/BrokenPipe.h"
-#include "query/Console.h"
 #include "cli/Printable.h"
+#include "query/Console.h"
 #include "query/ExitStatus.h"
 
 namespace {

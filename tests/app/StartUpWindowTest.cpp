@@ -61,9 +61,9 @@ struct LoadCase {
 
 TEST_F(StartUp, WithoutAListTheDefaultIsWrittenAndLoaded) {
     form->windowCreated();
-    Text expected;
+    std::string expected;
     for (const ServerEntry& s : DefaultServers()) {
-        expected += s.name + "\r\n" + s.address + "\r\n" + s.port + "\r\n";
+        expected += (s.name + "\r\n" + s.address + "\r\n" + s.port + "\r\n").bytes();
     }
     EXPECT_EQ(WorkingFolder::read("config.cfg"), expected);
     ASSERT_EQ(form->serverChoice.count(), 3);

@@ -45,7 +45,7 @@ TEST(PasswordOfFileStart, RefusesWhatIsNoUtf8TextAndAnOverlongLine) {
             PasswordOfFileStart(start, whole);
             ADD_FAILURE() << why << ": accepted";
         } catch (const Failure& failure) {
-            EXPECT_THAT(failure.message(), HasSubstr(says)) << why;
+            EXPECT_THAT(failure.message().bytes(), HasSubstr(says)) << why;
         }
     }
 }

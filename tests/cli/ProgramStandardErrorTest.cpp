@@ -68,7 +68,7 @@ TEST(ProgramStandardError, IsUtf8WhateverItQuotes) {
     WorkingFolder folder;
     // A server list as the window writes it: Windows-1250, a name with "Ł",
     // and a port that names no port.
-    WorkingFolder::write("lista.cfg", PL("Łódź\r\n127.0.0.1\r\nx\r\n"));
+    WorkingFolder::write("lista.cfg", PL("Łódź\r\n127.0.0.1\r\nx\r\n").bytes());
     const QString list = QStringLiteral("lista.cfg");
     const QString badPort = QString::fromUtf8("łódź:x");
     const std::vector<ErrorCase> cases = {

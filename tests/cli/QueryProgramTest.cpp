@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "cli/ProgramRun.h"
 #include "standin/StandinServer.h"
 #include "status/StatusPresentation.h"
@@ -69,7 +70,7 @@ void FillUp(standin::StandinServer& server) {
     server.withGame([](standin::GameState& game) {
         game.setMaxPlayers(kPlayerSlots);
         game.addPlayer(PL("Zły\x1b[31mCzerwony"));
-        for (int n = 0; game.addPlayer(PL("Gracz-ż") + std::to_string(n)) >= 0; ++n) {
+        for (int n = 0; game.addPlayer(PL("Gracz-ż") + IntToText(n)) >= 0; ++n) {
         }
         return 0;
     });
@@ -161,7 +162,7 @@ TEST(QueryProgram, TextShowsTheWindowsLinesAndEachTeamInTheServersOrder) {
         EXPECT_THAT(*(at + 1), ::testing::StartsWith("ID  "));
         for (std::size_t k = 0; k < team.size(); ++k) {
             const std::string& row = *(at + 2 + static_cast<std::ptrdiff_t>(k));
-            EXPECT_THAT(row, ::testing::StartsWith(team[k]->id + " ")) << row;
+            EXPECT_THAT(row, ::testing::StartsWith((team[k]->id + " ").bytes())) << row;
             const Text nick = team[k]->nick == PL("Zły\x1b[31mCzerwony")
                                   ? PL("Zły [31mCzerwony")  // nothing reaches the terminal raw
                                   : team[k]->nick;

@@ -125,7 +125,7 @@ TEST(TextFileRewrite, FailedSyncsAreReported) {
     struct Case {
         files::Operation operation;
         int error;
-        std::string shown;
+        Text shown;
         std::string content;  // the list afterwards
     };
     const Case cases[] = {

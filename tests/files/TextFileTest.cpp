@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/IntegerText.h"
 #include "base/Sleep.h"
 #include "files/Lines.h"
 #include "files/TextFile.h"
@@ -65,7 +66,7 @@ TEST(TextFileReading, LineEndsCarriageReturnsAndCtrlZ) {
         {"empty file", "", {}},
         {"blanks kept", "  a  \t\r\n", {"  a  \t"}},
         {"high bytes", "\xb9\x81\xff\n", {"\xb9\x81\xff"}},
-        {"a nul is a byte like any other", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
+        {"a nul is a byte like any other", std::string("a\0b\r\n", 5), {Text("a\0b", 3)}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ReadLines(c.bytes), c.lines) << c.name;
@@ -99,7 +100,7 @@ TEST(TextFileReading, AllBytesKeepWhatTheLineRulesDrop) {
     WorkingFolder folder;
     const std::string bytes = "a\rb\r\n\x1a after Ctrl-Z\n" + std::string(9000, 'x') + "\r";
     WorkingFolder::write("f.txt", bytes);
-    EXPECT_EQ(files::ReadAllBytes("f.txt"), bytes);
+    EXPECT_EQ(files::ReadAllBytes("f.txt").bytes(), bytes);
     WorkingFolder::write("empty.txt", "");
     EXPECT_EQ(files::ReadAllBytes("empty.txt"), "");
     EXPECT_EQ(FailureOf([] { files::ReadAllBytes("missing"); }), "File not found");
@@ -128,13 +129,13 @@ TEST(TextFileWriting, LinesEndInCrLfAndAppendGoesToTheEnd) {
 TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
     WorkingFolder folder;
     const files::SystemErrors& errors = files::SystemErrorsForTesting();
-    const std::pair<int, std::string> cases[] = {
+    const std::pair<int, Text> cases[] = {
         {errors.notFound, "File not found"},
         {errors.accessDenied, "File access denied"},
         {errors.invalidFilename, "Invalid filename"},
         {errors.tooManyOpenFiles, "Too many open files"},
         {errors.diskFull, "Disk full"},
-        {errors.other, "I/O error " + std::to_string(errors.other)},
+        {errors.other, "I/O error " + IntToText(errors.other)},
     };
     for (const auto& [error, message] : cases) {
         EXPECT_EQ(FailureOf([e = error] { files::ThrowError(e); }), message);
@@ -156,7 +157,7 @@ TEST(TextFileFailures, EveryOutcomeHasItsMessage) {
 TEST(TextFileFailures, InjectedFailuresOfEachOperation) {
     WorkingFolder folder;
     const files::SystemErrors& errors = files::SystemErrorsForTesting();
-    const std::string other = "I/O error " + std::to_string(errors.other);
+    const Text other = "I/O error " + IntToText(errors.other);
     WorkingFolder::write("f.txt", "x\n");
     files::FailNextOperationForTesting(files::Operation::Open, errors.accessDenied);
     EXPECT_EQ(FailureOf([] { files::TextFile("f.txt", files::TextFile::Mode::Read); }),

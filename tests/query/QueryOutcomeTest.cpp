@@ -40,7 +40,7 @@ TEST(OutcomeOf, EachSocketFailureIsItsKindOfQueryFailure) {
     for (const Case& c : cases) {
         const QueryOutcome outcome = OutcomeOf(SocketFailure(c.code), c.exchange);
         EXPECT_EQ(outcome.failure, c.failure) << c.why;
-        EXPECT_THAT(outcome.problem, HasSubstr(c.says)) << c.why;
+        EXPECT_THAT(outcome.problem.bytes(), HasSubstr(c.says)) << c.why;
     }
 }
 

@@ -73,7 +73,7 @@ TEST(ServersOfList, AnEntryThatNamesNoServerOrAFileThatCannotBeReadFails) {
         ServersOfList("config.cfg");
         ADD_FAILURE() << "an entry whose port is no number was accepted";
     } catch (const Failure& failure) {
-        EXPECT_THAT(failure.message(), HasSubstr("entry 2 ('Bad')"));
+        EXPECT_THAT(failure.message().bytes(), HasSubstr("entry 2 ('Bad')"));
     }
     EXPECT_THROW(ServersOfList("missing.cfg"), Failure);
 }

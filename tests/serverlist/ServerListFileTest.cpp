@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "files/TextFile.h"
 #include "serverlist/ServerListFile.h"
 #include "support/WorkingFolder.h"
@@ -114,7 +115,7 @@ TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
         files::Operation failing;
         int error;  // injected; 0 for a folder named like the backup
         EmptyListNotRemoved::Step step;
-        std::string reason;
+        Text reason;
     };
     const files::SystemErrors& errors = files::SystemErrorsForTesting();
     const Case cases[] = {
@@ -125,7 +126,7 @@ TEST(ServerListFile, AnEmptyListThatStaysIsAFailureWithTheStepAndTheReason) {
         {"deleting refused", "\r\n", files::Operation::Remove, errors.accessDenied,
          EmptyListNotRemoved::Step::Delete, "File access denied"},
         {"another failure keeps its number", "", files::Operation::Remove, errors.other,
-         EmptyListNotRemoved::Step::Delete, "I/O error " + std::to_string(errors.other)},
+         EmptyListNotRemoved::Step::Delete, "I/O error " + IntToText(errors.other)},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("config.cfg.bak");

@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(StandinServerTest, StatusKeysComeInTheGameOrder) {
-    const std::vector<std::string> keys = {
+    const std::vector<Text> keys = {
         "gamename", "gamever",    "location",   "hostname",  "hostport",    "mapname",
         "gametype", "numplayers", "maxplayers", "gamemode",  "bwidth",      "maxout",
         "uptime",   "timeleft",   "mapstat",    "timelimit", "autobalance", "teamdamage",
@@ -79,7 +79,8 @@ TEST_F(StandinServerTest, StatusKeysComeInTheGameOrder) {
     EXPECT_EQ(elements[n - 4], "final");
     EXPECT_EQ(elements[n - 3], "");
     EXPECT_EQ(elements[n - 2], "queryid");
-    EXPECT_TRUE(std::regex_match(elements[n - 1].bytes(), std::regex(R"(\d+\.1)"))) << elements[n - 1];
+    EXPECT_TRUE(std::regex_match(elements[n - 1].bytes(), std::regex(R"(\d+\.1)")))
+        << elements[n - 1];
 }
 
 // The program reads the status reply by element position only; each value
@@ -128,10 +129,10 @@ TEST_F(StandinServerTest, PlayerBlocksFollowInListingOrderKeyedBySlotNumber) {
         const SimulatedPlayer& p = players[g];
         const Text n = IntToText(p.id);
         const std::vector<Text> block = {"player_" + n, p.nick,
-                                                "frags_" + n,  IntToText(p.frags),
-                                                "deaths_" + n, IntToText(p.deaths),
-                                                "ping_" + n,   IntToText(p.ping),
-                                                "team_" + n,   IntToText(p.team)};
+                                         "frags_" + n,  IntToText(p.frags),
+                                         "deaths_" + n, IntToText(p.deaths),
+                                         "ping_" + n,   IntToText(p.ping),
+                                         "team_" + n,   IntToText(p.team)};
         for (std::size_t k = 0; k < block.size(); ++k) {
             EXPECT_EQ(elements[b + k], block[k]) << "player " << g << " element " << b + k;
         }
@@ -156,9 +157,9 @@ TEST_F(StandinServerTest, IdsStayOutOfOrderAfterALeaveAndARejoin) {
     for (std::size_t g = 0; g < 11; ++g) {
         keys.push_back(elements[PlayerBlock(g)]);
     }
-    EXPECT_EQ(keys, (std::vector<Text>{"player_0", "player_1", "player_2", "player_4",
-                                              "player_5", "player_6", "player_7", "player_8",
-                                              "player_9", "player_11", "player_3"}));
+    EXPECT_EQ(keys, (std::vector<Text>{"player_0", "player_1", "player_2", "player_4", "player_5",
+                                       "player_6", "player_7", "player_8", "player_9", "player_11",
+                                       "player_3"}));
     EXPECT_EQ(elements[PlayerBlock(10) + 1], "back");
 }
 
@@ -264,7 +265,7 @@ TEST_F(StandinServerTest, RecordKeepsEveryDatagramWithSenderTimeAndReplies) {
     const std::vector<std::size_t> replies = {1, 0, 0, 1};
     for (std::size_t k = 0; k < sent.size(); ++k) {
         EXPECT_EQ(record[k].bytes, sent[k]);
-        EXPECT_EQ(record[k].sender, "127.0.0.1:" + IntToText(m_client->localPort()));
+        EXPECT_EQ(record[k].sender, "127.0.0.1:" + std::to_string(m_client->localPort()));
         EXPECT_EQ(record[k].replies.size(), replies[k]) << k;
         if (k > 0) {
             EXPECT_LE(record[k - 1].at, record[k].at);
