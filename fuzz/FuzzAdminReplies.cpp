@@ -116,7 +116,7 @@ std::int32_t ExpectedFingerId(const Text& content) {
     for (std::size_t position = 2; position <= 3 && position <= content.size(); ++position) {
         idText += content[position - 1];
     }
-    if (const std::optional<std::int32_t> id = reference::IntegerOf(idText)) {
+    if (const std::optional<std::int32_t> id = reference::IntegerOf(idText.bytes())) {
         return *id;
     }
     if (content.size() >= 2 && reference::IsDecimal(content[1])) {
@@ -154,7 +154,7 @@ ExpectedWalk WalkAsRuled(const std::vector<Text>& contents) {
 // A cell that is no integer text keeps its text; any other id shows the
 // address the lookup found for it, or nothing.
 std::optional<Text> ExpectedCell(const ExpectedWalk& walk, const Text& idCell) {
-    const std::optional<std::int32_t> id = reference::IntegerOf(idCell);
+    const std::optional<std::int32_t> id = reference::IntegerOf(idCell.bytes());
     if (!id) {
         return std::nullopt;
     }

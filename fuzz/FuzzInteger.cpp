@@ -25,7 +25,7 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Text text(reinterpret_cast<const char*>(data), size);
-    const std::optional<std::int32_t> expected = reference::IntegerOf(text);
+    const std::optional<std::int32_t> expected = reference::IntegerOf(text.bytes());
 
     std::int32_t value = 12345;
     const bool converted = TryTextToInt(text, value);

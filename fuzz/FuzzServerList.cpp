@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Text> lines = ReferenceLines(bytes);
     try {
         Check(files::ReadAllLines(ListPath()) == lines);
-        Check(files::SplitLines(bytes) == lines);
+        Check(files::SplitLines(bytes.bytes()) == lines);
         Check(ParseServerList(lines).size() == (lines.size() + 2) / 3);
 
         ServerTable table;
