@@ -4,7 +4,6 @@
 // decoding alone. Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <memory>
 #include <vector>
@@ -81,20 +80,3 @@ void PollTickDisplayAndRepaint(benchmark::State& state) {
 BENCHMARK(PollTickDisplayAndRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// Widgets need an application object; the offscreen platform unless the
-// caller chose another.
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,7 +13,6 @@
 // half. Numbers are reported, never asserted.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
@@ -203,20 +202,3 @@ BENCHMARK(WindowMemoryOver100000Polls)
     ->Unit(benchmark::kSecond);
 
 }  // namespace
-
-// Widgets need an application object; the offscreen platform unless the
-// caller chose another.
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,6 +6,7 @@
 
 #include "exporter/Exporter.h"
 #include "exporter/Exposition.h"
+#include "exporter/ProbeFixture.h"
 #include "exporter/ProbeMetrics.h"
 #include "support/StatusReplyBuilder.h"
 
@@ -14,19 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-QueryResult Decoded(const Text& reply) {
-    QueryResult result;
-    std::vector<Text> elements;
-    result.status = DecodeStatusReply(reply, elements, result.players);
-    result.listed = ListedSlots(result.status);
-    return result;
-}
-
-std::string Exposed(const QueryResult& result, bool players) {
-    return ProbeExpositionText(
-        {.result = result, .duration = 0.0125s, .timeout = 4.5s, .playerMetrics = players});
-}
 
 TEST(ProbeExposition, SaysWhatTheServerSaid) {
     StatusReplyBuilder reply;
