@@ -8,6 +8,7 @@
 #include "app/ProgramState.h"
 #include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
+#include "register/PlayerRegister.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
 #include "status/ui/ServerTarget.h"
@@ -105,6 +106,12 @@ public:
     Text serverName() const override;
     void bringToFront() override;
 
+    // The player register the window writes to and reads from; none where a
+    // test does not need one. Set before windowCreated().
+    void setPlayerRegister(reg::PlayerRegister* playerRegister) { m_register = playerRegister; }
+    // The wall clock the register and the bans' time limits read.
+    void setWallClock(std::function<reg::WallTime()> now) { m_wallNow = std::move(now); }
+
 private:
     // The one place an outcome gets the failure count and pause filled in.
     void tellWatcher(PollOutcome outcome);
@@ -116,4 +123,6 @@ private:
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
     std::function<void(const PollOutcome&)> m_watchObserver;
+    reg::PlayerRegister* m_register = nullptr;
+    std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
 };

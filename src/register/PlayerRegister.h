@@ -44,7 +44,7 @@ enum class ActionKind {
     Command,   // typed
     Repeated,  // one round of the repeat list, as one row
     Greeting,
-    Finger,    // the address lookup, once per session of the window's login
+    Finger,  // the address lookup, once per session of the window's login
     Kick,
     Ban,
     Unban,
