@@ -1,7 +1,9 @@
 // The handlers' wiring: each passes the controls and state its work touches
 // to the part of the program that does it.
+#include "admin/AddressLookup.h"
 #include "admin/ui/Administration.h"
 #include "app/MainWindow.h"
+#include "base/Translation.h"
 #include "serverlist/ui/ServerListEditing.h"
 #include "serverlist/ui/ServerSelection.h"
 #include "status/ui/StatusPoll.h"
@@ -55,7 +57,16 @@ void MainWindow::pollTick() {
                     .channel = *m_channel,
                     .addressTable = m_state.addressTable,
                     .grids = playerGrids(),
+                    .answered =
+                        [this](const Text& replies) {
+                            if (!m_fingerRecorded) {
+                                m_fingerRecorded = true;
+                                recordAction(reg::ActionKind::Finger, Text(kFingerDatagram + 1),
+                                             replies);
+                            }
+                        },
                 });
+                recordAddresses();
             },
         .reportOutcome = [this](const PollOutcome& outcome) { tellWatcher(outcome); },
     };
@@ -68,11 +79,12 @@ void MainWindow::pauseClicked() {
 }
 
 void MainWindow::tellWatcher(PollOutcome outcome) {
+    outcome.failureCount = m_state.failureCount;
+    outcome.paused = !pollTimer.enabled();
+    recordPoll(outcome);
     if (!m_watchObserver) {
         return;
     }
-    outcome.failureCount = m_state.failureCount;
-    outcome.paused = !pollTimer.enabled();
     m_watchObserver(outcome);
 }
 
@@ -118,6 +130,14 @@ void MainWindow::loginClicked() {
                      .sendCommandButton = sendCommandButton},
         .welcomeTimer = welcomeTimer,
         .loggedIn = m_state.loggedIn,
+        // The journal keeps the outcome, never what was typed.
+        .loginAnswered =
+            [this](bool accepted) {
+                m_fingerRecorded = false;
+                recordAction(reg::ActionKind::Login, Text(),
+                             accepted ? Tr("Administration", "Zalogowany")
+                                      : Tr("Administration", "Brak dostępu - Złe hasło."));
+            },
     });
 }
 
@@ -127,6 +147,10 @@ void MainWindow::sendCommandClicked() {
         .target = target(),
         .command = command,
         .adminOutput = adminOutput,
+        .answered =
+            [this](const Text& sent, const Text& replies) {
+                recordAction(reg::ActionKind::Command, sent, replies);
+            },
     });
 }
 
@@ -150,6 +174,10 @@ void MainWindow::repeatTick() {
         .repeatList = repeatList,
         .adminOutput = adminOutput,
         .loggedIn = m_state.loggedIn,
+        .roundSent =
+            [this](const Text& commands, const Text& replies) {
+                recordAction(reg::ActionKind::Repeated, commands, replies);
+            },
     });
 }
 
@@ -168,5 +196,7 @@ void MainWindow::welcomeTick() {
         .loggedIn = m_state.loggedIn,
         .welcomeList = m_state.welcomeList,
         .snapshotPhase = m_state.snapshotPhase,
+        .announced =
+            [this](const Text& sent) { recordAction(reg::ActionKind::Greeting, sent, Text()); },
     });
 }

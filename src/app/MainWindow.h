@@ -2,6 +2,8 @@
 
 #include "ui/WidgetsOnly.h"
 
+#include <QTimer>
+
 #include <functional>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
+#include "register/ui/RegisterWindow.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
 #include "status/ui/ServerTarget.h"
@@ -108,11 +111,22 @@ public:
 
     // The player register the window writes to and reads from; none where a
     // test does not need one. Set before windowCreated().
-    void setPlayerRegister(reg::PlayerRegister* playerRegister) { m_register = playerRegister; }
+    void setPlayerRegister(reg::PlayerRegister* playerRegister);
     // The wall clock the register and the bans' time limits read.
     void setWallClock(std::function<reg::WallTime()> now) { m_wallNow = std::move(now); }
+    // The register's window, made on first use, on the players' tab with the
+    // nick found (none: as it was).
+    void showPlayerRegister(const Text& nick = {});
+    RegisterWindow* registerWindow() const { return m_registerWindow.get(); }
 
 private:
+    // What the register is told; none of it ever stops or slows the poll.
+    reg::RegisterServer registerServer() const;
+    void recordPoll(const PollOutcome& outcome);
+    void recordAddresses();
+    void recordAction(reg::ActionKind kind, const Text& sent, const Text& reply);
+    void showRegisterNotice();
+    void endRegisterSessions();
     // The one place an outcome gets the failure count and pause filled in.
     void tellWatcher(PollOutcome outcome);
     void bindEvents();
@@ -125,4 +139,12 @@ private:
     std::function<void(const PollOutcome&)> m_watchObserver;
     reg::PlayerRegister* m_register = nullptr;
     std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
+    std::unique_ptr<RegisterWindow> m_registerWindow;
+    // Polls in a row without an answer, silent or failed.
+    int m_unansweredPolls = 0;
+    // The address lookup runs after every poll while logged in; the journal
+    // keeps its first of each login.
+    bool m_fingerRecorded = false;
+    // Old sessions, addresses and actions go once an hour.
+    QTimer m_registerUpkeep;
 };

@@ -7,6 +7,8 @@
 #include "app/ProgramState.h"
 #include "app/TrayWatcher.h"
 #include "channel/UdpChannel.h"
+#include "register/PlayerRegister.h"
+#include "register/ui/RegisterWindow.h"
 #include "translation/InstallTranslation.h"
 #include "ui/Dialogs.h"
 #include "ui/Dispatch.h"
@@ -21,8 +23,10 @@ int main(int argc, char** argv) {
     ui::SetApplicationTitle("Zorbalin");
 
     ProgramState state;
+    reg::PlayerRegister playerRegister(reg::DefaultRegisterFile(), LoadRegisterSettings());
     {
         MainWindow form(state, std::make_unique<UdpChannel>());
+        form.setPlayerRegister(&playerRegister);
         // Before start-up, whose boxes may already let the first poll run.
         std::unique_ptr<TrayWatcher> tray;
         if (QSystemTrayIcon::isSystemTrayAvailable()) {

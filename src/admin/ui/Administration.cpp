@@ -18,8 +18,15 @@ constexpr std::size_t kLongestCommand = 4096;
 constexpr unsigned kAnnounceInterval = 3000;
 constexpr unsigned kSnapshotInterval = 1;
 
-void AppendContent(ui::Memo& memo, ServerChannel& channel) {
-    ReadReplies(channel, [&memo](const Text& content) { memo.appendLine(content); });
+// Shows each reply's content in the memo and returns them, one per line.
+Text AppendContent(ui::Memo& memo, ServerChannel& channel) {
+    Text replies;
+    ReadReplies(channel, [&memo, &replies](const Text& content) {
+        memo.appendLine(content);
+        replies += content;
+        replies += Text("\n");
+    });
+    return replies;
 }
 
 }  // namespace
@@ -29,7 +36,11 @@ void LogIn(const LoginContext& login) {
         return;
     }
     login.channel.send(CommandDatagram(login.password.text()));
-    if (!IsAcceptedLogin(login.channel.receive())) {
+    const bool accepted = IsAcceptedLogin(login.channel.receive());
+    if (login.loginAnswered) {
+        login.loginAnswered(accepted);
+    }
+    if (!accepted) {
         login.adminOutput.appendLine(Tr("Administration", "Brak dostępu - Złe hasło."));
         return;
     }
@@ -58,7 +69,10 @@ void SendTypedCommand(const CommandContext& typed) {
         return;
     }
     typed.channel.send(CommandDatagram(command));
-    AppendContent(typed.adminOutput, typed.channel);
+    const Text replies = AppendContent(typed.adminOutput, typed.channel);
+    if (typed.answered) {
+        typed.answered(command, replies);
+    }
 }
 
 void ApplyRepeatInterval(const ui::LineEdit& repeatSeconds, ui::Timer& repeatTimer) {
@@ -90,6 +104,8 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
     }
     CommandPacing pacing;
     bool aimed = false;
+    Text sent;
+    Text replies;
     for (const Text& line : RepeatedCommandLines(repeat.repeatList)) {
         if (!repeat.loggedIn) {
             repeat.adminOutput.appendLine(Tr("Administration", "niezalogowany"));
@@ -101,7 +117,16 @@ void SendRepeatedCommands(const RepeatContext& repeat) {
         }
         repeat.channel.send(CommandDatagram(line));
         pacing.afterSend();
-        AppendContent(repeat.adminOutput, repeat.channel);
+        Text these = AppendContent(repeat.adminOutput, repeat.channel);
+        if (these.size() > kRoundReplyBytes) {
+            these.resize(kRoundReplyBytes);
+        }
+        sent += line;
+        sent += Text("\n");
+        replies += these;
+    }
+    if (aimed && repeat.roundSent) {
+        repeat.roundSent(sent, replies);
     }
 }
 
@@ -119,7 +144,12 @@ void RunWelcomeCycle(const WelcomeContext& w) {
         // Nothing is read back: the replies are discarded before the next
         // exchange sends.
         for (const Text& nick : nicks) {
-            w.channel.send(AnnouncementFor(nick));
+            const Text datagram = AnnouncementFor(nick);
+            w.channel.send(datagram);
+            if (w.announced) {
+                // The datagram is "/" and the command.
+                w.announced(datagram.substr(1));
+            }
         }
     }
     w.snapshotPhase = !w.snapshotPhase;
@@ -133,6 +163,14 @@ void LookupPlayerAddresses(const AddressLookupContext& lookup) {
     lookup.channel.send(kFingerDatagram);
     std::vector<Text> replies;
     ReadReplies(lookup.channel, [&replies](const Text& content) { replies.push_back(content); });
+    if (lookup.answered) {
+        Text all;
+        for (const Text& reply : replies) {
+            all += reply;
+            all += Text("\n");
+        }
+        lookup.answered(all);
+    }
     // A lookup that found no address at all leaves the column as it was.
     const bool anyTaken = WalkFingerReplies(replies, lookup.addressTable);
     for (ui::StringGrid* grid : lookup.grids.both()) {

@@ -2,6 +2,8 @@
 
 #include "ui/WidgetsOnly.h"
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "admin/AddressTable.h"
@@ -47,6 +49,8 @@ struct LoginContext {
     AdminControls unlocked;
     ui::Timer& welcomeTimer;
     bool& loggedIn;
+    // Told the outcome of each login that reached the server; may be empty.
+    std::function<void(bool accepted)> loginAnswered{};
 };
 
 // Sends "/" + password and judges the one reply: 65 characters is a login.
@@ -57,6 +61,9 @@ struct CommandContext {
     ServerTarget target;
     const ui::LineEdit& command;
     ui::Memo& adminOutput;
+    // Told the command sent and its replies' contents, one per line; may be
+    // empty.
+    std::function<void(const Text& command, const Text& replies)> answered{};
 };
 
 // Sends "/" + the command and shows every reply's content until silence.
@@ -76,7 +83,14 @@ struct RepeatContext {
     const ui::Memo& repeatList;
     ui::Memo& adminOutput;
     bool loggedIn;
+    // Told, once per round that sent anything, the commands sent and their
+    // replies, each command's cut to kRoundReplyBytes; may be empty.
+    std::function<void(const Text& commands, const Text& replies)> roundSent{};
 };
+
+// How much of each command's replies a round of repeated commands reports,
+// so that a week of repeats stays small wherever it is kept.
+inline constexpr std::size_t kRoundReplyBytes = 4096;
 
 // One round of the repeat list.
 void SendRepeatedCommands(const RepeatContext& repeat);
@@ -93,6 +107,8 @@ struct WelcomeContext {
     bool loggedIn;
     WelcomeList& welcomeList;
     bool& snapshotPhase;
+    // Told each announcement sent (its command text); may be empty.
+    std::function<void(const Text& command)> announced{};
 };
 void RunWelcomeCycle(const WelcomeContext& welcome);
 
@@ -102,5 +118,7 @@ struct AddressLookupContext {
     ServerChannel& channel;
     AddressTable& addressTable;
     PlayerGrids grids;
+    // Told the replies' contents of the lookup, one per line; may be empty.
+    std::function<void(const Text& replies)> answered{};
 };
 void LookupPlayerAddresses(const AddressLookupContext& lookup);

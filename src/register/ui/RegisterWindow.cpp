@@ -1,0 +1,706 @@
+#include "register/ui/RegisterWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+#include "base/Translation.h"
+#include "register/ActionsCsv.h"
+#include "register/ui/TrafficChart.h"
+#include "ui/Dialogs.h"
+#include "ui/QtText.h"
+
+namespace {
+
+using reg::WallTime;
+
+qint64 UnixSeconds(WallTime at) {
+    return std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
+QString ShownTime(WallTime at) {
+    return QDateTime::fromSecsSinceEpoch(UnixSeconds(at))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString ShownDuration(std::chrono::seconds played) {
+    const qint64 minutes = played.count() / 60;
+    return QStringLiteral("%1 h %2 min")
+        .arg(minutes / 60)
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString ServerTitle(const reg::RegisterServer& s) {
+    const QString where = ui::ToQt(s.host) + QLatin1Char(':') + QString::number(s.port);
+    return s.name.empty() ? where
+                          : ui::ToQt(s.name) + QStringLiteral(" (") + where + QLatin1Char(')');
+}
+
+QTableWidget* MakeTable(QWidget* parent, const char* name, std::initializer_list<Text> headers) {
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setColumnCount(static_cast<int>(headers.size()));
+    QStringList titles;
+    for (const Text& h : headers) {
+        titles << ui::ToQt(h);
+    }
+    table->setHorizontalHeaderLabels(titles);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void SetRow(QTableWidget* table, int row, std::initializer_list<QString> cells) {
+    int col = 0;
+    for (const QString& cell : cells) {
+        table->setItem(row, col++, new QTableWidgetItem(cell));
+    }
+}
+
+QString BanUntil(const reg::BanRecord& ban) {
+    return ban.until ? ShownTime(*ban.until) : ui::ToQt(Tr("RegisterWindow", "na stałe"));
+}
+
+QString BanStateName(const reg::BanRecord& ban) {
+    switch (ban.state) {
+        case reg::BanState::Unconfirmed:
+            return ui::ToQt(Tr("RegisterWindow", "niepotwierdzony"));
+        case reg::BanState::Active:
+            return ui::ToQt(Tr("RegisterWindow", "aktywny"));
+        case reg::BanState::NeedsAttention:
+            return ui::ToQt(Tr("RegisterWindow", "wymaga uwagi")) + QStringLiteral(": ") +
+                   ui::ToQt(ban.liftedHow);
+        case reg::BanState::Lifted:
+            return ui::ToQt(Tr("RegisterWindow", "zdjęty")) +
+                   (ban.liftedAt ? QLatin1Char(' ') + ShownTime(*ban.liftedAt) : QString()) +
+                   (ban.liftedHow.empty()
+                        ? QString()
+                        : QStringLiteral(" (") + ui::ToQt(ban.liftedHow) + QLatin1Char(')'));
+    }
+    return {};
+}
+
+constexpr int kNickColumn = 0;
+
+}  // namespace
+
+RegisterWindow::RegisterWindow(reg::PlayerRegister& playerRegister,
+                               std::function<reg::WallTime()> now,
+                               std::function<reg::RegisterServer()> currentServer,
+                               BanTabActions banActions)
+    : m_register(playerRegister),
+      m_now(std::move(now)),
+      m_currentServer(std::move(currentServer)),
+      m_banActions(std::move(banActions)) {
+    setObjectName(QStringLiteral("RegisterWindow"));
+    setWindowTitle(ui::ToQt(Tr("RegisterWindow", "Rejestr graczy")));
+    auto* layout = new QVBoxLayout(this);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("registerTabs"));
+    tabs->addTab(makePlayersTab(), ui::ToQt(Tr("RegisterWindow", "Gracze")));
+    tabs->addTab(makeBansTab(), ui::ToQt(Tr("RegisterWindow", "Bany")));
+    tabs->addTab(makeTrafficTab(), ui::ToQt(Tr("RegisterWindow", "Ruch")));
+    tabs->addTab(makeJournalTab(), ui::ToQt(Tr("RegisterWindow", "Dziennik")));
+    layout->addWidget(tabs, 1);
+    layout->addWidget(makeSettingsRow());
+    QObject::connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
+        // The ban listing is the server's: it is asked for when the tab is
+        // opened and on "Odśwież", never behind the user's back.
+        switch (tab) {
+            case Players:
+                refreshPlayers();
+                break;
+            case Bans:
+                refreshBans();
+                break;
+            case Traffic:
+                refreshTraffic();
+                break;
+            case Journal:
+                refreshJournal();
+                break;
+            default:
+                break;
+        }
+    });
+    resize(980, 620);
+}
+
+RegisterWindow::~RegisterWindow() = default;
+
+QWidget* RegisterWindow::makePlayersTab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* searchRow = new QHBoxLayout;
+    auto* searchLabel = new QLabel(
+        ui::ToQt(Tr("RegisterWindow", "Szukaj (część nicka lub początek adresu):")), page);
+    playerSearch = new QLineEdit(page);
+    playerSearch->setObjectName(QStringLiteral("playerSearch"));
+    searchLabel->setBuddy(playerSearch);
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(playerSearch, 1);
+    layout->addLayout(searchRow);
+
+    auto* split = new QSplitter(Qt::Horizontal, page);
+    playerList = MakeTable(split, "playerList",
+                           {Tr("RegisterWindow", "Nick"), Tr("RegisterWindow", "Ostatni adres"),
+                            Tr("RegisterWindow", "Pierwszy raz"), Tr("RegisterWindow", "Ostatnio"),
+                            Tr("RegisterWindow", "Sesje"), Tr("RegisterWindow", "Czas gry"),
+                            Tr("RegisterWindow", "Zabicia"), Tr("RegisterWindow", "Śmierci")});
+    split->addWidget(playerList);
+
+    auto* details = new QWidget(split);
+    auto* detailsLayout = new QVBoxLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->addWidget(
+        new QLabel(ui::ToQt(Tr("RegisterWindow", "Inne nicki z tych samych adresów")), details));
+    aliasList = MakeTable(details, "aliasList",
+                          {Tr("RegisterWindow", "Nick"), Tr("RegisterWindow", "Wspólny adres"),
+                           Tr("RegisterWindow", "Ostatnio")});
+    detailsLayout->addWidget(aliasList, 1);
+    detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Sesje")), details));
+    sessionList = MakeTable(details, "sessionList",
+                            {Tr("RegisterWindow", "Serwer"), Tr("RegisterWindow", "Od"),
+                             Tr("RegisterWindow", "Do"), Tr("RegisterWindow", "Nr"),
+                             Tr("RegisterWindow", "Drużyna"), Tr("RegisterWindow", "Zabicia"),
+                             Tr("RegisterWindow", "Śmierci"), Tr("RegisterWindow", "Ping")});
+    detailsLayout->addWidget(sessionList, 2);
+    detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Bany")), details));
+    playerBanList = MakeTable(details, "playerBanList",
+                              {Tr("RegisterWindow", "Kiedy"), Tr("RegisterWindow", "Adres"),
+                               Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Do kiedy"),
+                               Tr("RegisterWindow", "Stan")});
+    detailsLayout->addWidget(playerBanList, 1);
+    detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Notatka")), details));
+    note = new QPlainTextEdit(details);
+    note->setObjectName(QStringLiteral("playerNote"));
+    note->setMaximumHeight(70);
+    detailsLayout->addWidget(note);
+    auto* buttons = new QHBoxLayout;
+    saveNoteButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapisz notatkę")), details);
+    saveNoteButton->setObjectName(QStringLiteral("saveNoteButton"));
+    forgetButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapomnij gracza")), details);
+    forgetButton->setObjectName(QStringLiteral("forgetButton"));
+    buttons->addWidget(saveNoteButton);
+    buttons->addStretch(1);
+    buttons->addWidget(forgetButton);
+    detailsLayout->addLayout(buttons);
+    split->addWidget(details);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    QObject::connect(playerSearch, &QLineEdit::textChanged, this, [this] { refreshPlayers(); });
+    QObject::connect(playerList, &QTableWidget::itemSelectionChanged, this,
+                     [this] { showPlayer(chosenNick()); });
+    QObject::connect(saveNoteButton, &QPushButton::clicked, this, [this] {
+        const Text nick = chosenNick();
+        if (!nick.empty()) {
+            m_register.setNote(nick, ui::FromQt(note->toPlainText()), m_now());
+        }
+    });
+    QObject::connect(forgetButton, &QPushButton::clicked, this, [this] { forgetChosenPlayer(); });
+    saveNoteButton->setEnabled(false);
+    forgetButton->setEnabled(false);
+    return page;
+}
+
+QWidget* RegisterWindow::makeBansTab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    banList = MakeTable(
+        page, "banList",
+        {Tr("RegisterWindow", "Nr"), Tr("RegisterWindow", "Adres"), Tr("RegisterWindow", "Nick"),
+         Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Kto"), Tr("RegisterWindow", "Kiedy"),
+         Tr("RegisterWindow", "Do kiedy"), Tr("RegisterWindow", "Stan")});
+    layout->addWidget(banList, 1);
+    banStatus = new QLabel(page);
+    banStatus->setObjectName(QStringLiteral("banStatus"));
+    banStatus->setWordWrap(true);
+    layout->addWidget(banStatus);
+    auto* buttons = new QHBoxLayout;
+    refreshBansButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Odśwież")), page);
+    refreshBansButton->setObjectName(QStringLiteral("refreshBansButton"));
+    unbanButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Odbanuj")), page);
+    unbanButton->setObjectName(QStringLiteral("unbanButton"));
+    buttons->addWidget(refreshBansButton);
+    buttons->addStretch(1);
+    buttons->addWidget(unbanButton);
+    layout->addLayout(buttons);
+    QObject::connect(refreshBansButton, &QPushButton::clicked, this, [this] { refreshBans(); });
+    QObject::connect(unbanButton, &QPushButton::clicked, this, [this] { unbanChosen(); });
+    QObject::connect(banList, &QTableWidget::itemSelectionChanged, this, [this] {
+        const int row = banList->currentRow();
+        unbanButton->setEnabled(row >= 0 && row < static_cast<int>(m_listing.size()) &&
+                                m_listing[static_cast<std::size_t>(row)].number.has_value());
+    });
+    unbanButton->setEnabled(false);
+    return page;
+}
+
+QWidget* RegisterWindow::makeTrafficTab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* choices = new QHBoxLayout;
+    trafficServer = new QComboBox(page);
+    trafficServer->setObjectName(QStringLiteral("trafficServer"));
+    trafficRange = new QComboBox(page);
+    trafficRange->setObjectName(QStringLiteral("trafficRange"));
+    trafficRange->addItem(ui::ToQt(Tr("RegisterWindow", "24 godziny")), 1);
+    trafficRange->addItem(ui::ToQt(Tr("RegisterWindow", "7 dni")), 7);
+    trafficRange->addItem(ui::ToQt(Tr("RegisterWindow", "30 dni")), 30);
+    choices->addWidget(trafficServer, 1);
+    choices->addWidget(trafficRange);
+    layout->addLayout(choices);
+    trafficChart = new TrafficChart(page);
+    trafficChart->setObjectName(QStringLiteral("trafficChart"));
+    layout->addWidget(trafficChart, 3);
+    layout->addWidget(new QLabel(
+        ui::ToQt(Tr("RegisterWindow", "Średnia liczba graczy według dnia tygodnia i godziny")),
+        page));
+    busiestHours = new QTableWidget(7, 24, page);
+    busiestHours->setObjectName(QStringLiteral("busiestHours"));
+    busiestHours->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const std::array<Text, 7> days = {Tr("RegisterWindow", "pn"), Tr("RegisterWindow", "wt"),
+                                      Tr("RegisterWindow", "śr"), Tr("RegisterWindow", "czw"),
+                                      Tr("RegisterWindow", "pt"), Tr("RegisterWindow", "sob"),
+                                      Tr("RegisterWindow", "nd")};
+    QStringList dayTitles;
+    for (const Text& d : days) {
+        dayTitles << ui::ToQt(d);
+    }
+    busiestHours->setVerticalHeaderLabels(dayTitles);
+    QStringList hours;
+    for (int h = 0; h < 24; ++h) {
+        hours << QString::number(h);
+    }
+    busiestHours->setHorizontalHeaderLabels(hours);
+    busiestHours->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    layout->addWidget(busiestHours, 2);
+    QObject::connect(trafficServer, &QComboBox::activated, this, [this] { refreshTraffic(); });
+    QObject::connect(trafficRange, &QComboBox::activated, this, [this] { refreshTraffic(); });
+    return page;
+}
+
+QWidget* RegisterWindow::makeJournalTab() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    auto* filters = new QHBoxLayout;
+    journalServer = new QComboBox(page);
+    journalServer->setObjectName(QStringLiteral("journalServer"));
+    journalFilter = new QLineEdit(page);
+    journalFilter->setObjectName(QStringLiteral("journalFilter"));
+    journalFilter->setPlaceholderText(
+        ui::ToQt(Tr("RegisterWindow", "Szukaj w komendach i odpowiedziach")));
+    exportButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Eksportuj CSV…")), page);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    filters->addWidget(journalServer);
+    filters->addWidget(journalFilter, 1);
+    filters->addWidget(exportButton);
+    layout->addLayout(filters);
+    journalList = MakeTable(page, "journalList",
+                            {Tr("RegisterWindow", "Kiedy"), Tr("RegisterWindow", "Serwer"),
+                             Tr("RegisterWindow", "Rodzaj"), Tr("RegisterWindow", "Komenda"),
+                             Tr("RegisterWindow", "Odpowiedź")});
+    layout->addWidget(journalList, 1);
+    QObject::connect(journalServer, &QComboBox::activated, this, [this] { refreshJournal(); });
+    QObject::connect(journalFilter, &QLineEdit::textChanged, this, [this] { refreshJournal(); });
+    QObject::connect(exportButton, &QPushButton::clicked, this, [this] { exportClicked(); });
+    return page;
+}
+
+QWidget* RegisterWindow::makeSettingsRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const reg::RegisterSettings& s = m_register.settings();
+    registerEnabled = new QCheckBox(ui::ToQt(Tr("RegisterWindow", "Prowadź rejestr graczy")), row);
+    registerEnabled->setObjectName(QStringLiteral("registerEnabled"));
+    registerEnabled->setChecked(s.enabled);
+    auto* daysLabel =
+        new QLabel(ui::ToQt(Tr("RegisterWindow", "Sesje, adresy i dziennik przez (dni):")), row);
+    retentionDays = new QSpinBox(row);
+    retentionDays->setObjectName(QStringLiteral("retentionDays"));
+    retentionDays->setRange(reg::RegisterSettings::kFewestDays, reg::RegisterSettings::kMostDays);
+    retentionDays->setValue(s.retentionDays);
+    daysLabel->setBuddy(retentionDays);
+    fileLabel = new QLabel(row);
+    fileLabel->setObjectName(QStringLiteral("registerFile"));
+    fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fileLabel->setText(ui::ToQt(WithArg(
+        Tr("RegisterWindow", "Plik: %1"),
+        cp1250::FromUtf8(reinterpret_cast<const char*>(m_register.file().u8string().c_str())))));
+    layout->addWidget(registerEnabled);
+    layout->addWidget(daysLabel);
+    layout->addWidget(retentionDays);
+    layout->addWidget(fileLabel, 1);
+    QObject::connect(registerEnabled, &QCheckBox::toggled, this, [this] { settingsEdited(); });
+    QObject::connect(retentionDays, &QSpinBox::valueChanged, this, [this] { settingsEdited(); });
+    return row;
+}
+
+void RegisterWindow::settingsEdited() {
+    reg::RegisterSettings s = m_register.settings();
+    s.enabled = registerEnabled->isChecked();
+    s.retentionDays = retentionDays->value();
+    m_register.setSettings(s);
+    SaveRegisterSettings(s);
+}
+
+void RegisterWindow::showNick(const Text& nick) {
+    tabs->setCurrentIndex(Players);
+    playerSearch->setText(ui::ToQt(nick));
+    refreshPlayers();
+    for (int row = 0; row < playerList->rowCount(); ++row) {
+        if (ui::FromQt(playerList->item(row, kNickColumn)->text()) == nick) {
+            playerList->selectRow(row);
+            break;
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void RegisterWindow::showTab(Tab tab) {
+    if (tabs->currentIndex() == tab) {
+        switch (tab) {
+            case Players:
+                refreshPlayers();
+                break;
+            case Bans:
+                refreshBans();
+                break;
+            case Traffic:
+                refreshTraffic();
+                break;
+            case Journal:
+                refreshJournal();
+                break;
+        }
+    } else {
+        tabs->setCurrentIndex(tab);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+Text RegisterWindow::chosenNick() const {
+    const int row = playerList->currentRow();
+    if (row < 0 || playerList->item(row, kNickColumn) == nullptr ||
+        playerList->selectedItems().isEmpty()) {
+        return {};
+    }
+    return ui::FromQt(playerList->item(row, kNickColumn)->text());
+}
+
+void RegisterWindow::refreshPlayers() {
+    const Text chosen = chosenNick();
+    const std::vector<reg::PlayerSummary> found =
+        m_register.findPlayers(ui::FromQt(playerSearch->text()));
+    QSignalBlocker quiet(playerList);
+    playerList->setRowCount(static_cast<int>(found.size()));
+    int again = -1;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const reg::PlayerSummary& p = found[i];
+        const int row = static_cast<int>(i);
+        SetRow(playerList, row,
+               {ui::ToQt(p.nick), ui::ToQt(p.lastAddress), ShownTime(p.firstSeen),
+                ShownTime(p.lastSeen), QString::number(p.sessions), ShownDuration(p.played),
+                QString::number(p.kills), QString::number(p.deaths)});
+        if (p.nick == chosen) {
+            again = row;
+        }
+    }
+    if (again >= 0) {
+        playerList->selectRow(again);
+    } else {
+        playerList->clearSelection();
+    }
+    showPlayer(again >= 0 ? chosen : Text());
+}
+
+void RegisterWindow::showPlayer(const Text& nick) {
+    const bool any = !nick.empty();
+    saveNoteButton->setEnabled(any);
+    forgetButton->setEnabled(any);
+    note->setEnabled(any);
+    if (!any) {
+        aliasList->setRowCount(0);
+        sessionList->setRowCount(0);
+        playerBanList->setRowCount(0);
+        note->clear();
+        return;
+    }
+    const std::vector<reg::Alias> aliases = m_register.aliases(nick);
+    aliasList->setRowCount(static_cast<int>(aliases.size()));
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        SetRow(aliasList, static_cast<int>(i),
+               {ui::ToQt(aliases[i].nick), ui::ToQt(aliases[i].address),
+                ShownTime(aliases[i].lastSeen)});
+    }
+    const std::vector<reg::SessionRecord> sessions = m_register.sessions(nick);
+    sessionList->setRowCount(static_cast<int>(sessions.size()));
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const reg::SessionRecord& s = sessions[i];
+        SetRow(sessionList, static_cast<int>(i),
+               {ServerTitle(s.server), ShownTime(s.start),
+                s.open ? ui::ToQt(Tr("RegisterWindow", "trwa")) : ShownTime(s.end),
+                QString::number(s.playerNumber), ui::ToQt(s.team), ui::ToQt(s.kills),
+                ui::ToQt(s.deaths), ui::ToQt(s.ping)});
+    }
+    std::vector<reg::BanRecord> bans;
+    for (const reg::RegisterServer& server : m_register.servers()) {
+        for (reg::BanRecord& ban : m_register.bans(server)) {
+            if (ban.nick == nick) {
+                bans.push_back(std::move(ban));
+            }
+        }
+    }
+    playerBanList->setRowCount(static_cast<int>(bans.size()));
+    for (std::size_t i = 0; i < bans.size(); ++i) {
+        SetRow(playerBanList, static_cast<int>(i),
+               {ShownTime(bans[i].at), ui::ToQt(bans[i].address), ui::ToQt(bans[i].reason),
+                BanUntil(bans[i]), BanStateName(bans[i])});
+    }
+    note->setPlainText(ui::ToQt(m_register.note(nick)));
+}
+
+void RegisterWindow::forgetChosenPlayer() {
+    const Text nick = chosenNick();
+    if (nick.empty()) {
+        return;
+    }
+    if (!ui::AskWarningYesNo(
+            Tr("RegisterWindow", "Zapomnij gracza"),
+            WithArg(Tr("RegisterWindow",
+                       "Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?"),
+                    nick))) {
+        return;
+    }
+    m_register.forgetPlayer(nick);
+    refreshPlayers();
+}
+
+void RegisterWindow::refreshBans() {
+    const reg::RegisterServer server = m_currentServer();
+    std::vector<reg::BanRecord> recorded = m_register.bans(server);
+    Text why;
+    std::optional<std::vector<ListedBan>> listing;
+    if (m_banActions.readListing) {
+        listing = m_banActions.readListing(why);
+    }
+    m_listing = listing.value_or(std::vector<ListedBan>{});
+    // The server's entries first, as it numbers them, each with what the
+    // register knows of its address; then the register's bans the listing
+    // does not show (lifted, unconfirmed, waiting for the administrator).
+    std::vector<const reg::BanRecord*> shown;
+    banList->setRowCount(0);
+    int row = 0;
+    for (const ListedBan& entry : m_listing) {
+        banList->insertRow(row);
+        if (!entry.number) {
+            auto* raw = new QTableWidgetItem(ui::ToQt(entry.raw));
+            banList->setItem(row, 0, raw);
+            banList->setSpan(row, 0, 1, banList->columnCount());
+            ++row;
+            continue;
+        }
+        const reg::BanRecord* known = nullptr;
+        for (const reg::BanRecord& ban : recorded) {
+            if (ban.address == entry.address && ban.state != reg::BanState::Lifted) {
+                known = &ban;
+            }
+        }
+        if (known != nullptr) {
+            shown.push_back(known);
+            SetRow(banList, row,
+                   {QString::number(*entry.number), ui::ToQt(entry.address), ui::ToQt(known->nick),
+                    ui::ToQt(known->reason), ui::ToQt(known->who), ShownTime(known->at),
+                    BanUntil(*known), BanStateName(*known)});
+        } else {
+            SetRow(banList, row, {QString::number(*entry.number), ui::ToQt(entry.address)});
+        }
+        ++row;
+    }
+    const std::size_t listedRows = static_cast<std::size_t>(row);
+    for (const reg::BanRecord& ban : recorded) {
+        if (std::find(shown.begin(), shown.end(), &ban) != shown.end()) {
+            continue;
+        }
+        banList->insertRow(row);
+        SetRow(banList, row,
+               {QString(), ui::ToQt(ban.address), ui::ToQt(ban.nick), ui::ToQt(ban.reason),
+                ui::ToQt(ban.who), ShownTime(ban.at), BanUntil(ban), BanStateName(ban)});
+        ++row;
+    }
+    m_listing.resize(listedRows);
+    banStatus->setText(listing ? QString() : ui::ToQt(why));
+    unbanButton->setEnabled(false);
+}
+
+void RegisterWindow::unbanChosen() {
+    const int row = banList->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_listing.size())) {
+        return;
+    }
+    const ListedBan entry = m_listing[static_cast<std::size_t>(row)];
+    if (!entry.number || !m_banActions.unban) {
+        return;
+    }
+    m_banActions.unban(*entry.number, entry.address);
+    refreshBans();
+}
+
+void RegisterWindow::fillServerChoices() {
+    m_servers = m_register.servers();
+    const reg::RegisterServer current = m_currentServer();
+    const int trafficWas = trafficServer->currentIndex();
+    const int journalWas = journalServer->currentIndex();
+    trafficServer->clear();
+    journalServer->clear();
+    journalServer->addItem(ui::ToQt(Tr("RegisterWindow", "Wszystkie serwery")));
+    int currentIndex = -1;
+    for (std::size_t i = 0; i < m_servers.size(); ++i) {
+        trafficServer->addItem(ServerTitle(m_servers[i]));
+        journalServer->addItem(ServerTitle(m_servers[i]));
+        if (m_servers[i].host == current.host && m_servers[i].port == current.port) {
+            currentIndex = static_cast<int>(i);
+        }
+    }
+    trafficServer->setCurrentIndex(trafficWas >= 0 && trafficWas < trafficServer->count()
+                                       ? trafficWas
+                                       : std::max(currentIndex, 0));
+    journalServer->setCurrentIndex(
+        journalWas >= 0 && journalWas < journalServer->count() ? journalWas : 0);
+}
+
+void RegisterWindow::refreshTraffic() {
+    fillServerChoices();
+    const int chosen = trafficServer->currentIndex();
+    const reg::WallTime to = m_now();
+    const reg::WallTime from = to - std::chrono::hours(24) * trafficRange->currentData().toInt();
+    if (chosen < 0 || chosen >= static_cast<int>(m_servers.size())) {
+        trafficChart->show({}, from, to);
+        busiestHours->clearContents();
+        return;
+    }
+    const reg::RegisterServer& server = m_servers[static_cast<std::size_t>(chosen)];
+    trafficChart->show(m_register.counts(server, from, to), from, to);
+    const std::vector<std::vector<double>> hours = m_register.busiestHours(server);
+    double most = 0;
+    for (const auto& day : hours) {
+        for (const double v : day) {
+            most = std::max(most, v);
+        }
+    }
+    busiestHours->clearContents();
+    for (std::size_t d = 0; d < hours.size() && d < 7; ++d) {
+        for (std::size_t h = 0; h < hours[d].size() && h < 24; ++h) {
+            auto* cell = new QTableWidgetItem(QString::number(hours[d][h], 'f', 1));
+            // The busier the hour, the darker its cell.
+            const int shade = most > 0 ? static_cast<int>(155.0 * hours[d][h] / most) : 0;
+            cell->setBackground(QColor(255 - shade, 255 - shade / 2, 255));
+            busiestHours->setItem(static_cast<int>(d), static_cast<int>(h), cell);
+        }
+    }
+}
+
+void RegisterWindow::refreshJournal() {
+    fillServerChoices();
+    const int chosen = journalServer->currentIndex() - 1;
+    Text serverFilter;
+    if (chosen >= 0 && chosen < static_cast<int>(m_servers.size())) {
+        const reg::RegisterServer& s = m_servers[static_cast<std::size_t>(chosen)];
+        serverFilter = s.host + Text(":") + Text::FromBytes(std::to_string(s.port));
+    }
+    m_journal = m_register.actions(serverFilter, ui::FromQt(journalFilter->text()));
+    journalList->setRowCount(static_cast<int>(m_journal.size()));
+    for (std::size_t i = 0; i < m_journal.size(); ++i) {
+        const reg::ActionRecord& a = m_journal[i];
+        QString reply = ui::ToQt(a.action.reply);
+        reply.replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "));
+        reply.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
+        SetRow(journalList, static_cast<int>(i),
+               {ShownTime(a.action.at), ServerTitle(a.server),
+                ui::ToQt(reg::ActionKindName(a.action.kind)), ui::ToQt(a.action.command), reply});
+    }
+}
+
+bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
+    std::vector<std::string> times;
+    times.reserve(m_journal.size());
+    for (const reg::ActionRecord& a : m_journal) {
+        times.push_back(QDateTime::fromSecsSinceEpoch(UnixSeconds(a.action.at))
+                            .toString(Qt::ISODate)
+                            .toStdString());
+    }
+    const std::string csv = reg::ActionsCsv(m_journal, times);
+    QFile out(QString::fromStdString(utf8Path));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())) {
+        why = ui::FromQt(out.errorString());
+        return false;
+    }
+    return true;
+}
+
+void RegisterWindow::exportClicked() {
+    const QString path =
+        QFileDialog::getSaveFileName(this, ui::ToQt(Tr("RegisterWindow", "Eksportuj dziennik")),
+                                     QStringLiteral("dziennik.csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    Text why;
+    if (!exportJournal(path.toStdString(), why)) {
+        ui::ShowMessage(WithArg(Tr("RegisterWindow", "Nie można zapisać pliku: %1"), why));
+    }
+}
+
+namespace {
+
+const QString kEnabledKey = QStringLiteral("register/enabled");
+const QString kDaysKey = QStringLiteral("register/retentionDays");
+
+}  // namespace
+
+reg::RegisterSettings LoadRegisterSettings() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
+                       QStringLiteral("zorbalin"));
+    reg::RegisterSettings s;
+    s.enabled = settings.value(kEnabledKey, s.enabled).toBool();
+    s.retentionDays =
+        std::clamp(settings.value(kDaysKey, s.retentionDays).toInt(),
+                   reg::RegisterSettings::kFewestDays, reg::RegisterSettings::kMostDays);
+    return s;
+}
+
+void SaveRegisterSettings(const reg::RegisterSettings& s) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
+                       QStringLiteral("zorbalin"));
+    settings.setValue(kEnabledKey, s.enabled);
+    settings.setValue(kDaysKey, s.retentionDays);
+    settings.sync();
+}
