@@ -98,6 +98,45 @@ std::vector<Text> Kick(const Text& idText, GameState& game) {
     return One(reply);
 }
 
+std::vector<Text> Ban(const Text& idText, GameState& game) {
+    std::int32_t id = 0;
+    const SimulatedPlayer* p = TryTextToInt(idText, id) ? game.findPlayer(id) : nullptr;
+    if (p == nullptr) {
+        return One("No player with id " + idText);
+    }
+    if (game.bans().size() >= kMostBans) {
+        return One("Ban list is full (" + IntToText(static_cast<std::int64_t>(kMostBans)) +
+                   " addresses)");
+    }
+    const Text reply = "Banned " + p->nick + " (id " + IntToText(id) + ")";
+    game.banPlayer(id);
+    return One(reply + ", address " + game.bans().back());
+}
+
+// One line a ban, "N: a.b.c.d", numbered from 1 as unban takes them.
+std::vector<Text> ListBans(const GameState& game) {
+    if (game.bans().empty()) {
+        return One("Ban list is empty");
+    }
+    std::vector<Text> replies;
+    for (std::size_t k = 0; k < game.bans().size(); ++k) {
+        replies.push_back(
+            FrameReply(IntToText(static_cast<std::int64_t>(k + 1)) + ": " + game.bans()[k]));
+    }
+    return replies;
+}
+
+std::vector<Text> Unban(const Text& numberText, GameState& game) {
+    std::int32_t number = 0;
+    if (!TryTextToInt(numberText, number) || number < 1 ||
+        static_cast<std::size_t>(number) > game.bans().size()) {
+        return One("No ban with number " + numberText);
+    }
+    const Text address = game.bans()[static_cast<std::size_t>(number - 1)];
+    game.unban(static_cast<std::size_t>(number));
+    return One("Unbanned " + address);
+}
+
 // lo announce ("text"): the text between the first and the last double quote.
 std::vector<Text> Announce(const Text& arguments) {
     const std::size_t open = arguments.find('"');
@@ -143,6 +182,12 @@ constexpr AdminCommand kCommands[] = {
      }},
     {"sv kick", "<id>", "remove a player", Takes::OneWord,
      [](GameState& game, const Text& id) { return Kick(id, game); }},
+    {"sv ban", "<id>", "ban a player's address and remove him", Takes::OneWord,
+     [](GameState& game, const Text& id) { return Ban(id, game); }},
+    {"sv listban", "", "the banned addresses, numbered", Takes::Nothing,
+     [](GameState& game, const Text&) { return ListBans(game); }},
+    {"sv unban", "<n>", "lift the ban numbered n in the list", Takes::OneWord,
+     [](GameState& game, const Text& number) { return Unban(number, game); }},
     {"lo announce", "(\"<text>\")", "show a message to all players", Takes::Glued,
      [](GameState&, const Text& arguments) { return Announce(arguments); }},
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "base/IntegerText.h"
 #include "standin/LogLine.h"
@@ -42,6 +43,31 @@ int IdOf(const std::string& word) {
     return TryTextToInt(Text::FromBytes(word), id) ? id : -1;
 }
 
+// Whether the word is a dotted IPv4 address with or without a port, as
+// "a.b.c.d" or "a.b.c.d:port": what join takes for an address rather than
+// for the last word of a nick.
+bool IsAddress(const std::string& word) {
+    const std::size_t colon = word.find(':');
+    const std::string host = word.substr(0, colon);
+    if (colon != std::string::npos) {
+        const int port = IdOf(word.substr(colon + 1));
+        if (port < 1 || port > 65535) {
+            return false;
+        }
+    }
+    int parts = 0;
+    for (std::size_t at = 0; at <= host.size(); ++parts) {
+        const std::size_t dot = std::min(host.find('.', at), host.size());
+        const std::string part = host.substr(at, dot - at);
+        if (part.empty() || part.size() > 3 ||
+            part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255) {
+            return false;
+        }
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
 }  // namespace
 
 // One typed line: its words by index, and the text from a word on (nicks
@@ -63,12 +89,15 @@ const Console::Command Console::kCommands[] = {
     {"talk", "", "answer again", &Console::talk},
     {"stop", "", "close the port (clients get port unreachable)", &Console::stop},
     {"start", "", "reopen the port", &Console::start},
-    {"join", "<nick>", "a player joins (lowest free id, smaller team)", &Console::join},
+    {"join", "<nick> [<address>]",
+     "a player joins (lowest free id, smaller team), from a.b.c.d[:port]", &Console::join},
     {"leave", "<nick or id>", "a player leaves", &Console::leave},
     {"rename", "<id> <nick>", "change a nick", &Console::rename},
     {"score", "<id> <frags> <deaths>", "set a player's score", &Console::score},
     {"ping", "<id> <ms>", "set a player's ping", &Console::ping},
     {"team", "<id> igi|consp", "move a player to a team", &Console::team},
+    {"renumber", "", "every player takes the next id in use, the highest the lowest",
+     &Console::renumber},
     {"rounds", "<igi> <consp>", "rounds won by each team", &Console::rounds},
     {"map", "<name>", "change the map", &Console::map},
     {"name", "<text>", "the server's name", &Console::name},
@@ -192,12 +221,36 @@ Console::Ran Console::start(const TypedLine&) {
 }
 
 Console::Ran Console::join(const TypedLine& line) {
-    const std::string nick = line.from(1);
+    std::string nick = line.from(1);
     if (nick.empty()) {
         return Ran::Incomplete;
     }
-    const int id = m_server.withGame([&](GameState& g) { return g.addPlayer(PL(nick)); });
-    return done(id >= 0, "join " + nick + (id >= 0 ? " as id " + std::to_string(id) : ""));
+    // A nick may hold blanks, so only a last word that is an address (and
+    // not the nick's only word) is taken for one.
+    std::string address;
+    const std::size_t lastBlank = nick.rfind(' ');
+    if (lastBlank != std::string::npos && IsAddress(nick.substr(lastBlank + 1))) {
+        address = nick.substr(lastBlank + 1);
+        nick.erase(nick.find_last_not_of(' ', lastBlank) + 1);
+        if (address.find(':') == std::string::npos) {
+            address += ":26001";
+        }
+    }
+    const auto [id, banned] = m_server.withGame([&](GameState& g) {
+        const std::uint64_t refused = g.refusedJoins();
+        const int added = g.addPlayer(PL(nick), -1, Text::FromBytes(address));
+        return std::pair(added, g.refusedJoins() != refused);
+    });
+    std::string what = "join " + nick;
+    if (!address.empty()) {
+        what += " from " + address;
+    }
+    if (id >= 0) {
+        what += " as id " + std::to_string(id);
+    } else if (banned) {
+        what += " (the address is banned)";
+    }
+    return done(id >= 0, what);
 }
 
 Console::Ran Console::leave(const TypedLine& line) {
@@ -252,6 +305,13 @@ Console::Ran Console::team(const TypedLine& line) {
     const int number = team == "igi" ? kTeamIgi : kTeamConsp;
     return done(m_server.withGame([&](GameState& g) { return g.setTeam(id, number); }),
                 "team " + line.from(1));
+}
+
+Console::Ran Console::renumber(const TypedLine&) {
+    const auto [ok, count] = m_server.withGame(
+        [](GameState& g) { return std::pair(g.renumberPlayers(), g.players().size()); });
+    return done(ok, ok ? "renumbered " + std::to_string(count) + " players"
+                       : "renumber needs at least 2 players");
 }
 
 Console::Ran Console::rounds(const TypedLine& line) {

@@ -63,6 +63,7 @@ private:
     Ran score(const TypedLine& line);
     Ran ping(const TypedLine& line);
     Ran team(const TypedLine& line);
+    Ran renumber(const TypedLine& line);
     Ran rounds(const TypedLine& line);
     Ran map(const TypedLine& line);
     Ran name(const TypedLine& line);

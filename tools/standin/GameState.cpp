@@ -40,6 +40,10 @@ constexpr std::array<std::string_view, 6> kAddressPrefixes = {
     "83.23.", "89.64.", "188.146.", "31.0.", "213.134.", "79.184.",
 };
 
+// How many leavers' addresses the simulation remembers for players who come
+// back.
+constexpr std::size_t kRememberedLeavers = 16;
+
 constexpr int kFewestPlayers = 4;
 constexpr int kLowestPing = 15;
 constexpr int kHighestPing = 450;
@@ -49,6 +53,12 @@ std::uint64_t Mix(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
     return x ^ (x >> 31);
+}
+
+// "a.b.c.d" of "a.b.c.d:port"; a ban holds no port, since a player who
+// comes back usually comes through another one.
+Text HostOf(const Text& address) {
+    return address.substr(0, address.find(':'));
 }
 
 Text Number(std::int64_t value) {
@@ -140,16 +150,25 @@ int GameState::smallerTeam() const {
 
 Text GameState::addressFor(std::uint64_t joinNumber) const {
     const std::uint64_t h = Mix(joinNumber);
-    Text address = Text::FromBytes(kAddressPrefixes[h % kAddressPrefixes.size()]);
-    address += Number(static_cast<int>((h >> 8) % 254 + 1)) + ".";
-    address += Number(static_cast<int>((h >> 16) % 254 + 1)) + ":";
+    Text address;
+    // One newcomer in four, once someone has left, is one of them coming
+    // back: from the same address, through a port of his router's choice.
+    // Drawn from the join number rather than from the game's random numbers,
+    // so that it leaves the rest of each seed's game as it is.
+    if ((h >> 48) % 4 == 0 && !m_leavers.empty()) {
+        address = m_leavers[(h >> 52) % m_leavers.size()] + ":";
+    } else {
+        address = Text::FromBytes(kAddressPrefixes[h % kAddressPrefixes.size()]);
+        address += Number(static_cast<int>((h >> 8) % 254 + 1)) + ".";
+        address += Number(static_cast<int>((h >> 16) % 254 + 1)) + ":";
+    }
     // Most clients keep the game's default port; some sit behind a router
     // that rewrites it.
     address += Number((h >> 24) % 3 == 0 ? 26001 : 49152 + static_cast<int>((h >> 32) % 16000));
     return address;
 }
 
-int GameState::addPlayer(const Text& nick, int team) {
+int GameState::addPlayer(const Text& nick, int team, const Text& address) {
     if (nick.find('\\') != Text::npos) {
         return -1;
     }
@@ -162,9 +181,20 @@ int GameState::addPlayer(const Text& nick, int team) {
     p.nick = nick;
     p.ping = 60;
     p.team = team < 0 ? smallerTeam() : (team == kTeamIgi ? kTeamIgi : kTeamConsp);
-    p.address = addressFor(m_joins++);
+    p.address = address.empty() ? addressFor(m_joins++) : address;
+    if (isBanned(p.address)) {
+        ++m_refusedJoins;
+        return -1;
+    }
     m_players.push_back(std::move(p));
     return id;
+}
+
+void GameState::rememberLeaver(const SimulatedPlayer& p) {
+    if (m_leavers.size() == kRememberedLeavers) {
+        m_leavers.erase(m_leavers.begin());
+    }
+    m_leavers.push_back(HostOf(p.address));
 }
 
 bool GameState::removePlayer(int id) {
@@ -173,8 +203,48 @@ bool GameState::removePlayer(int id) {
     if (it == m_players.end()) {
         return false;
     }
+    rememberLeaver(*it);
     m_players.erase(it);
     return true;
+}
+
+bool GameState::renumberPlayers() {
+    if (m_players.size() < 2) {
+        return false;
+    }
+    std::vector<int> ids;
+    for (const SimulatedPlayer& p : m_players) {
+        ids.push_back(p.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (SimulatedPlayer& p : m_players) {
+        const auto at = std::lower_bound(ids.begin(), ids.end(), p.id);
+        p.id = at + 1 == ids.end() ? ids.front() : *(at + 1);
+    }
+    return true;
+}
+
+bool GameState::banPlayer(int id) {
+    const SimulatedPlayer* p = findPlayer(id);
+    if (p == nullptr || m_bans.size() >= kMostBans) {
+        return false;
+    }
+    // A second player from a listed address lists it again, which shows a
+    // client a listing that holds one address twice.
+    m_bans.push_back(HostOf(p->address));
+    return removePlayer(id);
+}
+
+bool GameState::unban(std::size_t number) {
+    if (number < 1 || number > m_bans.size()) {
+        return false;
+    }
+    m_bans.erase(m_bans.begin() + static_cast<std::ptrdiff_t>(number - 1));
+    return true;
+}
+
+bool GameState::isBanned(const Text& address) const {
+    return std::find(m_bans.begin(), m_bans.end(), HostOf(address)) != m_bans.end();
 }
 
 void GameState::clearPlayers() {
@@ -305,7 +375,7 @@ void GameState::step(std::chrono::milliseconds elapsed) {
     }
     const auto count = static_cast<int>(m_players.size());
     if (count > kFewestPlayers && roll(12) == 0) {
-        m_players.erase(m_players.begin() + roll(static_cast<std::uint32_t>(count)));
+        removePlayer(m_players[roll(static_cast<std::uint32_t>(count))].id);
     }
     if (static_cast<int>(m_players.size()) < m_settings.maxPlayers &&
         roll(m_players.size() < 6 ? 3 : 10) == 0) {

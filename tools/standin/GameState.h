@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,6 +16,11 @@ inline constexpr int kTeamConsp = 1;
 // The largest server we simulate. Slot numbers stay below 100, so a player's
 // key ("player_N") never carries more than two digits.
 inline constexpr int kMostPlayers = 100;
+
+// The longest ban list the stand-in keeps. A demo runs for days; a ban beyond
+// this is refused rather than an old one forgotten, which would lift it
+// unasked.
+inline constexpr std::size_t kMostBans = 1000;
 
 struct SimulatedPlayer {
     int id = 0;  // the server's slot number, 0 .. maxPlayers-1
@@ -47,6 +53,10 @@ struct GameSettings {
 // they joined. Each holds a slot number: a leaving player frees his slot and a
 // newcomer takes the lowest free one, so the listed ids are neither
 // contiguous nor sorted once people come and go.
+//
+// The ban list holds addresses without their ports ("a.b.c.d"), in the order
+// they were banned, numbered from 1 as "sv listban" shows them. Nobody joins
+// from a banned address, whether the simulation or the console brings him.
 class GameState {
 public:
     static constexpr std::chrono::milliseconds kDefaultStep{3000};
@@ -65,15 +75,34 @@ public:
     int findPlayerByNick(const Text& nick) const;
 
     // Adds a player in the lowest free slot and returns its id; -1 when the
-    // server is full or the nick holds a backslash (the game refuses those).
-    // A team below 0 puts him on the smaller team, IGI on a tie.
-    int addPlayer(const Text& nick, int team = -1);
+    // server is full, the nick holds a backslash (the game refuses those) or
+    // the address is banned. A team below 0 puts him on the smaller team, IGI
+    // on a tie. An empty address gives him one of the simulation's: now and
+    // then that of someone who left, as a player who comes back.
+    int addPlayer(const Text& nick, int team = -1, const Text& address = {});
     bool removePlayer(int id);
     void clearPlayers();
     bool renamePlayer(int id, const Text& nick);
     bool setScore(int id, int frags, int deaths);
     bool setPing(int id, int ping);
     bool setTeam(int id, int team);
+    // Gives every player the next higher slot number in use, the highest one
+    // the lowest, so that with two players or more each number now belongs
+    // to someone else while the listed numbers stay the same set. False (and
+    // nothing changed) with fewer than two players.
+    bool renumberPlayers();
+
+    // Bans the player's address and removes him; false when there is no such
+    // player or the ban list is full (then he stays).
+    bool banPlayer(int id);
+    // Lifts the ban with this number (1 is the oldest); the later ones move
+    // up one. False when there is no such number.
+    bool unban(std::size_t number);
+    const std::vector<Text>& bans() const { return m_bans; }
+    // Whether "a.b.c.d" or "a.b.c.d:port" is from a banned address.
+    bool isBanned(const Text& address) const;
+    // Joins refused because of a ban, since the start.
+    std::uint64_t refusedJoins() const { return m_refusedJoins; }
 
     // Clamped to 1 .. kMostPlayers; players in slots at or above the new
     // maximum are dropped, as a server restart with fewer slots would.
@@ -104,6 +133,7 @@ private:
     int smallerTeam() const;
     SimulatedPlayer* player(int id);
     Text addressFor(std::uint64_t joinNumber) const;
+    void rememberLeaver(const SimulatedPlayer& p);
     Text unusedNick();
     void endRound();
     void simulateFrag();
@@ -113,6 +143,11 @@ private:
     std::vector<SimulatedPlayer> m_players;
     std::mt19937 m_random;
     std::uint64_t m_joins = 0;
+    std::vector<Text> m_bans;
+    std::uint64_t m_refusedJoins = 0;
+    // Addresses of the latest players to leave, the oldest first, so that
+    // some newcomers come back from them.
+    std::vector<Text> m_leavers;
     std::chrono::milliseconds m_uptime{0};
     std::chrono::milliseconds m_onMap{0};
 };

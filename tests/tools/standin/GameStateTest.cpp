@@ -135,8 +135,9 @@ TEST(AdminConsole, OnlyAnAcceptedLoginHasTheLoginLength) {
     AdminConsole console("pass");
     game.setMaxPlayers(kMostPlayers);
     std::vector<Text> commands = {
-        "/wrong",       "/",          "/pass ",      "/PASS",           "/help",
-        "/sv listmaps", "/sv finger", "/sv kick 99", "/sv map Nowhere", "/lo nothing"};
+        "/wrong",       "/",           "/pass ",      "/PASS",           "/help",
+        "/sv listmaps", "/sv finger",  "/sv kick 99", "/sv map Nowhere", "/lo nothing",
+        "/sv ban 99",   "/sv listban", "/sv unban 1"};
     // Announcements echo the nick, so one of these lengths lands exactly where
     // a plain frame would have the login length.
     for (std::size_t n = 0; n < 40; ++n) {
@@ -174,6 +175,206 @@ TEST(AdminConsole, CommandsChangeTheGame) {
     EXPECT_EQ(Content(announce[0]), "Announced: Witaj <Snajper> ;)");
 
     EXPECT_TRUE(console.answer("\\status\\", game).empty()) << "not an administration datagram";
+}
+
+// Four players whose ids are their listing order; Alfa and Delta share an
+// address behind different ports.
+GameState ModerationGame() {
+    GameState game;
+    game.clearPlayers();
+    game.addPlayer("Alfa", kTeamIgi, "10.0.0.1:26001");
+    game.addPlayer("Beta", kTeamIgi, "10.0.0.2:50000");
+    game.addPlayer("Gamma", kTeamConsp, "10.0.0.3:26001");
+    game.addPlayer("Delta", kTeamConsp, "10.0.0.1:40000");
+    return game;
+}
+
+std::vector<Text> Contents(const std::vector<Text>& replies) {
+    std::vector<Text> contents;
+    for (const Text& reply : replies) {
+        contents.push_back(Content(reply));
+    }
+    return contents;
+}
+
+std::vector<Text> ListedNicks(const GameState& game) {
+    std::vector<Text> nicks;
+    for (const SimulatedPlayer& p : game.players()) {
+        nicks.push_back(p.nick);
+    }
+    return nicks;
+}
+
+// Each case runs its earlier commands, then one whose answer it checks, and
+// then reads the players left and "sv listban" as a client would.
+TEST(AdminConsole, KickBanListbanAndUnban) {
+    struct Case {
+        std::vector<Text> before;
+        Text command;
+        std::vector<Text> answer;
+        std::vector<Text> players;
+        std::vector<Text> listing;
+        const char* why;
+    };
+    const std::vector<Text> everyone = {"Alfa", "Beta", "Gamma", "Delta"};
+    const std::vector<Text> empty = {"Ban list is empty"};
+    const Case cases[] = {
+        {{},
+         "/sv kick 1",
+         {"Kicked Beta (id 1)"},
+         {"Alfa", "Gamma", "Delta"},
+         empty,
+         "a kick removes the player and bans nobody"},
+        {{},
+         "/sv ban 1",
+         {"Banned Beta (id 1), address 10.0.0.2"},
+         {"Alfa", "Gamma", "Delta"},
+         {"1: 10.0.0.2"},
+         "a ban lists the address without its port and removes the player"},
+        {{}, "/sv listban", empty, everyone, empty, "nothing banned yet"},
+        {{"/sv ban 2", "/sv ban 0"},
+         "/SV  LISTBAN",
+         {"1: 10.0.0.3", "2: 10.0.0.1"},
+         {"Beta", "Delta"},
+         {"1: 10.0.0.3", "2: 10.0.0.1"},
+         "numbered from 1 in ban order; a ban takes nobody else from the address"},
+        {{"/sv ban 1", "/sv ban 0", "/sv ban 2"},
+         "/sv unban 1",
+         {"Unbanned 10.0.0.2"},
+         {"Delta"},
+         {"1: 10.0.0.1", "2: 10.0.0.3"},
+         "the later bans move up one"},
+        {{"/sv ban 1", "/sv ban 0", "/sv ban 2"},
+         "/sv unban 3",
+         {"Unbanned 10.0.0.3"},
+         {"Delta"},
+         {"1: 10.0.0.2", "2: 10.0.0.1"},
+         "the last one"},
+        {{"/sv ban 0", "/sv ban 3"},
+         "/sv listban",
+         {"1: 10.0.0.1", "2: 10.0.0.1"},
+         {"Beta", "Gamma"},
+         {"1: 10.0.0.1", "2: 10.0.0.1"},
+         "a second player from a listed address lists it again"},
+        {{"/sv ban 0", "/sv unban 1"},
+         "/sv listban",
+         empty,
+         {"Beta", "Gamma", "Delta"},
+         empty,
+         "the only ban lifted"},
+        {{}, "/sv kick 7", {"No player with id 7"}, everyone, empty, "a free slot"},
+        {{}, "/sv kick x", {"No player with id x"}, everyone, empty, "no number"},
+        {{}, "/sv ban 4", {"No player with id 4"}, everyone, empty, "a free slot"},
+        {{}, "/sv ban -1", {"No player with id -1"}, everyone, empty, "no slot at all"},
+        {{"/sv ban 1"},
+         "/sv unban 2",
+         {"No ban with number 2"},
+         {"Alfa", "Gamma", "Delta"},
+         {"1: 10.0.0.2"},
+         "past the end"},
+        {{"/sv ban 1"},
+         "/sv unban 0",
+         {"No ban with number 0"},
+         {"Alfa", "Gamma", "Delta"},
+         {"1: 10.0.0.2"},
+         "the listing starts at 1"},
+        {{"/sv ban 1"},
+         "/sv unban 10.0.0.2",
+         {"No ban with number 10.0.0.2"},
+         {"Alfa", "Gamma", "Delta"},
+         {"1: 10.0.0.2"},
+         "by number only, never by address"},
+        {{}, "/sv unban 1", {"No ban with number 1"}, everyone, empty, "nothing banned"},
+    };
+    const AdminConsole console;
+    for (const Case& c : cases) {
+        GameState game = ModerationGame();
+        for (const Text& command : c.before) {
+            console.answer(command, game);
+        }
+        EXPECT_EQ(Contents(console.answer(c.command, game)), c.answer)
+            << c.command << ": " << c.why;
+        EXPECT_EQ(ListedNicks(game), c.players) << c.command << ": " << c.why;
+        EXPECT_EQ(Contents(console.answer("/sv listban", game)), c.listing)
+            << c.command << ": " << c.why;
+    }
+}
+
+TEST(GameState, NobodyJoinsFromABannedAddressUntilTheBanIsLifted) {
+    GameState game = ModerationGame();
+    ASSERT_TRUE(game.banPlayer(0));
+    EXPECT_EQ(game.addPlayer("Alfa", -1, "10.0.0.1:26001"), -1) << "back through the same port";
+    EXPECT_EQ(game.addPlayer("Inny", -1, "10.0.0.1:51515"), -1) << "another nick, another port";
+    EXPECT_GE(game.addPlayer("Obok", -1, "10.0.0.10:26001"), 0)
+        << "an address that only starts alike";
+    EXPECT_EQ(game.refusedJoins(), 2u);
+    ASSERT_TRUE(game.unban(1));
+    EXPECT_GE(game.addPlayer("Alfa", -1, "10.0.0.1:26001"), 0);
+}
+
+// Banned players try to come back in the simulation too; none of them gets in.
+TEST(GameState, SimulatedNewcomersFromABannedAddressStayOut) {
+    GameState game(5);
+    std::vector<int> ids = ListedIds(game);
+    ids.resize(ids.size() - 4);
+    for (const int id : ids) {
+        ASSERT_TRUE(game.banPlayer(id));
+    }
+    for (int k = 0; k < 1000; ++k) {
+        game.step();
+        for (const SimulatedPlayer& p : game.players()) {
+            ASSERT_FALSE(game.isBanned(p.address)) << p.nick << " " << p.address;
+        }
+    }
+    EXPECT_GT(game.refusedJoins(), 0u) << "this seed brings a banned player back";
+}
+
+TEST(GameState, BanListIsBounded) {
+    GameState game;
+    game.clearPlayers();
+    game.setMaxPlayers(1);
+    for (std::size_t k = 0; k < kMostBans; ++k) {
+        const int id =
+            game.addPlayer("x", -1, "10.0." + IntToText(k / 256) + "." + IntToText(k % 256));
+        ASSERT_TRUE(game.banPlayer(id));
+    }
+    const int last = game.addPlayer("Ostatni", -1, "10.9.9.9:26001");
+    const AdminConsole console;
+    EXPECT_EQ(Contents(console.answer("/sv ban " + IntToText(last), game)),
+              std::vector<Text>{"Ban list is full (1000 addresses)"});
+    EXPECT_NE(game.findPlayer(last), nullptr) << "a refused ban leaves the player in";
+    EXPECT_EQ(game.bans().size(), kMostBans);
+}
+
+TEST(GameState, RenumberingGivesEveryPlayerAnotherPlayersNumber) {
+    GameState game;
+    const std::vector<SimulatedPlayer> before = game.players();
+    ASSERT_TRUE(game.renumberPlayers());
+    std::set<int> oldIds;
+    std::set<int> newIds;
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        const SimulatedPlayer& now = game.players()[k];
+        EXPECT_EQ(now.nick, before[k].nick) << "the listing keeps its order";
+        EXPECT_EQ(now.frags, before[k].frags) << "the score stays with the player";
+        EXPECT_NE(now.id, before[k].id) << now.nick;
+        oldIds.insert(before[k].id);
+        newIds.insert(now.id);
+        // The number this nick had now names someone else.
+        const SimulatedPlayer* holder = game.findPlayer(before[k].id);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_NE(holder->nick, now.nick);
+    }
+    EXPECT_EQ(newIds, oldIds) << "the same numbers in use, shuffled among the players";
+
+    GameState two;
+    two.clearPlayers();
+    two.addPlayer("A");
+    two.addPlayer("B");
+    ASSERT_TRUE(two.renumberPlayers());
+    EXPECT_EQ(ListedIds(two), (std::vector<int>{1, 0}));
+    two.removePlayer(0);
+    EXPECT_FALSE(two.renumberPlayers()) << "one player has no one to swap with";
+    EXPECT_EQ(ListedIds(two), (std::vector<int>{1}));
 }
 
 }  // namespace
