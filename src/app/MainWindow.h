@@ -108,6 +108,17 @@ public:
     void pauseOrResume() override;
     Text serverName() const override;
     void bringToFront() override;
+    void openPlayerRegister() override { showPlayerRegister(); }
+    void watchAttention(std::function<void(const Text& message)> observer) override {
+        m_attentionObserver = std::move(observer);
+    }
+    // Tells the administrator, through whoever watches (the tray), of what
+    // needs him; the memo has said it already.
+    void askForAttention(const Text& message) {
+        if (m_attentionObserver) {
+            m_attentionObserver(message);
+        }
+    }
 
     // The player register the window writes to and reads from; none where a
     // test does not need one. Set before windowCreated().
@@ -137,6 +148,7 @@ private:
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
     std::function<void(const PollOutcome&)> m_watchObserver;
+    std::function<void(const Text&)> m_attentionObserver;
     reg::PlayerRegister* m_register = nullptr;
     std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
     std::unique_ptr<RegisterWindow> m_registerWindow;

@@ -90,6 +90,9 @@ TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_p
     m_pause = m_menu.addAction(ui::ToQt(m_window.pauseCaption()));
     QObject::connect(m_pause, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { m_window.pauseOrResume(); }); });
+    m_register = m_menu.addAction(ui::ToQt(Tr("Tray", "Rejestr graczy…")));
+    QObject::connect(m_register, &QAction::triggered, &m_menu,
+                     [this] { ui::DispatchEvent([this] { m_window.openPlayerRegister(); }); });
     m_menu.addSeparator();
     m_stoppedSwitch =
         addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer przestanie odpowiadać"), kStoppedKey, true);
@@ -112,12 +115,14 @@ TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_p
     m_tooltipClock.start();
 
     m_window.watchPolls([this](const PollOutcome& outcome) { observe(outcome); });
+    m_window.watchAttention([this](const Text& message) { notifyAttention(message); });
     showState();
     m_icon.show();
 }
 
 TrayWatcher::~TrayWatcher() {
     m_window.watchPolls(nullptr);
+    m_window.watchAttention(nullptr);
 }
 
 QAction* TrayWatcher::addSwitch(const Text& title, const QString& key, bool byDefault) {
@@ -168,6 +173,13 @@ void TrayWatcher::notify(const WatchNotification& notification) {
     const NotificationTexts texts = NotificationText(notification, m_window.serverName());
     ShowDesktopNotification(m_icon, ui::ToQt(texts.title), ui::ToQt(texts.body),
                             notification.kind == NotificationKind::StoppedAnswering);
+}
+
+void TrayWatcher::notifyAttention(const Text& message) {
+    // Always shown: unlike the server's comings and goings, this waits for
+    // the administrator and nobody else will do it.
+    ShowDesktopNotification(m_icon, ui::ToQt("Zorbalin: " + m_window.serverName()),
+                            ui::ToQt(message), false);
 }
 
 void TrayWatcher::showState() {

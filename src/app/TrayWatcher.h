@@ -42,6 +42,7 @@ public:
     WatchShown shown() const { return m_shown; }
     QAction* showWindowAction() const { return m_showWindow; }
     QAction* pauseAction() const { return m_pause; }
+    QAction* registerAction() const { return m_register; }
     QAction* stoppedSwitch() const { return m_stoppedSwitch; }
     QAction* backSwitch() const { return m_backSwitch; }
     QAction* joinsSwitch() const { return m_joinsSwitch; }
@@ -53,6 +54,7 @@ public:
 private:
     void observe(const PollOutcome& outcome);
     void notify(const WatchNotification& notification);
+    void notifyAttention(const Text& message);
     void showState();
     void refreshTooltip();
     NotificationSwitches switches() const;
@@ -68,6 +70,7 @@ private:
     QMenu m_menu;
     QAction* m_showWindow = nullptr;
     QAction* m_pause = nullptr;
+    QAction* m_register = nullptr;
     QAction* m_stoppedSwitch = nullptr;
     QAction* m_backSwitch = nullptr;
     QAction* m_joinsSwitch = nullptr;

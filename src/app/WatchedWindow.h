@@ -7,7 +7,8 @@
 
 // All a watcher away from the window (the tray) needs of it: what each poll
 // found, the pause button's caption and click, the chosen server's name, and
-// the window brought to the front. The window implements it; tests give a
+// the window brought to the front, the register's window and what needs the
+// administrator. The window implements it; tests give a
 // fake.
 class WatchedWindow {
 public:
@@ -23,6 +24,11 @@ public:
     virtual Text serverName() const = 0;
     // In front of the other windows, restored when minimised.
     virtual void bringToFront() = 0;
+    // The player register's window, opened or brought to the front.
+    virtual void openPlayerRegister() = 0;
+    // Told what needs the administrator even away from the window (a ban
+    // whose time is up and that could not be lifted safely). Empty: nobody.
+    virtual void watchAttention(std::function<void(const Text& message)> observer) = 0;
 
 protected:
     WatchedWindow() = default;

@@ -24,10 +24,16 @@ public:
     }
     Text serverName() const override { return "Stand-in"; }
     void bringToFront() override { ++broughtToFront; }
+    void openPlayerRegister() override { ++registerOpened; }
+    void watchAttention(std::function<void(const Text&)> observer) override {
+        attention = std::move(observer);
+    }
 
     std::function<void(const PollOutcome&)> watcher;
     bool paused = false;
     int broughtToFront = 0;
+    int registerOpened = 0;
+    std::function<void(const Text&)> attention;
 };
 
 class TrayOnAFakeWindow : public testing::Test {
@@ -68,8 +74,14 @@ TEST_F(TrayOnAFakeWindow, WatchesOnlyThroughTheNarrowView) {
     tray->showWindowAction()->trigger();
     EXPECT_EQ(window.broughtToFront, 2);
 
+    // The register's window is the window's to open.
+    tray->registerAction()->trigger();
+    EXPECT_EQ(window.registerOpened, 1);
+    EXPECT_TRUE(window.attention) << "nobody hears what needs the administrator";
+
     tray.reset();
     EXPECT_FALSE(window.watcher) << "a gone tray is still told";
+    EXPECT_FALSE(window.attention) << "a gone tray is still told";
 }
 
 }  // namespace
