@@ -2,6 +2,7 @@
 #include "admin/AddressLookup.h"
 #include "app/MainWindow.h"
 #include "base/IntegerText.h"
+#include "register/Ipv4Text.h"
 #include "status/PlayerTable.h"
 
 namespace {
@@ -80,9 +81,12 @@ void MainWindow::recordAddresses() {
     const int listed = std::clamp(m_state.listedPlayers, 0, kPlayerSlots);
     for (int slot = 0; slot < listed; ++slot) {
         const PlayerSlot& player = m_state.playerTable[static_cast<std::size_t>(slot)];
-        if (const auto address = AddressForIdCell(m_state.addressTable, player.id)) {
-            if (!address->empty() && !player.nick.empty()) {
-                seen.emplace_back(player.nick, *address);
+        if (const auto line = AddressForIdCell(m_state.addressTable, player.id)) {
+            // The lookup's line holds the address with the port the player
+            // happens to use; the register keeps the address.
+            const Text address = reg::FirstIpv4(*line);
+            if (!address.empty() && !player.nick.empty()) {
+                seen.emplace_back(player.nick, address);
             }
         }
     }

@@ -1,0 +1,105 @@
+// What the real window tells the player register: the players of each poll,
+// the addresses the lookup gives them, and every administration command with
+// its replies; the password, never.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "register/PlayerRegister.h"
+#include "support/AdminFixture.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class RegisterLink : public AdminFixture {
+protected:
+    RegisterLink() {
+        form->setPlayerRegister(&playerRegister);
+        form->setWallClock([this] { return now; });
+        pick(0);
+    }
+    ~RegisterLink() override { form.reset(); }
+
+    // A lookup's replies that give player 0 and player 1 these addresses.
+    static std::vector<Text> fingerReplies(const Text& first, const Text& second) {
+        return {framed("players:\n"), framed(" 0 " + first + ":26001\n"),
+                framed("\n"),         framed(" 1 " + second + ":26001\n"),
+                framed("\n"),         framed("2 players\n")};
+    }
+
+    std::vector<reg::ActionKind> kinds() {
+        std::vector<reg::ActionKind> seen;
+        for (const reg::ActionRecord& a : playerRegister.actions("", "")) {
+            seen.push_back(a.action.kind);
+        }
+        return seen;
+    }
+
+    static std::string fileBytes(const std::filesystem::path& file) {
+        return std::filesystem::exists(file) ? WorkingFolder::read(file.string()) : std::string();
+    }
+
+    std::filesystem::path file = std::filesystem::path(folder.path()) / "register.sqlite";
+    reg::PlayerRegister playerRegister{file};
+    reg::WallTime now = reg::WallTime{} + std::chrono::hours(24 * 365 * 55);
+};
+
+TEST_F(RegisterLink, PollsAndCommandsAreKeptAndThePasswordNowhere) {
+    const Text password = "Tajne-Haslo-8842";
+    logIn(password);
+    poll(listing({"Anna", "Bolek"}), fingerReplies("10.1.1.1", "10.2.2.2"));
+    now += std::chrono::seconds(3);
+    poll(listing({"Anna", "Bolek"}), fingerReplies("10.1.1.1", "10.2.2.2"));
+
+    form->command.setText("sv listmaps");
+    channel->queueReceives({framed("Timberland"), framed("Sandstorm")});
+    form->sendCommandClicked();
+
+    // Newest first: the lookup is journalled once for the login, not per poll.
+    EXPECT_THAT(kinds(), ElementsAre(reg::ActionKind::Command, reg::ActionKind::Finger,
+                                     reg::ActionKind::Login));
+    const std::vector<reg::ActionRecord> actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[0].action.command, "sv listmaps");
+    EXPECT_EQ(actions[0].action.reply, "Timberland\nSandstorm\n");
+    EXPECT_EQ(actions[0].server.host, "10.0.0.1");
+    EXPECT_EQ(actions[0].server.port, 26001);
+    EXPECT_EQ(actions[0].server.name, "Alfa");
+    EXPECT_EQ(actions[2].action.command, "") << "the login keeps no command text";
+    EXPECT_EQ(actions[2].action.reply, "Zalogowany");
+
+    ASSERT_EQ(playerRegister.sessions("Anna").size(), 1u);
+    EXPECT_TRUE(playerRegister.sessions("Anna")[0].open);
+    const std::vector<reg::PlayerSummary> anna = playerRegister.findPlayers("Anna");
+    ASSERT_EQ(anna.size(), 1u);
+    EXPECT_EQ(anna[0].lastAddress, "10.1.1.1") << "the address without the port";
+
+    // Another server: the sessions end where they were last seen.
+    pick(1);
+    EXPECT_FALSE(playerRegister.sessions("Anna")[0].open);
+
+    form.reset();
+    const std::string everything =
+        fileBytes(file) + fileBytes(file.string() + "-wal") + fileBytes(file.string() + "-journal");
+    EXPECT_FALSE(everything.empty());
+    EXPECT_EQ(everything.find(password.bytes()), std::string::npos)
+        << "the password reached the register's files";
+}
+
+TEST_F(RegisterLink, ARoundOfRepeatedCommandsIsOneRowWithItsRepliesCut) {
+    logIn();
+    form->repeatList.setText("sv status\r\nsv listmaps");
+    form->repeatEnabled.setChecked(true);
+    channel->queueReceives({framed(Text(5000, 'a'))});
+    channel->queueReceives({framed("b")});
+    form->repeatTick();
+
+    const std::vector<reg::ActionRecord> actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].action.kind, reg::ActionKind::Repeated);
+    EXPECT_EQ(actions[0].action.command, "sv status\nsv listmaps\n");
+    EXPECT_EQ(actions[0].action.reply, Text(4096, 'a') + "b\n");
+}
+
+}  // namespace
