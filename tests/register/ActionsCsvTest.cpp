@@ -12,9 +12,12 @@ TEST(ActionsCsv, QuotesEveryFieldAndDefusesWhatASpreadsheetWouldRun) {
                     .reply = "line 1\nline 2"}},
         {.id = 2,
          .server = server,
-         .action = {.kind = reg::ActionKind::Kick, .command = "sv kick 3", .reply = "=HYPERLINK(1)"}},
+         .action = {.kind = reg::ActionKind::Kick,
+                    .command = "sv kick 3",
+                    .reply = "=HYPERLINK(1)"}},
     };
-    const std::string csv = reg::ActionsCsv(actions, {"2026-12-15T10:00:00", "2026-12-15T10:01:00"});
+    const std::string csv =
+        reg::ActionsCsv(actions, {"2026-12-15T10:00:00", "2026-12-15T10:01:00"});
     EXPECT_EQ(csv,
               "\"time\",\"server\",\"host\",\"port\",\"kind\",\"command\",\"reply\"\r\n"
               "\"2026-12-15T10:00:00\",\"\xC5\x81\xC3\xB3\x64\xC5\xBA\",\"10.0.0.1\",\"26001\","

@@ -1,0 +1,192 @@
+// The register's window over a real register file: finding a player and what
+// is known of him, the server's ban listing beside the register's bans, the
+// journal and its export, the counts, and the register's switches.
+#include <gmock/gmock.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "register/PlayerRegister.h"
+#include "register/ui/RegisterWindow.h"
+#include "register/ui/TrafficChart.h"
+#include "support/ScriptedDialogs.h"
+#include "support/WorkingFolder.h"
+#include "ui/QtText.h"
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const reg::RegisterServer kAlfa{.host = "10.0.0.1", .port = 26001, .name = "Alfa"};
+
+PlayerSlot Player(const Text& id, const Text& nick) {
+    return {.id = id, .nick = nick, .kills = "3", .deaths = "1", .ping = "40", .team = "IGI"};
+}
+
+std::vector<Text> Column(const QTableWidget* table, int column) {
+    std::vector<Text> texts;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* item = table->item(row, column);
+        texts.push_back(item != nullptr ? ui::FromQt(item->text()) : Text());
+    }
+    return texts;
+}
+
+class RegisterWindowTest : public testing::Test {
+protected:
+    RegisterWindowTest() {
+        // Anna and Bolek play from one address; Cezary from another.
+        playerRegister.answeredPoll(kAlfa, now, {Player("0", "Anna"), Player("1", "Bolek")});
+        playerRegister.addressesSeen(kAlfa, now, {{"Anna", "10.1.1.1"}, {"Bolek", "10.1.1.1"}});
+        now += 3s;
+        playerRegister.answeredPoll(kAlfa, now, {Player("0", "Anna"), Player("2", "Cezary")});
+        playerRegister.addressesSeen(kAlfa, now, {{"Cezary", "10.9.9.9"}});
+        playerRegister.recordAction(kAlfa, {.at = now,
+                                            .kind = reg::ActionKind::Command,
+                                            .command = "sv listmaps",
+                                            .reply = "Timberland\n"});
+        playerRegister.recordAction(
+            kAlfa, {.at = now, .kind = reg::ActionKind::Kick, .command = "sv kick 2", .reply = ""});
+        window = std::make_unique<RegisterWindow>(
+            playerRegister, [this] { return now; }, [] { return kAlfa; },
+            BanTabActions{
+                .readListing = [this](Text& why) -> std::optional<std::vector<ListedBan>> {
+                    why = listingFailure;
+                    return listing;
+                },
+                .unban = [this](int number,
+                                const Text& address) { unbanned.emplace_back(number, address); }});
+    }
+
+    WorkingFolder folder;
+    reg::PlayerRegister playerRegister{std::filesystem::path(folder.path()) / "register.sqlite"};
+    reg::WallTime now = reg::WallTime{} + 24h * 365 * 55;
+    std::optional<std::vector<ListedBan>> listing;
+    Text listingFailure;
+    std::vector<std::pair<int, Text>> unbanned;
+    std::unique_ptr<RegisterWindow> window;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(RegisterWindowTest, APlayerFoundShowsHisAliasesSessionsAndNote) {
+    window->showNick("Anna");
+    EXPECT_EQ(window->tabs->currentIndex(), RegisterWindow::Players);
+    EXPECT_THAT(Column(window->playerList, 0), ElementsAre("Anna"));
+    EXPECT_THAT(Column(window->aliasList, 0), ElementsAre("Bolek"));
+    EXPECT_THAT(Column(window->aliasList, 1), ElementsAre("10.1.1.1"));
+    EXPECT_EQ(window->sessionList->rowCount(), 1);
+
+    // The start of an address finds everyone who used it.
+    window->playerSearch->setText(QStringLiteral("10.1."));
+    EXPECT_THAT(Column(window->playerList, 0), testing::UnorderedElementsAre("Anna", "Bolek"));
+
+    window->showNick("Anna");
+    window->note->setPlainText(QStringLiteral("Zmienia nicki; uważać"));
+    window->saveNoteButton->click();
+    EXPECT_EQ(playerRegister.note("Anna"), PL("Zmienia nicki; uważać"));
+
+    // Forgetting asks first; No keeps everything.
+    dialogs.answers = {false, true};
+    window->forgetButton->click();
+    EXPECT_EQ(playerRegister.findPlayers("Anna").size(), 1u);
+    window->forgetButton->click();
+    EXPECT_TRUE(playerRegister.findPlayers("Anna").empty());
+    EXPECT_EQ(playerRegister.note("Anna"), "");
+    EXPECT_EQ(window->playerList->rowCount(), 0);
+}
+
+TEST_F(RegisterWindowTest, TheServersListingBesideTheRegistersBans) {
+    playerRegister.addBan(kAlfa, {.at = now,
+                                  .address = "10.9.9.9",
+                                  .nick = "Cezary",
+                                  .playerNumber = 2,
+                                  .reason = "cheating",
+                                  .who = "admin",
+                                  .limit = reg::BanLimit::Week});
+    listing = std::vector<ListedBan>{
+        {.number = 1, .address = "10.5.5.5", .raw = "1: 10.5.5.5"},
+        {.number = std::nullopt, .address = "", .raw = "?? something else"},
+        {.number = 2, .address = "10.9.9.9", .raw = "2: 10.9.9.9"},
+    };
+    window->showTab(RegisterWindow::Bans);
+    EXPECT_THAT(Column(window->banList, 0), ElementsAre("1", "?? something else", "2"));
+    EXPECT_THAT(Column(window->banList, 2), ElementsAre("", "", "Cezary"));
+    EXPECT_THAT(Column(window->banList, 3), ElementsAre("", "", "cheating"));
+
+    // Only a line that was read can be lifted, by the number the server gave.
+    window->banList->selectRow(1);
+    EXPECT_FALSE(window->unbanButton->isEnabled());
+    window->banList->selectRow(2);
+    ASSERT_TRUE(window->unbanButton->isEnabled());
+    window->unbanButton->click();
+    EXPECT_THAT(unbanned, ElementsAre(Pair(2, Text("10.9.9.9"))));
+
+    // A listing that cannot be read says why and still shows the register's.
+    listing.reset();
+    listingFailure = "niezalogowany";
+    window->refreshBansButton->click();
+    EXPECT_EQ(ui::FromQt(window->banStatus->text()), "niezalogowany");
+    EXPECT_THAT(Column(window->banList, 1), ElementsAre("10.9.9.9"));
+    EXPECT_THAT(Column(window->banList, 0), ElementsAre(""));
+}
+
+TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
+    window->showTab(RegisterWindow::Journal);
+    EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 2", "sv listmaps"));
+    window->journalFilter->setText(QStringLiteral("Timber"));
+    EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv listmaps"));
+
+    Text why;
+    const std::string csv = (std::filesystem::path(folder.path()) / "dziennik.csv").string();
+    ASSERT_TRUE(window->exportJournal(csv, why)) << why;
+    const std::string written = WorkingFolder::read(csv);
+    EXPECT_EQ(written.rfind("\"time\",\"server\"", 0), 0u) << written;
+    EXPECT_NE(written.find("\"sv listmaps\""), std::string::npos) << written;
+    EXPECT_EQ(written.find("sv kick"), std::string::npos) << "the filter's rows only";
+
+    EXPECT_FALSE(window->exportJournal(folder.path() + "/no/such/folder/x.csv", why));
+    EXPECT_FALSE(why.empty());
+}
+
+TEST_F(RegisterWindowTest, SwitchesReachTheRegisterAndTheSettings) {
+    window->retentionDays->setValue(30);
+    window->registerEnabled->setChecked(false);
+    EXPECT_FALSE(playerRegister.settings().enabled);
+    EXPECT_EQ(playerRegister.settings().retentionDays, 30);
+    const reg::RegisterSettings kept = LoadRegisterSettings();
+    EXPECT_FALSE(kept.enabled);
+    EXPECT_EQ(kept.retentionDays, 30);
+    EXPECT_NE(window->fileLabel->text().indexOf(QStringLiteral("register.sqlite")), -1);
+    window->registerEnabled->setChecked(true);
+    EXPECT_TRUE(LoadRegisterSettings().enabled);
+}
+
+TEST(TrafficPoints, EveryMinuteOverADayTheHighestOfEachHourOverMore) {
+    const reg::WallTime day = reg::WallTime{} + 24h * 20000;
+    const std::vector<reg::CountSample> samples = {
+        {.minute = day - 1min, .highest = 9, .last = 9},  // before the span
+        {.minute = day, .highest = 3, .last = 2},
+        {.minute = day + 1min, .highest = 5, .last = 5},
+        {.minute = day + 2h, .highest = 1, .last = 1},
+    };
+    const qint64 at =
+        std::chrono::duration_cast<std::chrono::seconds>(day.time_since_epoch()).count();
+    EXPECT_THAT(TrafficPoints(samples, day, day + 24h),
+                ElementsAre(Pair(at, 3), Pair(at + 60, 5), Pair(at + 7200, 1)));
+    EXPECT_THAT(TrafficPoints(samples, day, day + 24h * 7),
+                ElementsAre(Pair(at, 5), Pair(at + 7200, 1)));
+}
+
+}  // namespace
