@@ -146,6 +146,57 @@
     </message>
 </context>
 <context>
+    <name>PlayerRegister</name>
+    <message>
+        <source>dysk jest pełny</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>brak prawa zapisu do pliku %1</source>
+        <translation>no permission to write %1</translation>
+    </message>
+    <message>
+        <source>nie można otworzyć pliku %1</source>
+        <translation>cannot open %1</translation>
+    </message>
+    <message>
+        <source>plik %1 jest zajęty przez inny program</source>
+        <translation>%1 is locked by another program</translation>
+    </message>
+    <message>
+        <source>błąd odczytu lub zapisu pliku %1</source>
+        <translation>error reading or writing %1</translation>
+    </message>
+    <message>
+        <source>plik %1 jest uszkodzony i nie udało się go przenieść</source>
+        <translation>%1 is damaged and could not be moved aside</translation>
+    </message>
+    <message>
+        <source>brak pamięci</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>błąd bazy danych: %1</source>
+        <translation>database error: %1</translation>
+    </message>
+    <message>
+        <source>nie można utworzyć pliku %1 (błąd systemu %2)</source>
+        <translation>cannot create %1 (system error %2)</translation>
+    </message>
+    <message>
+        <source>plik %1 pochodzi z nowszej wersji programu</source>
+        <translation>%1 comes from a newer version of the program</translation>
+    </message>
+    <message>
+        <source>Plik rejestru graczy był uszkodzony; przeniesiono go do %1 i zaczęto nowy.</source>
+        <translation>The player register file was damaged; it was moved to %1 and a new one was started.</translation>
+    </message>
+    <message>
+        <source>Rejestr graczy niedostępny: %1</source>
+        <translation>Player register unavailable: %1</translation>
+    </message>
+</context>
+<context>
     <name>ServerList</name>
     <message>
         <source>Nie wypełniłeś wszystkich pól!</source>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -52,21 +53,28 @@ enum class ActionKind {
 };
 
 struct Action {
-    WallTime at;
+    WallTime at{};
     ActionKind kind = ActionKind::Command;
-    Text command;  // without the leading "/"; for Login: empty
-    Text reply;    // cut by the register to its bound
+    Text command{};  // without the leading "/"; for Login: empty
+    Text reply{};    // cut by the register to its bound
+
+    // The register keeps a reply's first 64 KiB (characters, as the server
+    // sent them). A login's command is never kept, whatever it holds.
+    static constexpr std::size_t kMostReplyBytes = 64 * 1024;
 };
 
 enum class BanLimit { Permanent, Hour, Day, Week, Month };
 
+// How long a ban of that limit lasts (a month is 30 days); none: permanent.
+std::optional<std::chrono::seconds> BanDuration(BanLimit limit);
+
 struct NewBan {
-    WallTime at;
-    Text address;  // IPv4 as the finger walk gave it
-    Text nick;
+    WallTime at{};
+    Text address{};  // IPv4 as the finger walk gave it
+    Text nick{};
     int playerNumber = 0;
-    Text reason;
-    Text who;  // the system user name
+    Text reason{};
+    Text who{};  // the system user name
     BanLimit limit = BanLimit::Day;
 };
 
@@ -156,6 +164,14 @@ public:
     const RegisterSettings& settings() const;
 
     // --- The poll's path: one transaction each, prepared statements.
+    // The register follows one server at a time: a poll of another server
+    // first ends every session of the one before, as endSessions() does.
+    // A session of the same server and nick still open in the file and seen
+    // in the last 30 seconds (another window watching that server, or this
+    // program restarted at once) goes on rather than starting anew; older
+    // ones, left open by a program that did not close, end at their last
+    // time seen when the file is opened.
+    //
     // An answered poll with the players it listed (slots 0..n-1).
     void answeredPoll(const RegisterServer& server, WallTime at,
                       const std::vector<PlayerSlot>& listed);
@@ -171,28 +187,47 @@ public:
     void recordAction(const RegisterServer& server, const Action& action);
 
     // --- Bans made through the program.
+    // A new ban is Active; its id, or 0 when the register is unavailable.
     std::int64_t addBan(const RegisterServer& server, const NewBan& ban);
+    // Lifted records `at` as the time of the lift; every state keeps `how`
+    // ("expired", "by hand", or why the ban needs attention).
     void setBanState(std::int64_t banId, BanState state, WallTime at, const Text& how);
-    // Bans of this server whose time is up at `now` and not lifted yet.
+    // Bans of this server whose time is up at `now`, Active or Unconfirmed
+    // (those that need attention wait for the administrator). Oldest first.
     std::vector<BanRecord> bansDue(const RegisterServer& server, WallTime now);
-    std::vector<BanRecord> bans(const RegisterServer& server);
+    // Newest first, bounded.
+    std::vector<BanRecord> bans(const RegisterServer& server, int most = 1000);
+    std::vector<BanRecord> bansOfPlayer(const Text& nick, int most = 200);
+    std::optional<BanRecord> ban(std::int64_t banId);
 
     // --- Notes and forgetting.
     Text note(const Text& nick);
     void setNote(const Text& nick, const Text& note, WallTime at);
-    // Deletes one nick with its sessions, addresses and note.
+    // Deletes one nick with its sessions, addresses and note; what was
+    // deleted is overwritten in the file. Bans stay: they record what the
+    // administrator did.
     void forgetPlayer(const Text& nick);
 
     // --- What the register window reads.
     // Part of a nick, or the start of an address; empty: everyone. Bounded.
+    // Case does not matter, for Polish letters too. The most recently seen
+    // first.
     std::vector<PlayerSummary> findPlayers(const Text& search, int most = 500);
-    std::vector<Alias> aliases(const Text& nick);
+    // Other nicks seen from any address of this one, on any server; each
+    // shared address once, the most recent first. Bounded.
+    std::vector<Alias> aliases(const Text& nick, int most = 500);
+    // The newest first.
     std::vector<SessionRecord> sessions(const Text& nick, int most = 200);
+    // The minutes from `from` up to `to` (both included), oldest first;
+    // beyond 100,000 samples only the newest.
     std::vector<CountSample> counts(const RegisterServer& server, WallTime from, WallTime to);
-    // Average players by [day of week 0=Monday][hour], over the samples kept.
+    // Average players by [day of week 0=Monday][hour] of the local time,
+    // over the samples kept (the highest of each minute); 7 rows of 24,
+    // zeros where nothing was seen.
     std::vector<std::vector<double>> busiestHours(const RegisterServer& server);
-    // Newest first; `serverFilter` empty for all, `textFilter` a part of
-    // the command or the reply.
+    // Newest first; `serverFilter` empty for all, else a part of the
+    // server's name or of "host:port"; `textFilter` a part of the command or
+    // the reply. Case does not matter.
     std::vector<ActionRecord> actions(const Text& serverFilter, const Text& textFilter,
                                       int most = 1000);
     std::vector<RegisterServer> servers();
@@ -204,7 +239,14 @@ public:
     // What the window's memo says once: "Rejestr graczy niedostępny: ..."
     // when the register stopped working, or where a damaged file went.
     std::optional<Text> takeNotice();
+    // Enabled and not failing (before first use too).
     bool available() const;
+    // The sessions followed in memory, for the benchmarks' memory check.
+    std::size_t openSessions() const;
+
+    // After a failure the register tries the file again on a call at least
+    // this much later (by the times passed in).
+    static constexpr std::chrono::seconds kRetryAfter{60};
 
 private:
     class Impl;

@@ -1,0 +1,400 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "register/PlayerRegister.h"
+#include "register/RegisterFixture.h"
+#include "support/WorkingFolder.h"
+
+namespace {
+
+using namespace register_test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+std::vector<std::string> Nicks(const std::vector<reg::PlayerSummary>& players) {
+    std::vector<std::string> nicks;
+    for (const auto& player : players) {
+        nicks.push_back(cp1250::ToUtf8(player.nick));
+    }
+    return nicks;
+}
+
+std::vector<std::string> Aliases(reg::PlayerRegister& playerRegister, const char* nick) {
+    std::vector<std::string> aliases;
+    for (const auto& alias : playerRegister.aliases(PL(nick))) {
+        aliases.push_back(
+            cp1250::ToUtf8(alias.nick) + "@" + cp1250::ToUtf8(alias.address) + " " +
+            std::to_string(std::chrono::system_clock::to_time_t(alias.lastSeen) - kBase));
+    }
+    return aliases;
+}
+
+TEST(RegisterAliases, AreTheOtherNicksOfAnySharedAddress) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.addressesSeen(kServerX, At(0), {{"Ala", "10.0.0.1"}, {"Bolek", "10.0.0.1"}});
+    playerRegister.addressesSeen(kServerX, At(50), {{"Ala", "10.0.0.2"}, {"Lolek", "10.0.0.9"}});
+    // Another server: an address is an address wherever it played.
+    playerRegister.addressesSeen(kServerY, At(100), {{"Celina", "10.0.0.2"}});
+    // Seen again later: the alias's time is its latest.
+    playerRegister.addressesSeen(kServerX, At(200), {{"Bolek", "10.0.0.1"}});
+
+    EXPECT_THAT(Aliases(playerRegister, "Ala"),
+                ElementsAre("Bolek@10.0.0.1 200", "Celina@10.0.0.2 100"));
+    EXPECT_THAT(Aliases(playerRegister, "Bolek"), ElementsAre("Ala@10.0.0.1 0"));
+    EXPECT_THAT(Aliases(playerRegister, "Lolek"), IsEmpty());
+    EXPECT_THAT(Aliases(playerRegister, "nobody"), IsEmpty());
+}
+
+TEST(RegisterPlayers, FoundByPartOfTheNickInAnyCaseOrTheStartOfAnAddress) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"Żółw", 1}, {"Jeż", 2}, {"kot", 3}}));
+    playerRegister.answeredPoll(kServerX, At(60), Listed({{"Żółw", 1}, {"kot", 3}}));
+    playerRegister.addressesSeen(kServerX, At(60),
+                                 {{PL("Żółw"), "10.1.2.3"}, {"kot", "172.16.0.1"}});
+    // Known from the finger walk alone.
+    playerRegister.addressesSeen(kServerX, At(90), {{PL("Łoś"), "10.1.9.9"}});
+
+    struct Case {
+        const char* search;
+        std::vector<std::string> expected;  // the most recently seen first
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"", {"Łoś", "kot", "Żółw", "Jeż"}, "empty: everyone"},
+        {"ŻÓŁ", {"Żółw"}, "Polish letters in another case"},
+        {"O", {"Łoś", "kot"}, "ASCII in another case; ó is another letter"},
+        {"10.1.", {"Łoś", "Żółw"}, "the start of an address"},
+        {"0.1.", {}, "an address matches from its start only"},
+        {"jeż", {"Jeż"}, "a nick without an address"},
+        {"x", {}, "nothing"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Nicks(playerRegister.findPlayers(PL(c.search))), c.expected) << c.why;
+    }
+    EXPECT_EQ(playerRegister.findPlayers("", 2).size(), 2u) << "bounded";
+
+    const auto turtle = playerRegister.findPlayers(PL("żółw")).at(0);
+    EXPECT_EQ(turtle.lastAddress, "10.1.2.3");
+    EXPECT_EQ(turtle.firstSeen, At(0));
+    EXPECT_EQ(turtle.lastSeen, At(60));
+    EXPECT_EQ(turtle.sessions, 1);
+    EXPECT_EQ(turtle.played, std::chrono::seconds(60));
+    EXPECT_EQ(turtle.kills, 3);
+    EXPECT_EQ(turtle.deaths, 1);
+}
+
+TEST(RegisterPlayers, PolishNicksAndEveryByteComeBackAsTheyWent) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const Text nick = PL("Zażółć gęślą jaźń");
+    std::vector<PlayerSlot> listed = Listed({{"", 7}});
+    listed[0].nick = nick;
+    listed[0].team = PL("Łódź");
+    playerRegister.answeredPoll(kServerX, At(0), listed);
+    const auto sessions = playerRegister.sessions(nick);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].nick, nick);
+    EXPECT_EQ(sessions[0].team, PL("Łódź"));
+
+    // The file holds UTF-8, which other tools read as such.
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("SELECT nick FROM sessions"), "Zażółć gęślą jaźń");
+
+    // Every byte of Windows-1250, the five it leaves without a letter and
+    // NUL too: each is one character of its own in UTF-8 and comes back.
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        bytes += static_cast<char>(b);
+    }
+    const Text every = Text::FromBytes(bytes);
+    playerRegister.setNote(nick, every, At(1));
+    EXPECT_EQ(playerRegister.note(nick).bytes(), bytes);
+}
+
+TEST(RegisterRetention, DropsWhatIsOlderThanTheSettingKeepsCountsLonger) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file, {.retentionDays = 1});
+    EXPECT_EQ(playerRegister.settings().retentionDays, 7) << "at least a week";
+    const std::int64_t now = 500 * kDay;
+    auto poll = [&](std::int64_t at, std::initializer_list<Player> players) {
+        playerRegister.answeredPoll(kServerX, At(at), Listed(players));
+    };
+    // Counts of 401 and 399 days ago.
+    poll(now - 401 * kDay, {});
+    poll(now - 399 * kDay, {});
+    // Sessions: one ended 8 days ago, one 6 days ago, one open since 30.
+    poll(now - 30 * kDay, {{"stays-on", 1}, {"old", 2}});
+    poll(now - 8 * kDay, {{"stays-on", 1}, {"old", 2}});
+    poll(now - 8 * kDay + 3, {{"stays-on", 1}});
+    poll(now - 8 * kDay + 6, {{"stays-on", 1}});
+    poll(now - 6 * kDay, {{"stays-on", 1}, {"recent", 3}});
+    poll(now - 6 * kDay + 3, {{"stays-on", 1}});
+    poll(now - 6 * kDay + 6, {{"stays-on", 1}});
+    poll(now - 1, {{"stays-on", 1}});
+    playerRegister.addressesSeen(kServerX, At(now - 8 * kDay), {{"old", "10.0.0.8"}});
+    playerRegister.addressesSeen(kServerX, At(now - 6 * kDay), {{"recent", "10.0.0.6"}});
+    playerRegister.recordAction(kServerX, {.at = At(now - 8 * kDay), .command = "sv old"});
+    playerRegister.recordAction(kServerX, {.at = At(now - 6 * kDay), .command = "sv recent"});
+    const auto banId = playerRegister.addBan(
+        kServerX,
+        {.at = At(now - 300 * kDay), .address = "10.0.0.8", .limit = reg::BanLimit::Hour});
+    playerRegister.setBanState(banId, reg::BanState::Lifted, At(now - 300 * kDay + 3600),
+                               "expired");
+
+    playerRegister.applyRetention(At(now));
+
+    EXPECT_THAT(playerRegister.sessions("old"), IsEmpty());
+    EXPECT_EQ(playerRegister.sessions("recent").size(), 1u);
+    EXPECT_EQ(playerRegister.sessions("stays-on").size(), 1u) << "open: its player is on";
+    EXPECT_EQ(playerRegister.findPlayers("10.0.0.8").size(), 0u);
+    EXPECT_EQ(playerRegister.findPlayers("10.0.0.6").size(), 1u);
+    const auto actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].action.command, "sv recent");
+    const auto counts = playerRegister.counts(kServerX, At(now - 1000 * kDay), At(now));
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.front().minute, At(now - 399 * kDay - (kBase + now - 399 * kDay) % 60));
+    EXPECT_EQ(playerRegister.bans(kServerX).size(), 1u) << "bans are a record";
+
+    playerRegister.setSettings({.retentionDays = 5000});
+    EXPECT_EQ(playerRegister.settings().retentionDays, 3650) << "at most ten years";
+}
+
+TEST(RegisterForget, DeletesTheNicksSessionsAddressesAndNoteButNotItsBans) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"Zbój", 1}, {"Inny", 2}}));
+    playerRegister.addressesSeen(kServerX, At(0), {{PL("Zbój"), "10.9.9.9"}, {"Inny", "10.9.9.9"}});
+    playerRegister.setNote(PL("Zbój"), "NOTE-MARKER-4711 cheats", At(1));
+    playerRegister.addBan(kServerX, {.at = At(2), .address = "10.9.9.9", .nick = PL("Zbój")});
+    playerRegister.endSessions(At(3));
+
+    playerRegister.forgetPlayer(PL("Zbój"));
+
+    EXPECT_THAT(playerRegister.sessions(PL("Zbój")), IsEmpty());
+    EXPECT_THAT(Aliases(playerRegister, "Inny"), IsEmpty());
+    EXPECT_EQ(playerRegister.note(PL("Zbój")), "");
+    EXPECT_THAT(Nicks(playerRegister.findPlayers("")), ElementsAre("Inny"));
+    EXPECT_EQ(playerRegister.bansOfPlayer(PL("Zbój")).size(), 1u);
+    // Deleted means gone from the file's bytes, journal included.
+    EXPECT_EQ(WorkingFolder::read(folder.file.string()).find("NOTE-MARKER"), std::string::npos);
+    EXPECT_EQ(WorkingFolder::read(folder.withSuffix("-wal").string()).find("NOTE-MARKER"),
+              std::string::npos);
+}
+
+TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const auto hour = playerRegister.addBan(kServerX, {.at = At(0),
+                                                       .address = "10.0.0.1",
+                                                       .nick = PL("Łobuz"),
+                                                       .playerNumber = 4,
+                                                       .reason = PL("wyzwiska"),
+                                                       .who = "admin",
+                                                       .limit = reg::BanLimit::Hour});
+    const auto forever = playerRegister.addBan(
+        kServerX, {.at = At(10), .address = "10.0.0.2", .limit = reg::BanLimit::Permanent});
+    const auto unconfirmed = playerRegister.addBan(
+        kServerX, {.at = At(20), .address = "10.0.0.3", .limit = reg::BanLimit::Hour});
+    playerRegister.setBanState(unconfirmed, reg::BanState::Unconfirmed, At(21), "");
+    const auto attention = playerRegister.addBan(
+        kServerX, {.at = At(30), .address = "10.0.0.4", .limit = reg::BanLimit::Hour});
+    playerRegister.setBanState(attention, reg::BanState::NeedsAttention, At(3700), "listed twice");
+    const auto other = playerRegister.addBan(
+        kServerY, {.at = At(0), .address = "10.0.0.5", .limit = reg::BanLimit::Hour});
+
+    auto due = [&](std::int64_t at) {
+        std::vector<std::int64_t> ids;
+        for (const auto& ban : playerRegister.bansDue(kServerX, At(at))) {
+            ids.push_back(ban.id);
+        }
+        return ids;
+    };
+    EXPECT_THAT(due(3599), IsEmpty());
+    EXPECT_THAT(due(3600), ElementsAre(hour));
+    EXPECT_THAT(due(100 * kDay), ElementsAre(hour, unconfirmed)) << "never the permanent one";
+
+    const auto record = playerRegister.ban(hour);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->server.name, "Serwer X");
+    EXPECT_EQ(record->nick, PL("Łobuz"));
+    EXPECT_EQ(record->playerNumber, 4);
+    EXPECT_EQ(record->reason, PL("wyzwiska"));
+    EXPECT_EQ(record->who, "admin");
+    EXPECT_EQ(record->until, At(3600));
+    EXPECT_EQ(record->state, reg::BanState::Active);
+    EXPECT_EQ(playerRegister.ban(forever)->until, std::nullopt);
+    EXPECT_EQ(playerRegister.ban(attention)->liftedHow, "listed twice");
+    EXPECT_EQ(playerRegister.ban(attention)->liftedAt, std::nullopt);
+
+    playerRegister.setBanState(hour, reg::BanState::Lifted, At(3700), "expired");
+    EXPECT_THAT(due(100 * kDay), ElementsAre(unconfirmed));
+    EXPECT_EQ(playerRegister.ban(hour)->liftedAt, At(3700));
+    EXPECT_EQ(playerRegister.ban(hour)->liftedHow, "expired");
+
+    std::vector<std::int64_t> listed;
+    for (const auto& ban : playerRegister.bans(kServerX)) {
+        listed.push_back(ban.id);
+    }
+    EXPECT_THAT(listed, ElementsAre(attention, unconfirmed, forever, hour)) << "newest first";
+    EXPECT_EQ(playerRegister.bans(kServerY).at(0).id, other);
+    EXPECT_EQ(reg::BanDuration(reg::BanLimit::Month), std::chrono::hours(24 * 30));
+}
+
+TEST(RegisterActions, NewestFirstFilteredAndBounded) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.recordAction(
+        kServerX, {.at = At(0), .kind = reg::ActionKind::Greeting, .command = PL("say Cześć")});
+    playerRegister.recordAction(kServerY, {.at = At(10),
+                                           .kind = reg::ActionKind::Kick,
+                                           .command = "sv kick 4",
+                                           .reply = PL("Gracz wyrzucony")});
+    playerRegister.recordAction(kServerX, {.at = At(20),
+                                           .kind = reg::ActionKind::Repeated,
+                                           .command = "sv listban",
+                                           .reply = Text(70'000, 'r')});
+
+    auto commands = [&](const char* server, const char* text, int most = 1000) {
+        std::vector<std::string> found;
+        for (const auto& record : playerRegister.actions(PL(server), PL(text), most)) {
+            found.push_back(cp1250::ToUtf8(record.action.command));
+        }
+        return found;
+    };
+    EXPECT_THAT(commands("", ""), ElementsAre("sv listban", "sv kick 4", "say Cześć"));
+    EXPECT_THAT(commands("serwer y", ""), ElementsAre("sv kick 4")) << "by name";
+    EXPECT_THAT(commands("192.0.2.10:26001", ""), ElementsAre("sv listban", "say Cześć"));
+    EXPECT_THAT(commands("", "CZEŚĆ"), ElementsAre("say Cześć")) << "in the command";
+    EXPECT_THAT(commands("", "wyrzucony"), ElementsAre("sv kick 4")) << "in the reply";
+    EXPECT_THAT(commands("", "", 1), ElementsAre("sv listban"));
+
+    const auto newest = playerRegister.actions("", "", 1).at(0);
+    EXPECT_EQ(newest.action.kind, reg::ActionKind::Repeated);
+    EXPECT_EQ(newest.action.reply.size(), reg::Action::kMostReplyBytes) << "the reply is cut";
+    EXPECT_EQ(newest.server.name, "Serwer X");
+}
+
+// The remote-administration password reaches no table and no journal,
+// whatever the caller passes as a login's command.
+TEST(RegisterActions, ALoginKeepsNoPasswordAnywhereInTheFile) {
+    RegisterFolder folder;
+    const std::string marker = "Pa55-MARKER-swordfish";
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+        playerRegister.recordAction(kServerX, {.at = At(1),
+                                               .kind = reg::ActionKind::Login,
+                                               .command = Text::FromBytes("login " + marker),
+                                               .reply = "Logged in"});
+        const auto login = playerRegister.actions("", "").at(0);
+        EXPECT_EQ(login.action.kind, reg::ActionKind::Login);
+        EXPECT_EQ(login.action.command, "");
+        EXPECT_EQ(login.action.reply, "Logged in");
+
+        // While the program runs, the new rows are in the journal.
+        const std::string journal = WorkingFolder::read(folder.withSuffix("-wal").string());
+        EXPECT_NE(journal.find("Logged in"), std::string::npos) << "the journal holds the row";
+        EXPECT_EQ(journal.find("MARKER"), std::string::npos);
+        EXPECT_EQ(WorkingFolder::read(folder.file.string()).find("MARKER"), std::string::npos);
+    }
+    // Closed, the journal went into the file.
+    const std::string file = WorkingFolder::read(folder.file.string());
+    EXPECT_NE(file.find("Logged in"), std::string::npos);
+    EXPECT_EQ(file.find("MARKER"), std::string::npos);
+    EXPECT_EQ(WorkingFolder::read(folder.withSuffix("-wal").string()).find("MARKER"),
+              std::string::npos);
+}
+
+TEST(RegisterNotes, OnePerNickAnEmptyOneIsNone) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.setNote("A", "first", At(0));
+    playerRegister.setNote("A", "second", At(1));
+    playerRegister.setNote("B", "other", At(1));
+    EXPECT_EQ(playerRegister.note("A"), "second");
+    playerRegister.setNote("A", "", At(2));
+    EXPECT_EQ(playerRegister.note("A"), "");
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM notes"), "1");
+}
+
+// Turned off, the register writes nothing and touches no file, even one it
+// would otherwise take for damaged.
+TEST(RegisterSwitch, OffWritesNothingAndLeavesTheFileAlone) {
+    RegisterFolder folder;
+    reg::PlayerRegister absent(folder.file, {.enabled = false});
+    absent.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    absent.recordAction(kServerX, {.at = At(1), .command = "sv listban"});
+    absent.applyRetention(At(2));
+    EXPECT_THAT(absent.findPlayers(""), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(folder.file.parent_path()));
+    EXPECT_FALSE(absent.available());
+
+    std::filesystem::create_directories(folder.file.parent_path());
+    WorkingFolder::write(folder.file.string(), "not a database");
+    reg::PlayerRegister off(folder.file, {.enabled = false});
+    off.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    off.setNote("A", "x", At(1));
+    EXPECT_EQ(off.addBan(kServerX, {.at = At(2), .address = "10.0.0.1"}), 0);
+    EXPECT_EQ(off.takeNotice(), std::nullopt);
+    EXPECT_EQ(WorkingFolder::read(folder.file.string()), "not a database");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(RegisterSwitch, TurnedOffItEndsItsSessionsAndStops) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    playerRegister.setSettings({.enabled = false});
+    playerRegister.answeredPoll(kServerX, At(3), Listed({{"A", 1}, {"B", 2}}));
+    playerRegister.setSettings({.enabled = true});
+    const auto sessions = playerRegister.sessions("A");
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_FALSE(sessions[0].open);
+    EXPECT_EQ(sessions[0].end, At(0));
+    EXPECT_THAT(playerRegister.sessions("B"), IsEmpty());
+}
+
+TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    EXPECT_FALSE(std::filesystem::exists(folder.file)) << "not before first use";
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    EXPECT_TRUE(std::filesystem::exists(folder.file));
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
+                ElementsAre("actions", "addresses", "bans", "notes", "player_counts", "servers",
+                            "sessions"));
+    EXPECT_THAT(raw.rows("SELECT host, port, name FROM servers"),
+                ElementsAre("192.0.2.10|26001|Serwer X"));
+    EXPECT_TRUE(playerRegister.available());
+}
+
+// A second program (another window) on the same file reads what the first
+// wrote and follows the same sessions rather than starting its own.
+TEST(RegisterFile, TwoProgramsShareOneFile) {
+    RegisterFolder folder;
+    reg::PlayerRegister first(folder.file);
+    reg::PlayerRegister second(folder.file);
+    first.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    second.answeredPoll(kServerX, At(1), Listed({{"A", 1}}));
+    first.answeredPoll(kServerX, At(3), Listed({{"A", 1}, {"B", 2}}));
+    second.answeredPoll(kServerX, At(4), Listed({{"A", 1}, {"B", 2}}));
+    EXPECT_EQ(second.sessions("A").size(), 1u);
+    EXPECT_EQ(first.sessions("B").size(), 1u);
+    EXPECT_EQ(first.sessions("A").at(0).end, At(4));
+    EXPECT_EQ(first.takeNotice(), std::nullopt);
+    EXPECT_EQ(second.takeNotice(), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "base/Translation.h"
+#include "register/PlayerRegister.h"
+#include "register/RegisterFixture.h"
+
+namespace {
+
+using namespace register_test;
+
+// Sets an environment variable for one test, or unsets it (nullptr).
+class Environment {
+public:
+    Environment(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Environment() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+mode_t ModeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(RegisterFilePosix, LivesInTheUsersDataFolder) {
+    struct Case {
+        const char* xdgDataHome;  // nullptr: unset
+        const char* expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/data/ala", "/data/ala/zorbalin/register.sqlite", "XDG_DATA_HOME says where"},
+        {nullptr, "/home/ala/.local/share/zorbalin/register.sqlite", "its default"},
+        {"", "/home/ala/.local/share/zorbalin/register.sqlite", "empty is unset"},
+        {"relative/data", "/home/ala/.local/share/zorbalin/register.sqlite",
+         "a relative path is ignored"},
+    };
+    Environment home("HOME", "/home/ala");
+    for (const Case& c : cases) {
+        Environment data("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(reg::DefaultRegisterFile(), std::filesystem::path(c.expected)) << c.why;
+    }
+}
+
+// Only the user reads the register, its journal and its folders.
+TEST(RegisterFilePosix, OnlyTheUserMayReadIt) {
+    RegisterFolder folder;
+    const mode_t umask = ::umask(0);  // the widest the system would allow
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    ::umask(umask);
+    EXPECT_EQ(ModeOf(folder.file), 0600u);
+    EXPECT_EQ(ModeOf(folder.withSuffix("-wal")), 0600u);
+    EXPECT_EQ(ModeOf(folder.withSuffix("-shm")), 0600u);
+    EXPECT_EQ(ModeOf(folder.file.parent_path()), 0700u);
+    EXPECT_EQ(ModeOf(folder.file.parent_path().parent_path()), 0700u);
+}
+
+// What the register does in a folder it may not write, run in a child
+// process as a user without root's right to write anywhere. Returns what
+// went wrong, or nothing.
+std::string InAReadOnlyFolder(const std::filesystem::path& file) {
+    reg::PlayerRegister playerRegister(file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    playerRegister.answeredPoll(kServerX, At(3), Listed({{"A", 1}}));
+    const auto notice = playerRegister.takeNotice();
+    const Text expected = WithArg(PL("Rejestr graczy niedostępny: brak prawa zapisu do pliku %1"),
+                                  Text::FromBytes(file.string()));
+    if (notice != expected) {
+        return "notice: " + (notice ? cp1250::ToUtf8(*notice) : "none");
+    }
+    if (playerRegister.takeNotice()) {
+        return "a second notice";
+    }
+    if (std::filesystem::exists(file)) {
+        return "a file was made";
+    }
+    return {};
+}
+
+TEST(RegisterFilePosix, AReadOnlyFolderIsOneNoticeAndPollingGoesOn) {
+    RegisterFolder folder;
+    const auto readOnly = folder.file.parent_path();
+    std::filesystem::create_directories(readOnly);
+    ::chmod(readOnly.c_str(), 0555);
+    ::chmod(folder.folder.path().c_str(), 0755);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root writes into any folder: the child becomes nobody.
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            std::fputs("cannot become nobody\n", stderr);
+            std::_Exit(2);
+        }
+        const std::string problem = InAReadOnlyFolder(folder.file);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        }
+        std::_Exit(problem.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(readOnly.c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's complaint is above";
+}
+
+}  // namespace
