@@ -91,7 +91,8 @@ TEST_F(RegisterLink, ARoundOfRepeatedCommandsIsOneRowWithItsRepliesCut) {
     logIn();
     form->repeatList.setText("sv status\r\nsv listmaps");
     form->repeatEnabled.setChecked(true);
-    channel->queueReceives({framed(Text(5000, 'a'))});
+    // Each command's replies end with a silence.
+    channel->queueReceives({framed(Text(5000, 'a')), Text()});
     channel->queueReceives({framed("b")});
     form->repeatTick();
 
