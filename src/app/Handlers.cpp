@@ -102,6 +102,9 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::loginClicked() {
+    // A refused login leaves the state as it was; an accepted one is
+    // followed by the bans whose time came while nobody was logged in.
+    bool accepted = false;
     LogIn({
         .channel = *m_channel,
         .target = target(),
@@ -117,8 +120,12 @@ void MainWindow::loginClicked() {
                      .repeatSecondsLabel = repeatSecondsLabel,
                      .sendCommandButton = sendCommandButton},
         .welcomeTimer = welcomeTimer,
-        .loggedIn = m_state.loggedIn,
+        .loggedIn = accepted,
     });
+    if (accepted) {
+        m_state.loggedIn = true;
+        liftExpiredBans(true);
+    }
 }
 
 void MainWindow::sendCommandClicked() {

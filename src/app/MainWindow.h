@@ -9,6 +9,7 @@
 #include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
+#include "register/ui/Moderation.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
 #include "status/ui/ServerTarget.h"
@@ -55,6 +56,12 @@ public:
     void cellTextItemClicked();
     void copyItemClicked();
     void helpClicked();
+    // Moderation from the grids' menu, and bans whose time is up.
+    void cellMenuOpening();
+    void kickItemClicked();
+    void banItemClicked();
+    void historyItemClicked();
+    void banExpiryTick();
 
     // The controls and components, public so the handlers' effects can be
     // checked from tests by the names the program uses.
@@ -87,6 +94,10 @@ public:
     ui::PopupMenu cellMenu;
     ui::MenuItem cellTextItem;
     ui::MenuItem copyItem;
+    ui::MenuSeparator moderationSeparator;
+    ui::MenuItem kickItem;
+    ui::MenuItem banItem;
+    ui::MenuItem historyItem;
     // IdAntiFreeze1 has no counterpart: waits on the channel deliberately
     // process no window events, so there is nothing for it to do.
     ui::Button applyIntervalButton;
@@ -98,6 +109,7 @@ public:
     ui::Memo repeatList;
     ui::CheckBox greetNewPlayers;
     ui::Timer welcomeTimer;
+    ui::Timer banExpiryTimer;
 
     // What the tray watches and uses.
     void watchPolls(std::function<void(const PollOutcome&)> observer) override;
@@ -111,6 +123,26 @@ public:
     void setPlayerRegister(reg::PlayerRegister* playerRegister) { m_register = playerRegister; }
     // The wall clock the register and the bans' time limits read.
     void setWallClock(std::function<reg::WallTime()> now) { m_wallNow = std::move(now); }
+    // Where kicks, bans and their lifts are recorded instead of the player
+    // register (tests); null: the register again.
+    void setModerationLog(ModerationLog* log) { m_moderationLog = log; }
+    // "Historia gracza..." asks for the register window on a nick.
+    void setPlayerHistoryHook(std::function<void(const Text& nick)> hook) {
+        m_playerHistory = std::move(hook);
+    }
+    // Told when a ban whose time is up could not be lifted safely, with the
+    // memo's line saying why (for the tray's notification).
+    void setBanAttentionHook(std::function<void(const Text& message)> hook) {
+        m_banAttention = std::move(hook);
+    }
+
+    // For the ban list's tab: the server's listing, and the lift of one of
+    // its entries (see UnbanEntry).
+    reg::BanListing readBanListing();
+    UnbanOutcome unbanEntry(const reg::BanEntry& shown);
+    // The bans of the chosen server whose time is up; marked ones only with
+    // `retryMarked`. Runs by itself every 30 s and after each login.
+    void liftExpiredBans(bool retryMarked);
 
 private:
     // The one place an outcome gets the failure count and pause filled in.
@@ -119,10 +151,21 @@ private:
     void setTabOrder();
     ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }
     PlayerGrids playerGrids() { return {.igi = igiGrid, .consp = conspGrid}; }
+    // The player on the row of the cell selected last, if there is one.
+    std::optional<ModeratedPlayer> selectedPlayer() const;
+    ModerationContext moderation();
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
     std::function<void(const PollOutcome&)> m_watchObserver;
     reg::PlayerRegister* m_register = nullptr;
     std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
+    // The grid and row of the cell selected last; the moderation items act
+    // on that row.
+    const ui::StringGrid* m_selectedGrid = nullptr;
+    int m_selectedRow = 0;
+    ModerationLog* m_moderationLog = nullptr;
+    RegisterModerationLog m_registerLog{nullptr, {}};
+    std::function<void(const Text& nick)> m_playerHistory;
+    std::function<void(const Text& message)> m_banAttention;
 };
