@@ -25,6 +25,37 @@
     </message>
 </context>
 <context>
+    <name>BanListing</name>
+    <message>
+        <source>Serwer nie odpowiedział na sv listban.</source>
+        <translation>The server did not answer sv listban.</translation>
+    </message>
+    <message>
+        <source>Nie udało się odczytać listy banów.</source>
+        <translation>The ban list could not be read.</translation>
+    </message>
+    <message>
+        <source>„%1” nie jest jednym adresem IPv4.</source>
+        <translation>“%1” is not one IPv4 address.</translation>
+    </message>
+    <message>
+        <source>Adres %1 stoi w wierszu listy banów, którego nie odczytano.</source>
+        <translation>Address %1 is on a line of the ban list that could not be read.</translation>
+    </message>
+    <message>
+        <source>Adresu %1 nie ma na liście banów.</source>
+        <translation>Address %1 is not on the ban list.</translation>
+    </message>
+    <message>
+        <source>Adres %1 jest na liście banów więcej niż raz.</source>
+        <translation>Address %1 is on the ban list more than once.</translation>
+    </message>
+    <message>
+        <source>Numer %1 jest na liście banów więcej niż raz.</source>
+        <translation>Number %1 is on the ban list more than once.</translation>
+    </message>
+</context>
+<context>
     <name>Help</name>
     <message>
         <source>Program wyświetla liste graczy na wybranym serwerze IGI 2. </source>
@@ -112,6 +143,161 @@
     <message>
         <source>Start</source>
         <translation>Start</translation>
+    </message>
+    <message>
+        <source>Wyrzuć gracza…</source>
+        <translation>Kick player…</translation>
+    </message>
+    <message>
+        <source>Zbanuj gracza…</source>
+        <translation>Ban player…</translation>
+    </message>
+    <message>
+        <source>Historia gracza…</source>
+        <translation>Player history…</translation>
+    </message>
+</context>
+<context>
+    <name>Moderation</name>
+    <message>
+        <source>Serwer nie podał swojego stanu; nic nie wysłano.</source>
+        <translation>The server did not give its status; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Nie udało się odczytać stanu serwera; nic nie wysłano.</source>
+        <translation>The server&apos;s status could not be read; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Gracz %1 nie ma już numeru %2; nic nie wysłano.</source>
+        <translation>Player %1 no longer has number %2; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Niezalogowany; nic nie wysłano.</source>
+        <translation>Not logged in; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Adres gracza %1 nie jest znany: nie sprawdzono, czy ban jest na liście banów.</source>
+        <translation>The address of player %1 is not known: whether the ban is on the ban list was not checked.</translation>
+    </message>
+    <message>
+        <source>Nie udało się odczytać listy banów: ban gracza %1 niepotwierdzony.</source>
+        <translation>The ban list could not be read: the ban of player %1 is unconfirmed.</translation>
+    </message>
+    <message>
+        <source>Adresu %1 nie ma na liście banów: ban gracza %2 niepotwierdzony.</source>
+        <translation>Address %1 is not on the ban list: the ban of player %2 is unconfirmed.</translation>
+    </message>
+    <message>
+        <source>Adres %1 jest na liście banów.</source>
+        <translation>Address %1 is on the ban list.</translation>
+    </message>
+    <message>
+        <source>Lista banów zmieniła się: pod numerem %1 nie ma już adresu %2; nic nie wysłano.</source>
+        <translation>The ban list has changed: number %1 no longer holds address %2; nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Nie udało się odczytać listy banów po sv unban %1.</source>
+        <translation>The ban list could not be read after sv unban %1.</translation>
+    </message>
+    <message>
+        <source>Po sv unban %1 adres %2 nadal jest na liście banów.</source>
+        <translation>After sv unban %1, address %2 is still on the ban list.</translation>
+    </message>
+    <message>
+        <source>Adres %1 zdjęty z listy banów.</source>
+        <translation>Address %1 taken off the ban list.</translation>
+    </message>
+    <message>
+        <source>zdjęty ręcznie</source>
+        <translation>lifted by hand</translation>
+    </message>
+    <message>
+        <source>Ban gracza %1 (%2) wygasł, ale go nie zdjęto: %3</source>
+        <translation>The ban of player %1 (%2) has expired but was not lifted: %3</translation>
+    </message>
+    <message>
+        <source>po sv unban %1 nie udało się odczytać listy banów.</source>
+        <translation>after sv unban %1 the ban list could not be read.</translation>
+    </message>
+    <message>
+        <source>po sv unban %1 adres nadal jest na liście banów.</source>
+        <translation>after sv unban %1 the address is still on the ban list.</translation>
+    </message>
+    <message>
+        <source>wygasł</source>
+        <translation>expired</translation>
+    </message>
+    <message>
+        <source>Ban gracza %1 (%2) wygasł i został zdjęty.</source>
+        <translation>The ban of player %1 (%2) has expired and was lifted.</translation>
+    </message>
+    <message>
+        <source>Nie udało się zdjąć wygasłych banów: %1</source>
+        <translation>Expired bans could not be lifted: %1</translation>
+    </message>
+    <message>
+        <source>na stałe</source>
+        <translation>permanent</translation>
+    </message>
+    <message>
+        <source>1 godzina</source>
+        <translation>1 hour</translation>
+    </message>
+    <message>
+        <source>1 dzień</source>
+        <translation>1 day</translation>
+    </message>
+    <message>
+        <source>7 dni</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>30 dni</source>
+        <translation>30 days</translation>
+    </message>
+    <message>
+        <source>Zbanuj gracza</source>
+        <translation>Ban player</translation>
+    </message>
+    <message>
+        <source>Wyrzuć gracza</source>
+        <translation>Kick player</translation>
+    </message>
+    <message>
+        <source>Nick:</source>
+        <translation>Nick:</translation>
+    </message>
+    <message>
+        <source>Numer:</source>
+        <translation>Number:</translation>
+    </message>
+    <message>
+        <source>Drużyna:</source>
+        <translation>Team:</translation>
+    </message>
+    <message>
+        <source>Adres:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>Powód (opcjonalnie):</source>
+        <translation>Reason (optional):</translation>
+    </message>
+    <message>
+        <source>Na jak długo:</source>
+        <translation>For how long:</translation>
+    </message>
+    <message>
+        <source>Zbanuj</source>
+        <translation>Ban</translation>
+    </message>
+    <message>
+        <source>Wyrzuć</source>
+        <translation>Kick</translation>
+    </message>
+    <message>
+        <source>Anuluj</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -17,10 +17,14 @@ void OfferCellText(ui::StringGrid& grid, int col, int row, ui::MenuItem& copyIte
 
 void MainWindow::igiCellSelected(int col, int row, bool& /*canSelect*/) {
     OfferCellText(igiGrid, col, row, cellTextItem);
+    m_selectedGrid = &igiGrid;
+    m_selectedRow = row;
 }
 
 void MainWindow::conspCellSelected(int col, int row, bool& /*canSelect*/) {
     OfferCellText(conspGrid, col, row, cellTextItem);
+    m_selectedGrid = &conspGrid;
+    m_selectedRow = row;
 }
 
 void MainWindow::cellTextItemClicked() {

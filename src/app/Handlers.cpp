@@ -114,6 +114,9 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::loginClicked() {
+    // A refused login leaves the state as it was; an accepted one is
+    // followed by the bans whose time came while nobody was logged in.
+    bool accepted = false;
     LogIn({
         .channel = *m_channel,
         .target = target(),
@@ -129,16 +132,20 @@ void MainWindow::loginClicked() {
                      .repeatSecondsLabel = repeatSecondsLabel,
                      .sendCommandButton = sendCommandButton},
         .welcomeTimer = welcomeTimer,
-        .loggedIn = m_state.loggedIn,
+        .loggedIn = accepted,
         // The journal keeps the outcome, never what was typed.
         .loginAnswered =
-            [this](bool accepted) {
+            [this](bool answer) {
                 m_fingerRecorded = false;
                 recordAction(reg::ActionKind::Login, Text(),
-                             accepted ? Tr("Administration", "Zalogowany")
-                                      : Tr("Administration", "Brak dostępu - Złe hasło."));
+                             answer ? Tr("Administration", "Zalogowany")
+                                    : Tr("Administration", "Brak dostępu - Złe hasło."));
             },
     });
+    if (accepted) {
+        m_state.loggedIn = true;
+        liftExpiredBans(true);
+    }
 }
 
 void MainWindow::sendCommandClicked() {

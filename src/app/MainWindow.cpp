@@ -54,6 +54,10 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
       cellMenu(this, "p"),
       cellTextItem(cellMenu, "Kopiujdoschowka1", ""),
       copyItem(cellMenu, "Kopiujdoschowka2", Tr("MainWindow", "Kopiuj do schowka")),
+      moderationSeparator(cellMenu, "N1"),
+      kickItem(cellMenu, "Wyrzugracza1", Tr("MainWindow", "Wyrzuć gracza…")),
+      banItem(cellMenu, "Zbanujgracza1", Tr("MainWindow", "Zbanuj gracza…")),
+      historyItem(cellMenu, "Historiagracza1", Tr("MainWindow", "Historia gracza…")),
       applyIntervalButton(this, "Button8", At(982, 426, 75, 25), Tr("MainWindow", "OK")),
       repeatEnabled(this, "CheckBox1", At(855, 409, 210, 17),
                     Tr("MainWindow", "Powtarzaj powyższe komendy"), true),
@@ -66,6 +70,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
       greetNewPlayers(this, "CheckBox2", At(855, 392, 210, 13),
                       Tr("MainWindow", "Witaj nowych graczy"), true),
       welcomeTimer(this, "Timer3", 4000, false),
+      banExpiryTimer(this, "Timer4", 30000, true),
       m_state(state),
       m_channel(std::move(channel)) {
     setObjectName(QStringLiteral("Form1"));
@@ -84,6 +89,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
     conspGrid.setPopupMenu(&cellMenu);
     setTabOrder();
     bindEvents();
+    cellMenuOpening();
     ui::SetDialogOwner(this);
 }
 
@@ -147,4 +153,9 @@ void MainWindow::bindEvents() {
         [this](int col, int row, bool& can) { conspCellSelected(col, row, can); });
     cellTextItem.setOnClick([this] { cellTextItemClicked(); });
     copyItem.setOnClick([this] { copyItemClicked(); });
+    cellMenu.setOnOpen([this] { cellMenuOpening(); });
+    kickItem.setOnClick([this] { kickItemClicked(); });
+    banItem.setOnClick([this] { banItemClicked(); });
+    historyItem.setOnClick([this] { historyItemClicked(); });
+    banExpiryTimer.setOnTimer([this] { banExpiryTick(); });
 }

@@ -11,6 +11,7 @@
 #include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
+#include "register/ui/Moderation.h"
 #include "register/ui/RegisterWindow.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
@@ -58,6 +59,12 @@ public:
     void cellTextItemClicked();
     void copyItemClicked();
     void helpClicked();
+    // Moderation from the grids' menu, and bans whose time is up.
+    void cellMenuOpening();
+    void kickItemClicked();
+    void banItemClicked();
+    void historyItemClicked();
+    void banExpiryTick();
 
     // The controls and components, public so the handlers' effects can be
     // checked from tests by the names the program uses.
@@ -90,6 +97,10 @@ public:
     ui::PopupMenu cellMenu;
     ui::MenuItem cellTextItem;
     ui::MenuItem copyItem;
+    ui::MenuSeparator moderationSeparator;
+    ui::MenuItem kickItem;
+    ui::MenuItem banItem;
+    ui::MenuItem historyItem;
     // IdAntiFreeze1 has no counterpart: waits on the channel deliberately
     // process no window events, so there is nothing for it to do.
     ui::Button applyIntervalButton;
@@ -101,6 +112,7 @@ public:
     ui::Memo repeatList;
     ui::CheckBox greetNewPlayers;
     ui::Timer welcomeTimer;
+    ui::Timer banExpiryTimer;
 
     // What the tray watches and uses.
     void watchPolls(std::function<void(const PollOutcome&)> observer) override;
@@ -110,14 +122,7 @@ public:
     void bringToFront() override;
     void openPlayerRegister() override { showPlayerRegister(); }
     void watchAttention(std::function<void(const Text& message)> observer) override {
-        m_attentionObserver = std::move(observer);
-    }
-    // Tells the administrator, through whoever watches (the tray), of what
-    // needs him; the memo has said it already.
-    void askForAttention(const Text& message) {
-        if (m_attentionObserver) {
-            m_attentionObserver(message);
-        }
+        setBanAttentionHook(std::move(observer));
     }
 
     // The player register the window writes to and reads from; none where a
@@ -129,6 +134,27 @@ public:
     // nick found (none: as it was).
     void showPlayerRegister(const Text& nick = {});
     RegisterWindow* registerWindow() const { return m_registerWindow.get(); }
+    // Where kicks, bans and their lifts are recorded instead of the player
+    // register (tests); null: the register again.
+    void setModerationLog(ModerationLog* log) { m_moderationLog = log; }
+    // "Historia gracza..." asks for the register window on a nick; without
+    // a hook it opens the window's own.
+    void setPlayerHistoryHook(std::function<void(const Text& nick)> hook) {
+        m_playerHistory = std::move(hook);
+    }
+    // Told when a ban whose time is up could not be lifted safely, with the
+    // memo's line saying why (for the tray's notification).
+    void setBanAttentionHook(std::function<void(const Text& message)> hook) {
+        m_banAttention = std::move(hook);
+    }
+
+    // For the ban list's tab: the server's listing, and the lift of one of
+    // its entries (see UnbanEntry).
+    reg::BanListing readBanListing();
+    UnbanOutcome unbanEntry(const reg::BanEntry& shown);
+    // The bans of the chosen server whose time is up; marked ones only with
+    // `retryMarked`. Runs by itself every 30 s and after each login.
+    void liftExpiredBans(bool retryMarked);
 
 private:
     // What the register is told; none of it ever stops or slows the poll.
@@ -138,17 +164,22 @@ private:
     void recordAction(reg::ActionKind kind, const Text& sent, const Text& reply);
     void showRegisterNotice();
     void endRegisterSessions();
+    // The ban listing as the register's window shows it; none, with the
+    // reason, when it cannot be had.
+    std::optional<std::vector<ListedBan>> listedBans(Text& why);
     // The one place an outcome gets the failure count and pause filled in.
     void tellWatcher(PollOutcome outcome);
     void bindEvents();
     void setTabOrder();
     ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }
     PlayerGrids playerGrids() { return {.igi = igiGrid, .consp = conspGrid}; }
+    // The player on the row of the cell selected last, if there is one.
+    std::optional<ModeratedPlayer> selectedPlayer() const;
+    ModerationContext moderation();
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
     std::function<void(const PollOutcome&)> m_watchObserver;
-    std::function<void(const Text&)> m_attentionObserver;
     reg::PlayerRegister* m_register = nullptr;
     std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
     std::unique_ptr<RegisterWindow> m_registerWindow;
@@ -159,4 +190,12 @@ private:
     bool m_fingerRecorded = false;
     // Old sessions, addresses and actions go once an hour.
     QTimer m_registerUpkeep;
+    // The grid and row of the cell selected last; the moderation items act
+    // on that row.
+    const ui::StringGrid* m_selectedGrid = nullptr;
+    int m_selectedRow = 0;
+    ModerationLog* m_moderationLog = nullptr;
+    RegisterModerationLog m_registerLog{nullptr, {}};
+    std::function<void(const Text& nick)> m_playerHistory;
+    std::function<void(const Text& message)> m_banAttention;
 };

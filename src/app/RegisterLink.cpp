@@ -2,7 +2,8 @@
 #include "admin/AddressLookup.h"
 #include "app/MainWindow.h"
 #include "base/IntegerText.h"
-#include "register/Ipv4Text.h"
+#include "base/Translation.h"
+#include "register/BanListing.h"
 #include "status/PlayerTable.h"
 
 namespace {
@@ -84,9 +85,9 @@ void MainWindow::recordAddresses() {
         if (const auto line = AddressForIdCell(m_state.addressTable, player.id)) {
             // The lookup's line holds the address with the port the player
             // happens to use; the register keeps the address.
-            const Text address = reg::FirstIpv4(*line);
-            if (!address.empty() && !player.nick.empty()) {
-                seen.emplace_back(player.nick, address);
+            const std::optional<reg::Ipv4> address = reg::SoleAddressIn(*line);
+            if (address && !player.nick.empty()) {
+                seen.emplace_back(player.nick, address->text());
             }
         }
     }
@@ -104,13 +105,43 @@ void MainWindow::recordAction(reg::ActionKind kind, const Text& sent, const Text
     showRegisterNotice();
 }
 
+std::optional<std::vector<ListedBan>> MainWindow::listedBans(Text& why) {
+    if (!m_state.loggedIn) {
+        why = Tr("RegisterWindow", "Lista banów serwera: zaloguj się najpierw.");
+        return std::nullopt;
+    }
+    const reg::BanListing listing = readBanListing();
+    if (!listing.answered) {
+        why = Tr("RegisterWindow", "Serwer nie odpowiedział na sv listban.");
+        return std::nullopt;
+    }
+    std::vector<ListedBan> shown;
+    for (const reg::BanListingLine& line : listing.lines) {
+        if (line.entry) {
+            shown.push_back({.number = line.entry->number,
+                             .address = line.entry->address.text(),
+                             .raw = line.raw});
+        } else {
+            shown.push_back({.number = std::nullopt, .address = Text(), .raw = line.raw});
+        }
+    }
+    return shown;
+}
+
 void MainWindow::showPlayerRegister(const Text& nick) {
     if (m_register == nullptr) {
         return;
     }
     if (!m_registerWindow) {
         m_registerWindow = std::make_unique<RegisterWindow>(
-            *m_register, m_wallNow, [this] { return registerServer(); }, BanTabActions{});
+            *m_register, m_wallNow, [this] { return registerServer(); },
+            BanTabActions{.readListing = [this](Text& why) { return listedBans(why); },
+                          .unban =
+                              [this](int number, const Text& address) {
+                                  if (const auto ip = reg::SoleAddressIn(address)) {
+                                      unbanEntry({.number = number, .address = *ip});
+                                  }
+                              }});
     }
     if (nick.empty()) {
         m_registerWindow->showTab(RegisterWindow::Players);

@@ -76,6 +76,10 @@ void SetDialogOwner(QWidget* owner) {
     g_owner = owner;
 }
 
+QWidget* DialogOwner() {
+    return g_owner.data();
+}
+
 QString BoxDisplayText(const Text& text) {
     QString shown = ToQt(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -54,6 +54,7 @@ const Text& ApplicationTitle();
 
 // The window boxes belong to (centred over it); may be null.
 void SetDialogOwner(QWidget* owner);
+QWidget* DialogOwner();
 
 // How a box shows a text: every line break (CR LF, LF or a lone CR) becomes
 // one real line break, since Qt paints a lone CR as a blank.

@@ -10,6 +10,11 @@ namespace ui {
 
 PopupMenu::PopupMenu(QWidget* parent, const char* name) : m_menu(new QMenu(parent)) {
     m_menu->setObjectName(QString::fromLatin1(name));
+    QObject::connect(m_menu, &QMenu::aboutToShow, &m_receiver, [this] {
+        if (m_onOpen) {
+            DispatchEvent(m_onOpen);
+        }
+    });
 }
 
 PopupMenu::~PopupMenu() = default;  // the menu belongs to its parent widget
@@ -28,6 +33,27 @@ MenuItem::MenuItem(PopupMenu& menu, const char* name, const Text& caption)
             DispatchEvent(m_onClick);
         }
     });
+}
+
+MenuSeparator::MenuSeparator(PopupMenu& menu, const char* name)
+    : m_action(menu.menu()->addSeparator()) {
+    m_action->setObjectName(QString::fromLatin1(name));
+}
+
+bool MenuItem::visible() const {
+    return m_action->isVisible();
+}
+
+void MenuItem::setVisible(bool visible) {
+    m_action->setVisible(visible);
+}
+
+bool MenuItem::enabled() const {
+    return m_action->isEnabled();
+}
+
+void MenuItem::setEnabled(bool enabled) {
+    m_action->setEnabled(enabled);
 }
 
 void MenuItem::setCaption(const Text& caption) {

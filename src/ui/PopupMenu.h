@@ -23,8 +23,27 @@ public:
     void popup(const QPoint& globalPos);
     QMenu* menu() const { return m_menu; }
 
+    // Runs just before the menu shows, however it was opened, so that its
+    // items can be brought up to date.
+    void setOnOpen(EventHandler handler) { m_onOpen = std::move(handler); }
+
 private:
     QMenu* m_menu;
+    EventHandler m_onOpen;
+    QObject m_receiver;
+};
+
+// A separator line between groups of items.
+class MenuSeparator {
+public:
+    MenuSeparator(PopupMenu& menu, const char* name);
+    MenuSeparator(const MenuSeparator&) = delete;
+    MenuSeparator& operator=(const MenuSeparator&) = delete;
+
+    QAction* action() const { return m_action; }
+
+private:
+    QAction* m_action;
 };
 
 // An item of a popup menu. Its caption is shown exactly as it is: an "&" is
@@ -38,6 +57,12 @@ public:
     const Text& caption() const { return m_caption; }
     void setCaption(const Text& caption);
     void setOnClick(EventHandler handler) { m_onClick = std::move(handler); }
+
+    // A hidden item takes no place in the menu and no step of the keys.
+    bool visible() const;
+    void setVisible(bool visible);
+    bool enabled() const;
+    void setEnabled(bool enabled);
 
     QAction* action() const { return m_action; }
 

@@ -1,0 +1,75 @@
+// The grids' moderation items and the bans' time limits: each passes the
+// window's channel, controls and register to the moderation code.
+#include "app/MainWindow.h"
+#include "register/ui/Moderation.h"
+
+std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
+    if (m_selectedGrid == nullptr) {
+        return std::nullopt;
+    }
+    return PlayerOnRow(*m_selectedGrid, m_selectedRow, m_state.addressTable);
+}
+
+ModerationContext MainWindow::moderation() {
+    m_registerLog =
+        RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
+    return {
+        .channel = *m_channel,
+        .target = target(),
+        .adminOutput = adminOutput,
+        .loggedIn = m_state.loggedIn,
+        .log = m_moderationLog != nullptr ? m_moderationLog : &m_registerLog,
+        .now = m_wallNow,
+    };
+}
+
+void MainWindow::cellMenuOpening() {
+    // Logged out, kick and ban are not offered at all; on a row without a
+    // player nothing is.
+    const bool player = selectedPlayer().has_value();
+    kickItem.setVisible(m_state.loggedIn);
+    banItem.setVisible(m_state.loggedIn);
+    kickItem.setEnabled(player);
+    banItem.setEnabled(player);
+    historyItem.setEnabled(player);
+}
+
+void MainWindow::kickItemClicked() {
+    if (const auto player = selectedPlayer()) {
+        KickPlayer(moderation(), *player);
+    }
+}
+
+void MainWindow::banItemClicked() {
+    if (const auto player = selectedPlayer()) {
+        BanPlayer(moderation(), *player);
+    }
+}
+
+void MainWindow::historyItemClicked() {
+    const auto player = selectedPlayer();
+    if (!player) {
+        return;
+    }
+    if (m_playerHistory) {
+        m_playerHistory(player->nick);
+    } else {
+        showPlayerRegister(player->nick);
+    }
+}
+
+void MainWindow::banExpiryTick() {
+    liftExpiredBans(false);
+}
+
+void MainWindow::liftExpiredBans(bool retryMarked) {
+    LiftExpiredBans(moderation(), retryMarked, m_banAttention);
+}
+
+reg::BanListing MainWindow::readBanListing() {
+    return ReadBanListing(moderation());
+}
+
+UnbanOutcome MainWindow::unbanEntry(const reg::BanEntry& shown) {
+    return UnbanEntry(moderation(), shown);
+}
