@@ -31,6 +31,7 @@
 #include "app/TrayWatcher.h"
 #include "channel/UdpChannel.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StandinProcess.h"
 #include "support/WorkingFolder.h"
 #include "ui/QtText.h"
 
@@ -160,49 +161,9 @@ std::vector<QString> DunstShows() {
     return shown;
 }
 
-// igi2-standin as a process, started and driven as its user would: SIGUSR1
-// toggles silence, SIGUSR2 closes and reopens its port, and its input takes
-// commands. It prints a line per datagram, which counts the polls.
-class StandinProcess {
-public:
-    StandinProcess() {
-        m_process.start(QStringLiteral(ZB_STANDIN_EXECUTABLE),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
-                         QStringLiteral("0")});
-        EXPECT_TRUE(m_process.waitForStarted(kPartsStartMs));
-        static const QRegularExpression kListening(
-            QStringLiteral(R"(listening on 127\.0\.0\.1:(\d+))"));
-        (void)QTest::qWaitFor([this] { return kListening.match(output()).hasMatch(); },
-                              kPartsStartMs);
-        m_port = kListening.match(output()).captured(1).toInt();
-    }
-    ~StandinProcess() {
-        m_process.terminate();
-        m_process.waitForFinished(kPartsStartMs);
-    }
-
-    int port() const { return m_port; }
-    void signal(int number) { ::kill(static_cast<pid_t>(m_process.processId()), number); }
-    void command(const char* line) {
-        m_process.write(line);
-        m_process.write("\n");
-        m_process.waitForBytesWritten(kPartsStartMs);
-    }
-    int polls() { return static_cast<int>(output().count(QStringLiteral("|\\status\\|"))); }
-    bool pollsReach(int count, int boundMs) {
-        return QTest::qWaitFor([&] { return polls() >= count; }, boundMs);
-    }
-
-private:
-    QString output() {
-        m_output += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_output;
-    }
-
-    QProcess m_process;
-    QString m_output;
-    int m_port = 0;
-};
+void Signal(const StandinProcess& server, int number) {
+    ::kill(static_cast<pid_t>(server.processId()), number);
+}
 
 class TrayOnADesktop : public testing::Test {
 protected:
@@ -285,7 +246,7 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
 
     // The port closed: nothing until the crash line, then one notice naming
     // the server; the crash has paused polling, so none follows.
-    server.signal(SIGUSR2);
+    Signal(server, SIGUSR2);
     const Text crashLine = PL("Prawdopodobnie nastąpił crash serwera");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return lastInfoLine() == crashLine || bus.sent().size() > 1; }, kSixPollsMs));
@@ -297,7 +258,7 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
 
     // Reopened and resumed from the tray's menu, as with the window's button:
     // one notice that it answers again.
-    server.signal(SIGUSR2);
+    Signal(server, SIGUSR2);
     EXPECT_EQ(tray->pauseAction()->text(), QStringLiteral("Start"));
     tray->pauseAction()->trigger();
     EXPECT_EQ(form->pauseButton.caption(), "Pauza");
@@ -307,7 +268,7 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
 
     // A silent server: the window shows nothing, the sixth silent poll tells.
     const int answered = server.polls();
-    server.signal(SIGUSR1);
+    Signal(server, SIGUSR1);
     ASSERT_TRUE(bus.reaches(4, kSixPollsMs + 3000));
     EXPECT_EQ(server.polls() - answered, 6);
     EXPECT_EQ(bus.sent()[3].title, QStringLiteral("Serwer nie odpowiada"));
@@ -316,7 +277,7 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
     EXPECT_TRUE(bus.reaches(4, kOnTheBusMs)) << "the silence was told again";
 
     // Talking again: one notice.
-    server.signal(SIGUSR1);
+    Signal(server, SIGUSR1);
     ASSERT_TRUE(bus.reaches(5, kPollMs));
     EXPECT_EQ(bus.sent()[4].title, QString::fromUtf8("Serwer znów odpowiada"));
     EXPECT_EQ(form->pauseButton.caption(), "Pauza");
