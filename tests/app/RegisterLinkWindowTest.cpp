@@ -104,3 +104,52 @@ TEST_F(RegisterLink, ARoundOfRepeatedCommandsIsOneRowWithItsRepliesCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register where no file can be made: its folder's place is a file.
+class BrokenRegisterLink : public AdminFixture {
+protected:
+    BrokenRegisterLink() {
+        WorkingFolder::write("not-a-folder", "x");
+        form->setPlayerRegister(&playerRegister);
+        form->setWallClock([this] { return now; });
+        pick(0);
+    }
+    ~BrokenRegisterLink() override { form.reset(); }
+
+    int noticeLines() {
+        int count = 0;
+        for (const Text& line : form->adminOutput.lines()) {
+            if (line.find(PL("Rejestr graczy niedostępny: ")) == 0) {
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    reg::PlayerRegister playerRegister{std::filesystem::path(folder.path()) / "not-a-folder" /
+                                       "register.sqlite"};
+    reg::WallTime now = reg::WallTime{} + std::chrono::hours(24 * 365 * 55);
+};
+
+TEST_F(BrokenRegisterLink, PollingGoesOnAndTheMemoSaysSoOnce) {
+    for (int i = 0; i < 30; ++i) {
+        poll(listing({"Anna", "Bolek"}));
+        now += std::chrono::seconds(3);
+    }
+    EXPECT_EQ(form->igiGrid.cell(PlayerColumn::Nick, 1), "Anna") << "the poll stopped showing";
+    EXPECT_TRUE(form->pollTimer.enabled());
+    EXPECT_EQ(noticeLines(), 1);
+    EXPECT_FALSE(playerRegister.available());
+
+    // The folder's place freed: a later poll finds the register working.
+    std::filesystem::remove(std::filesystem::path(folder.path()) / "not-a-folder");
+    now += std::chrono::minutes(2);
+    poll(listing({"Anna", "Bolek"}));
+    EXPECT_TRUE(playerRegister.available());
+    EXPECT_EQ(playerRegister.sessions("Anna").size(), 1u);
+    EXPECT_EQ(noticeLines(), 1);
+}
+
+}  // namespace
