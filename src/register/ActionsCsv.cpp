@@ -57,7 +57,8 @@ Text ActionKindName(ActionKind kind) {
 std::string ActionsCsv(const std::vector<ActionRecord>& actions,
                        const std::vector<std::string>& formattedTimes) {
     std::string csv;
-    const char* const header[] = {"time", "server", "host", "port", "kind", "command", "reply"};
+    const char* const header[] = {"time", "server",  "host",   "port",
+                                  "kind", "command", "reason", "reply"};
     for (std::size_t i = 0; i < std::size(header); ++i) {
         csv += (i == 0 ? "" : ",") + Field(header[i]);
     }
@@ -71,6 +72,7 @@ std::string ActionsCsv(const std::vector<ActionRecord>& actions,
             std::to_string(a.server.port),
             cp1250::ToUtf8(ActionKindName(a.action.kind)),
             cp1250::ToUtf8(a.action.command),
+            cp1250::ToUtf8(a.action.reason),
             cp1250::ToUtf8(a.action.reply),
         };
         for (std::size_t f = 0; f < std::size(fields); ++f) {

@@ -57,6 +57,7 @@ struct Action {
     ActionKind kind = ActionKind::Command;
     Text command{};  // without the leading "/"; for Login: empty
     Text reply{};    // cut by the register to its bound
+    Text reason{};   // a kick's or ban's, as the administrator typed it
 
     // The register keeps a reply's first 64 KiB (characters, as the server
     // sent them). A login's command is never kept, whatever it holds.

@@ -351,8 +351,8 @@ void RegisterStore::recordAction(const RegisterServer& server, const Action& act
     sql::Transaction transaction(m_db);
     const std::int64_t id = serverId(server);
     sql::Statement insert(m_db,
-                          "INSERT INTO actions (at, server_id, kind, command, reply) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5)");
+                          "INSERT INTO actions (at, server_id, kind, command, reply, reason) "
+                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     insert.bind(1, ToUnixSeconds(action.at))
         .bind(2, id)
         .bind(3, NameOf(kKindNames, action.kind))
@@ -360,6 +360,7 @@ void RegisterStore::recordAction(const RegisterServer& server, const Action& act
         // whatever the caller passed.
         .bind(4, action.kind == ActionKind::Login ? Text() : action.command)
         .bind(5, action.reply.substr(0, Action::kMostReplyBytes))
+        .bind(6, action.reason)
         .run();
     transaction.commit();
 }
@@ -631,10 +632,11 @@ GROUP BY day, hour
 std::vector<ActionRecord> RegisterStore::actions(const Text& serverFilter, const Text& textFilter,
                                                  int most) {
     sql::Statement query(m_db, R"sql(
-SELECT a.id, s.host, s.port, s.name, a.at, a.kind, a.command, a.reply
+SELECT a.id, s.host, s.port, s.name, a.at, a.kind, a.command, a.reply, a.reason
 FROM actions a JOIN servers s ON s.id = a.server_id
 WHERE (?1 = '' OR zorbalin_contains(s.name, ?1) OR zorbalin_contains(s.host || ':' || s.port, ?1))
-  AND (?2 = '' OR zorbalin_contains(a.command, ?2) OR zorbalin_contains(a.reply, ?2))
+  AND (?2 = '' OR zorbalin_contains(a.command, ?2) OR zorbalin_contains(a.reply, ?2)
+       OR zorbalin_contains(a.reason, ?2))
 ORDER BY a.at DESC, a.id DESC
 LIMIT ?3
 )sql");
@@ -649,7 +651,8 @@ LIMIT ?3
              .action = {.at = FromUnixSeconds(query.integer(4)),
                         .kind = ValueOf(kKindNames, query.text(5), ActionKind::Command),
                         .command = query.text(6),
-                        .reply = query.text(7)}});
+                        .reply = query.text(7),
+                        .reason = query.text(8)}});
     }
     return actions;
 }

@@ -68,7 +68,8 @@ CREATE TABLE actions (
     server_id INTEGER NOT NULL REFERENCES servers (id),
     kind TEXT NOT NULL,
     command TEXT NOT NULL DEFAULT '',
-    reply TEXT NOT NULL DEFAULT ''
+    reply TEXT NOT NULL DEFAULT '',
+    reason TEXT NOT NULL DEFAULT ''
 );
 CREATE INDEX actions_at ON actions (at);
 

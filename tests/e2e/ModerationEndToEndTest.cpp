@@ -91,6 +91,9 @@ TEST_F(ModerationAgainstStandin, AnHoursBanIsListedAndLiftedByTheListedNumberWhe
     EXPECT_EQ(bans[0].nick, nick);
     EXPECT_EQ(bans[0].reason, "spawn killing");
     EXPECT_EQ(bans[0].state, reg::BanState::Active);
+    const std::vector<reg::ActionRecord> journal = playerRegister.actions("", "sv ban");
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].action.reason, "spawn killing");
 
     // Not yet: nothing is lifted before its time.
     now += 59min;

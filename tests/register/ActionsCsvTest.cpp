@@ -14,14 +14,15 @@ TEST(ActionsCsv, QuotesEveryFieldAndDefusesWhatASpreadsheetWouldRun) {
          .server = server,
          .action = {.kind = reg::ActionKind::Kick,
                     .command = "sv kick 3",
-                    .reply = "=HYPERLINK(1)"}},
+                    .reply = "=HYPERLINK(1)",
+                    .reason = "-rage"}},
     };
     const std::string csv =
         reg::ActionsCsv(actions, {"2026-12-15T10:00:00", "2026-12-15T10:01:00"});
     EXPECT_EQ(csv,
-              "\"time\",\"server\",\"host\",\"port\",\"kind\",\"command\",\"reply\"\r\n"
+              "\"time\",\"server\",\"host\",\"port\",\"kind\",\"command\",\"reason\",\"reply\"\r\n"
               "\"2026-12-15T10:00:00\",\"\xC5\x81\xC3\xB3\x64\xC5\xBA\",\"10.0.0.1\",\"26001\","
-              "\"komenda\",\"sv say \"\"hi\"\"\",\"line 1\nline 2\"\r\n"
+              "\"komenda\",\"sv say \"\"hi\"\"\",\"\",\"line 1\nline 2\"\r\n"
               "\"2026-12-15T10:01:00\",\"\xC5\x81\xC3\xB3\x64\xC5\xBA\",\"10.0.0.1\",\"26001\","
-              "\"wyrzucenie\",\"sv kick 3\",\"'=HYPERLINK(1)\"\r\n");
+              "\"wyrzucenie\",\"sv kick 3\",\"'-rage\",\"'=HYPERLINK(1)\"\r\n");
 }

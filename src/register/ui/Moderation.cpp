@@ -26,10 +26,13 @@ Text Joined(const std::vector<Text>& contents) {
 }
 
 void Record(const ModerationContext& context, reg::ActionKind kind, const Text& command,
-            const std::vector<Text>& replies) {
+            const std::vector<Text>& replies, const Text& reason = Text()) {
     if (context.log != nullptr) {
-        context.log->recordAction(
-            {.at = context.now(), .kind = kind, .command = command, .reply = Joined(replies)});
+        context.log->recordAction({.at = context.now(),
+                                   .kind = kind,
+                                   .command = command,
+                                   .reply = Joined(replies),
+                                   .reason = reason});
     }
 }
 
@@ -169,14 +172,16 @@ std::optional<ModeratedPlayer> PlayerOnRow(const ui::StringGrid& grid, int row,
 }
 
 void KickPlayer(const ModerationContext& context, const ModeratedPlayer& player) {
-    if (!ModerationBoxes::current().askKick(player)) {
+    const std::optional<KickRequest> request = ModerationBoxes::current().askKick(player);
+    if (!request) {
         return;
     }
     if (!ReadyFor(context, player)) {
         return;
     }
     const Text command = NumberCommand("sv kick", player.number);
-    Record(context, reg::ActionKind::Kick, command, Exchange(context, command, true));
+    Record(context, reg::ActionKind::Kick, command, Exchange(context, command, true),
+           request->reason);
 }
 
 void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) {
@@ -188,7 +193,8 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) 
         return;
     }
     const Text command = NumberCommand("sv ban", player.number);
-    Record(context, reg::ActionKind::Ban, command, Exchange(context, command, true));
+    Record(context, reg::ActionKind::Ban, command, Exchange(context, command, true),
+           request->reason);
 
     // The server bans the address, which only its listing shows; without
     // the address there is nothing to look for in it.

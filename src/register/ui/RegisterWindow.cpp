@@ -321,7 +321,7 @@ QWidget* RegisterWindow::makeJournalTab() {
     journalList = MakeTable(page, "journalList",
                             {Tr("RegisterWindow", "Kiedy"), Tr("RegisterWindow", "Serwer"),
                              Tr("RegisterWindow", "Rodzaj"), Tr("RegisterWindow", "Komenda"),
-                             Tr("RegisterWindow", "Odpowiedź")});
+                             Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Odpowiedź")});
     layout->addWidget(journalList, 1);
     QObject::connect(journalServer, &QComboBox::activated, this, [this] { refreshJournal(); });
     QObject::connect(journalFilter, &QLineEdit::textChanged, this, [this] { refreshJournal(); });
@@ -644,7 +644,8 @@ void RegisterWindow::refreshJournal() {
         reply.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
         SetRow(journalList, static_cast<int>(i),
                {ShownTime(a.action.at), ServerTitle(a.server),
-                ui::ToQt(reg::ActionKindName(a.action.kind)), ui::ToQt(a.action.command), reply});
+                ui::ToQt(reg::ActionKindName(a.action.kind)), ui::ToQt(a.action.command),
+                ui::ToQt(a.action.reason), reply});
     }
 }
 
