@@ -25,6 +25,9 @@
 // normally, whatever the disk does, and the register tells once, through
 // takeNotice(), that it is unavailable and why; it tries again later. Nothing
 // here waits for the network, and the poll's path costs one transaction.
+//
+// One thread uses a PlayerRegister (the window's). Other programs, and other
+// PlayerRegisters, may use the same file at the same time.
 
 namespace reg {
 

@@ -80,6 +80,27 @@ TEST_F(RegisterFailure, AFullDiskAtTheFirstUse) {
     EXPECT_EQ(playerRegister.sessions("A").size(), 1u);
 }
 
+// Another program writing to the file longer than the busy time-out (a
+// fifth of a second, the one wait here): that poll gives up, the memo hears
+// why, and the register comes back a minute later.
+TEST_F(RegisterFailure, AFileAnotherProgramHoldsLocked) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    {
+        RawFile other(folder.file);
+        ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        playerRegister.answeredPoll(kServerX, At(3), Listed({{"A", 1}}));
+        EXPECT_EQ(playerRegister.takeNotice(),
+                  WithArg(PL("Rejestr graczy niedostępny: plik %1 jest zajęty przez inny program"),
+                          PathText(folder.file)));
+        other.exec("ROLLBACK");
+    }
+    playerRegister.answeredPoll(kServerX, At(63), Listed({{"A", 1}}));
+    EXPECT_TRUE(playerRegister.available());
+    EXPECT_EQ(playerRegister.sessions("A").size(), 2u);
+}
+
 // A file of garbage is moved aside with its journal, nothing deleted, and a
 // new register starts in its place.
 TEST_F(RegisterFailure, AFileThatIsNoDatabaseIsMovedAside) {

@@ -19,7 +19,7 @@ TEST(RegisterFileWindows, LivesInLocalAppDataWhateverItsName) {
     const std::filesystem::path local =
         std::filesystem::path(folder.folder.path()) / L"U\u017Cytkownik \u0141\u00F3d\u017A";
     const std::wstring old = ::_wgetenv(L"LOCALAPPDATA") ? ::_wgetenv(L"LOCALAPPDATA") : L"";
-    ::_wputenv_s(L"LOCALAPPDATA", local.c_str());
+    ::_wputenv((L"LOCALAPPDATA=" + local.wstring()).c_str());
     const std::filesystem::path file = reg::DefaultRegisterFile();
     EXPECT_EQ(file, local / L"zorbalin" / L"register.sqlite");
     {
@@ -29,7 +29,7 @@ TEST(RegisterFileWindows, LivesInLocalAppDataWhateverItsName) {
         EXPECT_EQ(playerRegister.sessions("A").size(), 1u);
     }
     EXPECT_TRUE(std::filesystem::exists(file));
-    ::_wputenv_s(L"LOCALAPPDATA", old.c_str());
+    ::_wputenv((L"LOCALAPPDATA=" + old).c_str());
 }
 
 }  // namespace
