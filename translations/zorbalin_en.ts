@@ -381,6 +381,305 @@
         <source>Rejestr graczy niedostępny: %1</source>
         <translation>Player register unavailable: %1</translation>
     </message>
+    <message>
+        <source>logowanie</source>
+        <translation>login</translation>
+    </message>
+    <message>
+        <source>komenda</source>
+        <translation>command</translation>
+    </message>
+    <message>
+        <source>powtarzane</source>
+        <translation>repeated</translation>
+    </message>
+    <message>
+        <source>powitanie</source>
+        <translation>greeting</translation>
+    </message>
+    <message>
+        <source>adresy graczy</source>
+        <translation>player addresses</translation>
+    </message>
+    <message>
+        <source>wyrzucenie</source>
+        <translation>kick</translation>
+    </message>
+    <message>
+        <source>ban</source>
+        <translation>ban</translation>
+    </message>
+    <message>
+        <source>odbanowanie</source>
+        <translation>unban</translation>
+    </message>
+    <message>
+        <source>lista banów</source>
+        <translation>ban list</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterWindow</name>
+    <message>
+        <source>Lista banów serwera: zaloguj się najpierw.</source>
+        <translation>The server&apos;s ban list: log in first.</translation>
+    </message>
+    <message>
+        <source>Serwer nie odpowiedział na sv listban.</source>
+        <translation>The server did not answer sv listban.</translation>
+    </message>
+    <message>
+        <source>na stałe</source>
+        <translation>for good</translation>
+    </message>
+    <message>
+        <source>niepotwierdzony</source>
+        <translation>unconfirmed</translation>
+    </message>
+    <message>
+        <source>aktywny</source>
+        <translation>active</translation>
+    </message>
+    <message>
+        <source>wymaga uwagi</source>
+        <translation>needs attention</translation>
+    </message>
+    <message>
+        <source>zdjęty</source>
+        <translation>lifted</translation>
+    </message>
+    <message>
+        <source>Rejestr graczy</source>
+        <translation>Player register</translation>
+    </message>
+    <message>
+        <source>Gracze</source>
+        <translation>Players</translation>
+    </message>
+    <message>
+        <source>Bany</source>
+        <translation>Bans</translation>
+    </message>
+    <message>
+        <source>Ruch</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>Dziennik</source>
+        <translation>Journal</translation>
+    </message>
+    <message>
+        <source>Szukaj (część nicka lub początek adresu):</source>
+        <translation>Search (part of a nick or the start of an address):</translation>
+    </message>
+    <message>
+        <source>Nick</source>
+        <translation>Nick</translation>
+    </message>
+    <message>
+        <source>Ostatni adres</source>
+        <translation>Last address</translation>
+    </message>
+    <message>
+        <source>Pierwszy raz</source>
+        <translation>First seen</translation>
+    </message>
+    <message>
+        <source>Ostatnio</source>
+        <translation>Last seen</translation>
+    </message>
+    <message>
+        <source>Sesje</source>
+        <translation>Sessions</translation>
+    </message>
+    <message>
+        <source>Czas gry</source>
+        <translation>Time played</translation>
+    </message>
+    <message>
+        <source>Zabicia</source>
+        <translation>Kills</translation>
+    </message>
+    <message>
+        <source>Śmierci</source>
+        <translation>Deaths</translation>
+    </message>
+    <message>
+        <source>Inne nicki z tych samych adresów</source>
+        <translation>Other nicks from the same addresses</translation>
+    </message>
+    <message>
+        <source>Wspólny adres</source>
+        <translation>Shared address</translation>
+    </message>
+    <message>
+        <source>Serwer</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Od</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>Do</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Nr</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>Drużyna</source>
+        <translation>Team</translation>
+    </message>
+    <message>
+        <source>Ping</source>
+        <translation>Ping</translation>
+    </message>
+    <message>
+        <source>Kiedy</source>
+        <translation>When</translation>
+    </message>
+    <message>
+        <source>Adres</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Powód</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Do kiedy</source>
+        <translation>Until</translation>
+    </message>
+    <message>
+        <source>Stan</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>Notatka</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Zapisz notatkę</source>
+        <translation>Save note</translation>
+    </message>
+    <message>
+        <source>Zapomnij gracza</source>
+        <translation>Forget player</translation>
+    </message>
+    <message>
+        <source>Kto</source>
+        <translation>Who</translation>
+    </message>
+    <message>
+        <source>Odśwież</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Odbanuj</source>
+        <translation>Unban</translation>
+    </message>
+    <message>
+        <source>24 godziny</source>
+        <translation>24 hours</translation>
+    </message>
+    <message>
+        <source>7 dni</source>
+        <translation>7 days</translation>
+    </message>
+    <message>
+        <source>30 dni</source>
+        <translation>30 days</translation>
+    </message>
+    <message>
+        <source>Średnia liczba graczy według dnia tygodnia i godziny</source>
+        <translation>Average players by day of the week and hour</translation>
+    </message>
+    <message>
+        <source>pn</source>
+        <translation>Mon</translation>
+    </message>
+    <message>
+        <source>wt</source>
+        <translation>Tue</translation>
+    </message>
+    <message>
+        <source>śr</source>
+        <translation>Wed</translation>
+    </message>
+    <message>
+        <source>czw</source>
+        <translation>Thu</translation>
+    </message>
+    <message>
+        <source>pt</source>
+        <translation>Fri</translation>
+    </message>
+    <message>
+        <source>sob</source>
+        <translation>Sat</translation>
+    </message>
+    <message>
+        <source>nd</source>
+        <translation>Sun</translation>
+    </message>
+    <message>
+        <source>Szukaj w komendach i odpowiedziach</source>
+        <translation>Search the commands and replies</translation>
+    </message>
+    <message>
+        <source>Eksportuj CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>Rodzaj</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Komenda</source>
+        <translation>Command</translation>
+    </message>
+    <message>
+        <source>Odpowiedź</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>Prowadź rejestr graczy</source>
+        <translation>Keep the player register</translation>
+    </message>
+    <message>
+        <source>Sesje, adresy i dziennik przez (dni):</source>
+        <translation>Keep sessions, addresses and journal (days):</translation>
+    </message>
+    <message>
+        <source>Plik: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>trwa</source>
+        <translation>going on</translation>
+    </message>
+    <message>
+        <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?</source>
+        <translation>Delete player %1 from the register, with his sessions, addresses and note?</translation>
+    </message>
+    <message>
+        <source>Wszystkie serwery</source>
+        <translation>All servers</translation>
+    </message>
+    <message>
+        <source>Eksportuj dziennik</source>
+        <translation>Export the journal</translation>
+    </message>
+    <message>
+        <source>Nie można zapisać pliku: %1</source>
+        <translation>Cannot write the file: %1</translation>
+    </message>
+    <message>
+        <source>Ta wersja programu nie rysuje wykresów.</source>
+        <translation>This build of the program draws no charts.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>
@@ -614,6 +913,10 @@
     <message>
         <source>%1 i jeszcze %2</source>
         <translation>%1 and %2 more</translation>
+    </message>
+    <message>
+        <source>Rejestr graczy…</source>
+        <translation>Player register…</translation>
     </message>
 </context>
 <context>
