@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,11 +12,16 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/Translation.h"
 #include "channel/SocketFailure.h"
+#include "register/PlayerRegister.h"
+#include "register/ui/ModerationBoxes.h"
+#include "register/ui/RegisterWindow.h"
 #include "status/PlayerColumns.h"
 #include "status/StatusPresentation.h"
 #include "translation/LanguageFixture.h"
@@ -141,6 +147,52 @@ TEST_P(Fit, FixedInformationLinesWrapNoMoreThanTheOriginals) {
             expectFits(cp1250::ToUtf8(shown).c_str(), Advance(memo, ui::ToQt(shown)),
                        std::max(room, Advance(memo, ui::ToQt(original))));
         }
+    }
+}
+
+// The register's window and the kick and ban boxes lay themselves out: at
+// the size they open with, no button, check box or label is squeezed below
+// what its text needs, on any tab.
+TEST_P(Fit, TheRegistersWindowAndTheModerationBoxesFitTheirTexts) {
+    const auto squeezed = [this](QWidget* top) {
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            auto* label = qobject_cast<QLabel*>(w);
+            const bool measured = qobject_cast<QAbstractButton*>(w) != nullptr ||
+                                  (label != nullptr && !label->wordWrap());
+            if (measured) {
+                expectFits(
+                    qPrintable(w->objectName() + QLatin1Char(' ') + w->property("text").toString()),
+                    w->sizeHint().width(), w->width());
+            }
+        }
+    };
+    reg::PlayerRegister playerRegister(std::filesystem::path(folder.path()) / "register.sqlite");
+    RegisterWindow window(
+        playerRegister, [] { return reg::WallClock::now(); },
+        [] { return reg::RegisterServer{.host = "127.0.0.1", .port = 26001, .name = "Alfa"}; }, {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Its texts never widen it past what it opens with, which a small
+    // laptop's screen holds.
+    expectFits("the register's window, wide", window.minimumSizeHint().width(), 980);
+    expectFits("the register's window, high", window.minimumSizeHint().height(), 620);
+    for (int tab = 0; tab < window.tabs->count(); ++tab) {
+        window.tabs->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        squeezed(&window);
+    }
+    const ModeratedPlayer player{.nick = PL("Żółw_z_bardzo_długim_nickiem"),
+                                 .number = 12,
+                                 .team = "Consp",
+                                 .address = "10.0.0.7"};
+    for (const ModerationBox::Kind kind : {ModerationBox::Kind::Kick, ModerationBox::Kind::Ban}) {
+        ModerationBox box(kind, player, form.get());
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        squeezed(&box);
     }
 }
 
