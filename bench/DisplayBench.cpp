@@ -1,16 +1,22 @@
 // What one accepted status reply costs on the real window: the poll tick's
 // display step (clear the player columns and serverInfo, decode, eleven lines,
 // both grids, the labels) with a full server of 64 players, beside the
-// decoding alone. Timings are reported, never asserted.
+// decoding alone, and the tick with the player register beside the tick
+// without. Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
 #include "channel/ServerChannel.h"
+#include "register/PlayerRegister.h"
 #include "status/StatusReply.h"
 #include "support/StatusReplyBuilder.h"
 
@@ -78,5 +84,32 @@ void PollTickDisplayAndRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(PollTickDisplayAndRepaint)->Unit(benchmark::kMicrosecond);
+
+// The whole tick of a full server with and without the player register
+// writing its sessions and count: what the register adds to every poll.
+void PollTickRegister(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("zorbalin-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+    {
+        reg::PlayerRegister playerRegister(folder / "register.sqlite");
+        Window window(false);
+        reg::WallTime now = reg::WallClock::now();
+        window.form.setWallClock([&now] { return now += std::chrono::seconds(3); });
+        if (state.range(0) != 0) {
+            window.form.setPlayerRegister(&playerRegister);
+        }
+        for (auto _ : state) {
+            window.form.pollTick();
+        }
+        if (state.range(0) != 0 && playerRegister.openSessions() != 64) {
+            state.SkipWithError("the register did not follow the players");
+        }
+        window.form.setPlayerRegister(nullptr);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(PollTickRegister)->ArgName("register")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
