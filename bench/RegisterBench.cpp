@@ -17,6 +17,8 @@
 // asserted.
 #include <benchmark/benchmark.h>
 
+#include "ResidentMemory.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -36,17 +38,6 @@ constexpr int kFullServer = kPlayerSlots;
 constexpr int kPolls = 100'000;
 constexpr int kCrowd = 3000;
 constexpr std::chrono::seconds kPollEvery{3};
-
-// The resident memory of this process in kB, from /proc/self/status.
-double ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6));
-        }
-    }
-    return 0;
-}
 
 double FileMegabytes(const std::filesystem::path& file) {
     double bytes = 0;

@@ -13,6 +13,8 @@
 // half. Numbers are reported, never asserted.
 #include <benchmark/benchmark.h>
 
+#include "ResidentMemory.h"
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
@@ -37,17 +39,6 @@ constexpr int kPlayers = 16;
 // make the soak take ten times as long, and what a paint keeps (the laid-out
 // lines in view) is the same whichever poll it follows.
 constexpr int kPollsPerRepaint = 100;
-
-// The resident memory of this process in kB, from /proc/self/status.
-double ResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6));
-        }
-    }
-    return 0;
-}
 
 // A reply as the server frames it: 24 characters of header, the content and
 // 4 characters of trailer.

@@ -123,26 +123,9 @@ RegisterWindow::RegisterWindow(reg::PlayerRegister& playerRegister,
     tabs->addTab(makeJournalTab(), ui::ToQt(Tr("RegisterWindow", "Dziennik")));
     layout->addWidget(tabs, 1);
     layout->addWidget(makeSettingsRow());
-    QObject::connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
-        // The ban listing is the server's: it is asked for when the tab is
-        // opened and on "Odśwież", never behind the user's back.
-        switch (tab) {
-            case Players:
-                refreshPlayers();
-                break;
-            case Bans:
-                refreshBans();
-                break;
-            case Traffic:
-                refreshTraffic();
-                break;
-            case Journal:
-                refreshJournal();
-                break;
-            default:
-                break;
-        }
-    });
+    // The ban listing is the server's: it is asked for when the tab is
+    // opened and on "Odśwież", never behind the user's back.
+    QObject::connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) { refreshTab(tab); });
     resize(980, 620);
 }
 
@@ -384,26 +367,32 @@ void RegisterWindow::showNick(const Text& nick) {
 
 void RegisterWindow::showTab(Tab tab) {
     if (tabs->currentIndex() == tab) {
-        switch (tab) {
-            case Players:
-                refreshPlayers();
-                break;
-            case Bans:
-                refreshBans();
-                break;
-            case Traffic:
-                refreshTraffic();
-                break;
-            case Journal:
-                refreshJournal();
-                break;
-        }
+        refreshTab(tab);
     } else {
         tabs->setCurrentIndex(tab);
     }
     show();
     raise();
     activateWindow();
+}
+
+void RegisterWindow::refreshTab(int tab) {
+    switch (tab) {
+        case Players:
+            refreshPlayers();
+            break;
+        case Bans:
+            refreshBans();
+            break;
+        case Traffic:
+            refreshTraffic();
+            break;
+        case Journal:
+            refreshJournal();
+            break;
+        default:
+            break;
+    }
 }
 
 Text RegisterWindow::chosenNick() const {

@@ -104,6 +104,7 @@ private:
     QWidget* makeTrafficTab();
     QWidget* makeJournalTab();
     QWidget* makeSettingsRow();
+    void refreshTab(int tab);
     void showPlayer(const Text& nick);
     void forgetChosenPlayer();
     void unbanChosen();
