@@ -158,7 +158,7 @@ public:
 
 private:
     // What the register is told; none of it ever stops or slows the poll.
-    reg::RegisterServer registerServer() const;
+    reg::RegisterServer registerServer();
     void recordPoll(const PollOutcome& outcome);
     void recordAddresses();
     void recordAction(reg::ActionKind kind, const Text& sent, const Text& reply);

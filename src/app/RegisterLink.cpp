@@ -34,14 +34,8 @@ void MainWindow::endRegisterSessions() {
     }
 }
 
-reg::RegisterServer MainWindow::registerServer() const {
-    std::int32_t port = 0;
-    if (!TryTextToInt(targetPort.text(), port) || port < 0 || port > 65535) {
-        port = 0;
-    }
-    return {.host = targetAddress.text(),
-            .port = static_cast<std::uint16_t>(port),
-            .name = serverChoice.text()};
+reg::RegisterServer MainWindow::registerServer() {
+    return RegisterServerOf(target(), serverChoice.text());
 }
 
 void MainWindow::showRegisterNotice() {
