@@ -67,7 +67,18 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, std::initializer_list
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
     return table;
+}
+
+// Columns as wide as what they show, up to a bound that keeps a long reply
+// from pushing the others out of sight.
+void FitColumns(QTableWidget* table) {
+    constexpr int kWidest = 320;
+    table->resizeColumnsToContents();
+    for (int column = 0; column < table->columnCount(); ++column) {
+        table->setColumnWidth(column, std::min(table->columnWidth(column), kWidest));
+    }
 }
 
 void SetRow(QTableWidget* table, int row, std::initializer_list<QString> cells) {
@@ -422,6 +433,7 @@ void RegisterWindow::refreshPlayers() {
             again = row;
         }
     }
+    FitColumns(playerList);
     if (again >= 0) {
         playerList->selectRow(again);
     } else {
@@ -472,6 +484,9 @@ void RegisterWindow::showPlayer(const Text& nick) {
         SetRow(playerBanList, static_cast<int>(i),
                {ShownTime(bans[i].at), ui::ToQt(bans[i].address), ui::ToQt(bans[i].reason),
                 BanUntil(bans[i]), BanStateName(bans[i])});
+    }
+    for (QTableWidget* table : {aliasList, sessionList, playerBanList}) {
+        FitColumns(table);
     }
     note->setPlainText(ui::ToQt(m_register.note(nick)));
 }
@@ -545,6 +560,7 @@ void RegisterWindow::refreshBans() {
         ++row;
     }
     m_listing.resize(listedRows);
+    FitColumns(banList);
     banStatus->setText(listing ? QString() : ui::ToQt(why));
     unbanButton->setEnabled(false);
 }
@@ -628,14 +644,20 @@ void RegisterWindow::refreshJournal() {
     journalList->setRowCount(static_cast<int>(m_journal.size()));
     for (std::size_t i = 0; i < m_journal.size(); ++i) {
         const reg::ActionRecord& a = m_journal[i];
-        QString reply = ui::ToQt(a.action.reply);
+        // A cell shows the reply's start on one line; the export has it all.
+        constexpr qsizetype kShownReply = 200;
+        QString reply = ui::ToQt(a.action.reply.substr(0, kShownReply + 1));
         reply.replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "));
         reply.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
+        if (reply.size() > kShownReply) {
+            reply = reply.left(kShownReply) + QStringLiteral("…");
+        }
         SetRow(journalList, static_cast<int>(i),
                {ShownTime(a.action.at), ServerTitle(a.server),
                 ui::ToQt(reg::ActionKindName(a.action.kind)), ui::ToQt(a.action.command),
                 ui::ToQt(a.action.reason), reply});
     }
+    FitColumns(journalList);
 }
 
 bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
