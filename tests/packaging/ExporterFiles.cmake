@@ -6,7 +6,8 @@ foreach(file
         usr/share/man/man1/zorbalin-exporter.1.gz
         lib/systemd/system/zorbalin-exporter.service
         usr/share/doc/zorbalin/examples/prometheus.yml
-        usr/share/doc/zorbalin/examples/igi2-alerts.yml)
+        usr/share/doc/zorbalin/examples/igi2-alerts.yml
+        usr/share/doc/zorbalin/examples/alertmanager.yml)
     if(NOT EXISTS "${ROOT}/${file}")
         message(FATAL_ERROR "the package has no ${file}")
     endif()
