@@ -7,7 +7,8 @@ foreach(file
         lib/systemd/system/zorbalin-exporter.service
         usr/share/doc/zorbalin/examples/prometheus.yml
         usr/share/doc/zorbalin/examples/igi2-alerts.yml
-        usr/share/doc/zorbalin/examples/alertmanager.yml)
+        usr/share/doc/zorbalin/examples/alertmanager.yml
+        usr/share/doc/zorbalin/examples/grafana-dashboard.json)
     if(NOT EXISTS "${ROOT}/${file}")
         message(FATAL_ERROR "the package has no ${file}")
     endif()
