@@ -68,7 +68,7 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
     // one request per connection keeps every worker free for the next scrape.
     server.set_keep_alive_max_count(1);
     server.set_socket_options([impl = m_impl.get()](socket_t socket) {
-        httplib::default_socket_options(socket);
+        OwnListeningPort(socket);
         impl->listening = socket;
     });
     server.Get("/probe", [&exporter](const httplib::Request& request, httplib::Response& response) {

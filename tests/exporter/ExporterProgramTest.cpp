@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QRegularExpression>
+
 #include <vector>
 
 #include "cli/ProgramRun.h"
@@ -48,6 +51,30 @@ TEST(ExporterProgram, EndsWithTheStatusOfWhatStoppedIt) {
         EXPECT_EQ(run.exitStatus(), c.exitStatus) << c.why << ": " << run.err();
         EXPECT_THAT(c.exitStatus == 0 ? run.out() : run.err(), HasSubstr(c.says)) << c.why;
     }
+}
+
+// Two exporters never share a port: the second would get half of the
+// scrapes, and a restart would not notice the old one still running.
+TEST(ExporterProgram, ASecondExporterOnTheSamePortDoesNotStart) {
+    QProcess first;
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(ZB_EXPORTER_EXECUTABLE),
+                {QStringLiteral("--web.listen-address=127.0.0.1:0")});
+    ASSERT_TRUE(first.waitForStarted());
+    const QRegularExpression listening(QStringLiteral(R"(listening on (127\.0\.0\.1:\d+))"));
+    QString said;
+    while (!listening.match(said).hasMatch() && first.waitForReadyRead(5000)) {
+        said += QString::fromUtf8(first.readAll());
+    }
+    const QString address = listening.match(said).captured(1);
+    ASSERT_FALSE(address.isEmpty()) << said.toStdString();
+
+    ProgramRun second(ZB_EXPORTER_EXECUTABLE, {QStringLiteral("--web.listen-address=") + address});
+    EXPECT_EQ(second.exitStatus(), 69) << second.err();
+    EXPECT_THAT(second.err(), HasSubstr("cannot listen on " + address.toStdString()));
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first exporter went away";
+    first.terminate();
+    first.waitForFinished();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ if(enabled)
     message(FATAL_ERROR "the package enables something: ${enabled}")
 endif()
 file(READ "${ROOT}/lib/systemd/system/zorbalin-exporter.service" unit)
-foreach(line "DynamicUser=yes" "ExecStart=/usr/bin/zorbalin-exporter " "ProtectSystem=strict"
+foreach(line "Restart=always" "MemoryMax=" "DynamicUser=yes" "ExecStart=/usr/bin/zorbalin-exporter " "ProtectSystem=strict"
         "NoNewPrivileges=yes")
     string(FIND "${unit}" "${line}" at)
     if(at LESS 0)
