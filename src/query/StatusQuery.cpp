@@ -47,15 +47,19 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
     try {
         UdpChannel channel(options.timeout);
         std::optional<Text> address;
-        if (auto failed = Attempt(Exchange::Sending,
-                                  [&] { address = ResolveWithin(server.host, options.timeout); })) {
-            result.outcome = *failed;
+        const auto lookUpStart = std::chrono::steady_clock::now();
+        const std::optional<QueryOutcome> notLookedUp = Attempt(
+            Exchange::Sending, [&] { address = ResolveWithin(server.host, options.timeout); });
+        result.lookupTime = std::chrono::steady_clock::now() - lookUpStart;
+        if (notLookedUp) {
+            result.outcome = *notLookedUp;
             return result;
         }
         if (!address) {
             result.outcome = NotResolvedInTime(server.host, options.timeout);
             return result;
         }
+        result.address = *address;
         channel.setHost(*address);
         channel.setPort(server.port);
         const int attempts = 1 + std::max(options.retries, 0);
@@ -70,6 +74,7 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
                 return result;
             }
             if (!reply.empty()) {
+                result.reply = reply;
                 Decode(reply, result);
                 return result;
             }

@@ -24,6 +24,13 @@ struct QueryResult {
     ServerStatus status;
     PlayerTable players;
     int listed = 0;
+    // How the exchange went, for the exporter's account of a probe: the
+    // address the query went to as the look-up gave it (empty when the
+    // look-up failed or did not end in time), how long the look-up took, and
+    // the last reply as it came, undecoded (empty when none came).
+    Text address;
+    std::chrono::duration<double> lookupTime{0};
+    Text reply;
 };
 
 // One status exchange with `server` over a channel of its own, the window's
