@@ -1,7 +1,10 @@
 #include "exporter/Exporter.h"
 
 #include "exporter/Exposition.h"
+#include "exporter/LandingPage.h"
+#include "exporter/ProbeDebug.h"
 #include "exporter/ProbeMetrics.h"
+#include "exporter/ProcessMetrics.h"
 
 namespace {
 
@@ -39,10 +42,9 @@ QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds 
 
 Exporter::Exporter(ExporterSettings settings, Prober prober)
     : m_settings(std::move(settings)), m_prober(std::move(prober)) {
-    for (const std::string& kind : FailureKinds()) {
-        m_probes[kind] = 0;
+    for (const std::string& reason : FailureReasons()) {
+        m_failures[reason] = 0;
     }
-    m_probes["success"] = 0;
     for (const char* reason : {"bad_request", "not_allowed", "busy"}) {
         m_refusals[reason] = 0;
     }
@@ -56,9 +58,13 @@ ExporterAnswer Exporter::refuse(int httpStatus, const std::string& reason, const
     return {httpStatus, kPlainText, reason + "\n"};
 }
 
-void Exporter::count(const std::string& outcome, std::chrono::duration<double> duration) {
+void Exporter::count(const std::optional<std::string>& failure,
+                     std::chrono::duration<double> duration) {
     const std::lock_guard lock(m_mutex);
-    ++m_probes[outcome];
+    ++m_probes;
+    if (failure) {
+        ++m_failures[*failure];
+    }
     for (std::size_t i = 0; i < kDurationBuckets.size(); ++i) {
         if (duration.count() <= kDurationBuckets[i]) {
             ++m_buckets[i];
@@ -70,6 +76,16 @@ void Exporter::count(const std::string& outcome, std::chrono::duration<double> d
 
 ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
                                const std::string& scrapeTimeout) {
+    return run(target, scrapeTimeout, false);
+}
+
+ExporterAnswer Exporter::debugProbe(const std::optional<std::string>& target,
+                                    const std::string& scrapeTimeout) {
+    return run(target, scrapeTimeout, true);
+}
+
+ExporterAnswer Exporter::run(const std::optional<std::string>& target,
+                             const std::string& scrapeTimeout, bool debug) {
     std::string problem;
     const std::optional<ServerAddress> server =
         target ? ProbeTarget(*target, problem) : ProbeTarget({}, problem);
@@ -99,16 +115,29 @@ ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
     const auto start = std::chrono::steady_clock::now();
     const QueryResult result = m_prober(*server, *timeout);
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
-    count(FailureKind(result.outcome).value_or("success"), duration);
-    return {200, kExpositionContentType,
-            ProbeExpositionText({.result = result,
-                                 .duration = duration,
-                                 .timeout = *timeout,
-                                 .playerMetrics = m_settings.playerMetrics})};
+    const std::optional<std::string> failure = FailureReason(result.outcome);
+    count(failure, duration);
+    m_recent.add({.target = cp1250::ToUtf8(Describe(*server)),
+                  .time = std::chrono::system_clock::now(),
+                  .outcome = failure.value_or("success"),
+                  .duration = duration});
+    const ProbeReport report{.result = result,
+                             .duration = duration,
+                             .timeout = *timeout,
+                             .playerMetrics = m_settings.playerMetrics};
+    if (debug) {
+        return {200, kPlainText,
+                ProbeDebugText({.server = *server,
+                                .scrapeTimeoutHeader = scrapeTimeout,
+                                .timeouts = m_settings.timeouts,
+                                .probe = report})};
+    }
+    return {200, kExpositionContentType, ProbeExpositionText(report)};
 }
 
 ExporterAnswer Exporter::metrics() const {
     using Type = Exposition::Type;
+    const ProcessFigures process = ReadProcessFigures();
     Exposition out;
     out.family("zorbalin_exporter_build_info", Type::Gauge,
                "The exporter's version; the value is always 1.");
@@ -120,11 +149,13 @@ ExporterAnswer Exporter::metrics() const {
     out.sample("zorbalin_exporter_max_concurrent_probes", m_settings.maxConcurrentProbes);
 
     const std::lock_guard lock(m_mutex);
-    out.family("zorbalin_exporter_probes_total", Type::Counter,
-               "Probes run, by outcome: success or the kind of failure.");
-    for (const auto& [outcome, n] : m_probes) {
-        out.sample("zorbalin_exporter_probes_total", {{"outcome", outcome}},
-                   static_cast<double>(n));
+    out.family("zorbalin_exporter_probes_total", Type::Counter, "Probes run, answered or failed.");
+    out.sample("zorbalin_exporter_probes_total", static_cast<double>(m_probes));
+    out.family("zorbalin_exporter_probe_failures_total", Type::Counter,
+               "Probes that failed, by reason.");
+    for (const std::string& reason : FailureReasons()) {
+        out.sample("zorbalin_exporter_probe_failures_total", {{"reason", reason}},
+                   static_cast<double>(m_failures.at(reason)));
     }
     out.family("zorbalin_exporter_probe_requests_refused_total", Type::Counter,
                "Probe requests answered without a probe, by reason.");
@@ -143,5 +174,13 @@ ExporterAnswer Exporter::metrics() const {
     out.sample("zorbalin_exporter_probe_duration_seconds_sum", m_durationSum);
     out.sample("zorbalin_exporter_probe_duration_seconds_count",
                static_cast<double>(m_durationCount));
+    WriteProcessMetrics(process, out);
     return {200, kExpositionContentType, out.text()};
+}
+
+ExporterAnswer Exporter::landingPage() const {
+    return {200, "text/html; charset=utf-8",
+            LandingPageHtml({.version = ZB_VERSION,
+                             .targets = m_settings.targets,
+                             .recent = m_recent.newestFirst()})};
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "exporter/ProbeRequest.h"
+#include "exporter/RecentProbes.h"
 #include "exporter/TargetList.h"
 #include "query/StatusQuery.h"
 
@@ -16,7 +17,8 @@ struct ExporterSettings {
     ProbeTimeouts timeouts;
     // Probes running at once; a probe past the bound is answered 503.
     int maxConcurrentProbes = 100;
-    // Series per player (kills, deaths, ping by nick).
+    // Series per player (kills, deaths, ping by player number; the nick on
+    // igi2_player_info).
     bool playerMetrics = false;
     TargetList targets;
 };
@@ -34,8 +36,8 @@ using Prober = std::function<QueryResult(const ServerAddress&, std::chrono::mill
 // The exchange of zorbalin-query: a channel of its own, one status query.
 QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds timeout);
 
-// What the exporter answers, apart from HTTP: /probe and /metrics. Thread-safe:
-// every HTTP worker calls it at once.
+// What the exporter answers, apart from HTTP: /probe, /metrics and the
+// landing page. Thread-safe: every HTTP worker calls it at once.
 class Exporter {
 public:
     explicit Exporter(ExporterSettings settings, Prober prober = ProbeOverUdp);
@@ -46,25 +48,38 @@ public:
     ExporterAnswer probe(const std::optional<std::string>& target,
                          const std::string& scrapeTimeout);
 
-    // GET /metrics: the exporter's own metrics.
+    // GET /probe with debug=true: the same probe, answered with a plain-text
+    // account of it (ProbeDebug.h) in the place of the metrics. Refusals are
+    // the same as probe()'s.
+    ExporterAnswer debugProbe(const std::optional<std::string>& target,
+                              const std::string& scrapeTimeout);
+
+    // GET /metrics: the exporter's own metrics and the process's.
     ExporterAnswer metrics() const;
+
+    // GET /: the version, the allowed targets and the last probes.
+    ExporterAnswer landingPage() const;
 
     // The upper bounds of the probe duration histogram, in seconds.
     static constexpr std::array<double, 12> kDurationBuckets = {
         0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
 
 private:
+    ExporterAnswer run(const std::optional<std::string>& target, const std::string& scrapeTimeout,
+                       bool debug);
     ExporterAnswer refuse(int httpStatus, const std::string& reason, const char* counted);
-    void count(const std::string& outcome, std::chrono::duration<double> duration);
+    void count(const std::optional<std::string>& failure, std::chrono::duration<double> duration);
 
     const ExporterSettings m_settings;
     const Prober m_prober;
     std::atomic<int> m_inFlight{0};
 
     mutable std::mutex m_mutex;
-    std::map<std::string, std::uint64_t> m_probes;    // by outcome
+    std::uint64_t m_probes = 0;
+    std::map<std::string, std::uint64_t> m_failures;  // by reason
     std::map<std::string, std::uint64_t> m_refusals;  // by reason
     std::array<std::uint64_t, kDurationBuckets.size()> m_buckets{};
     std::uint64_t m_durationCount = 0;
     double m_durationSum = 0;
+    RecentProbes m_recent;
 };

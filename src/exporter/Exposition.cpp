@@ -66,6 +66,17 @@ std::string EscapeLabelValue(std::string_view value) {
     return escaped;
 }
 
+std::string CutToCharacters(std::string_view utf8, std::size_t characters) {
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        // Every byte but a continuation byte (10xxxxxx) starts a character.
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && started++ == characters) {
+            return std::string(utf8.substr(0, i));
+        }
+    }
+    return std::string(utf8);
+}
+
 void Exposition::family(std::string_view name, Type type, std::string_view help) {
     m_text += "# HELP ";
     m_text += name;

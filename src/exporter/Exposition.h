@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,3 +41,7 @@ std::string FormatValue(double value);
 
 // A label value with backslash, double quote and line feed escaped.
 std::string EscapeLabelValue(std::string_view value);
+
+// The first `characters` characters of a UTF-8 text, cut between two
+// characters, never inside one.
+std::string CutToCharacters(std::string_view utf8, std::size_t characters);

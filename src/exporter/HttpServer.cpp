@@ -13,15 +13,6 @@ namespace {
 // Workers beyond the probe bound, for /metrics, the landing page and refusals.
 constexpr int kSpareWorkers = 4;
 
-constexpr char kLandingPage[] =
-    "<!DOCTYPE html>\n"
-    "<html><head><title>zorbalin-exporter</title></head><body>\n"
-    "<h1>zorbalin-exporter</h1>\n"
-    "<p>IGI 2 server status for Prometheus.</p>\n"
-    "<ul><li><a href=\"probe?target=127.0.0.1:26001\">probe?target=HOST:PORT</a></li>\n"
-    "<li><a href=\"metrics\">metrics</a></li></ul>\n"
-    "</body></html>\n";
-
 void Answer(httplib::Response& response, const ExporterAnswer& answer) {
     response.status = answer.httpStatus;
     response.set_content(answer.body, answer.contentType.c_str());
@@ -76,14 +67,21 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
         if (request.has_param("target")) {
             target = request.get_param_value("target");
         }
-        Answer(response, exporter.probe(target, request.get_header_value(
-                                                    "X-Prometheus-Scrape-Timeout-Seconds")));
+        const std::string scrapeTimeout =
+            request.get_header_value("X-Prometheus-Scrape-Timeout-Seconds");
+        // debug=true, as the blackbox exporter takes it: an account of the
+        // probe in plain text instead of its metrics.
+        if (request.get_param_value("debug") == "true") {
+            Answer(response, exporter.debugProbe(target, scrapeTimeout));
+            return;
+        }
+        Answer(response, exporter.probe(target, scrapeTimeout));
     });
     server.Get("/metrics", [&exporter](const httplib::Request&, httplib::Response& response) {
         Answer(response, exporter.metrics());
     });
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content(kLandingPage, "text/html; charset=utf-8");
+    server.Get("/", [&exporter](const httplib::Request&, httplib::Response& response) {
+        Answer(response, exporter.landingPage());
     });
 }
 

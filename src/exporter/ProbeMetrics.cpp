@@ -24,25 +24,43 @@ std::optional<double> Number(const Text& text) {
     return static_cast<double>(value);
 }
 
-const char* Flag(const Text& takOrNie) {
-    return takOrNie == "TAK" ? "true" : "false";
+// The server's yes/no settings come as "TAK" or "NIE".
+double Flag(const Text& takOrNie) {
+    return takOrNie == "TAK" ? 1 : 0;
 }
 
 void ServerMetrics(const ProbeReport& report, Exposition& out) {
     const ServerStatus& status = report.result.status;
     const TeamPlayers teams = PlayersByTeam(report.result.players, report.result.listed);
 
+    // Only what stays for the server's life: a label that changed every
+    // round would start a new series each time.
     out.family("igi2_server_info", Type::Gauge,
-               "The server's settings as labels; the value is always 1.");
+               "The server's name, port and game type as labels; the value is always 1.");
     out.sample("igi2_server_info",
-               {{"server_name", Utf8(status.reportedName)},
+               {{"server_name", ServerLabel(status.reportedName)},
                 {"server_port", Utf8(status.reportedPort)},
-                {"map", Utf8(status.mapName)},
-                {"game_type", Utf8(status.gameType)},
-                {"auto_team_balance", Flag(status.autoTeamBalance)},
-                {"dedicated", Flag(status.dedicated)},
-                {"password_protected", Flag(status.passwordProtected)}},
+                {"game_type", Utf8(status.gameType)}},
                1);
+    out.family("igi2_map_info", Type::Gauge,
+               "The map being played as a label; the value is always 1.");
+    out.sample("igi2_map_info", {{"map", ServerLabel(status.mapName)}}, 1);
+
+    const struct {
+        const char* name;
+        const char* help;
+        const Text& value;
+    } flags[] = {
+        {"igi2_auto_team_balance", "1 when the server balances the teams itself, else 0.",
+         status.autoTeamBalance},
+        {"igi2_dedicated", "1 for a dedicated server, else 0.", status.dedicated},
+        {"igi2_password_protected", "1 when joining takes a password, else 0.",
+         status.passwordProtected},
+    };
+    for (const auto& flag : flags) {
+        out.family(flag.name, Type::Gauge, flag.help);
+        out.sample(flag.name, Flag(flag.value));
+    }
 
     out.family("igi2_players", Type::Gauge, "Players on the server, as the server counts them.");
     out.sample("igi2_players", status.playerCount);
@@ -71,8 +89,36 @@ void ServerMetrics(const ProbeReport& report, Exposition& out) {
     }
 }
 
+// The player series are keyed by the player's number alone, so that a rename
+// or a change of team does not start new series of kills, deaths and ping;
+// the nick and the team are on igi2_player_info, to be joined on player_id.
 void PlayerMetrics(const ProbeReport& report, Exposition& out) {
     const TeamPlayers teams = PlayersByTeam(report.result.players, report.result.listed);
+    struct Listed {
+        const PlayerSlot* slot;
+        const char* team;
+    };
+    // A server may list the same player twice; a series may appear once, and
+    // the first listing is the one written.
+    std::vector<Listed> players;
+    std::set<std::string> ids;
+    for (const auto& [team, slots] : {std::pair{"igi", &teams.igi}, {"consp", &teams.consp}}) {
+        for (const PlayerSlot* slot : *slots) {
+            if (ids.insert(Utf8(slot->id)).second) {
+                players.push_back({slot, team});
+            }
+        }
+    }
+
+    out.family("igi2_player_info", Type::Gauge,
+               "The nick and team of each player number; the value is always 1.");
+    for (const Listed& player : players) {
+        out.sample("igi2_player_info",
+                   {{"player_id", Utf8(player.slot->id)},
+                    {"nick", ServerLabel(player.slot->nick)},
+                    {"team", player.team}},
+                   1);
+    }
     struct Column {
         const char* name;
         const char* help;
@@ -86,17 +132,10 @@ void PlayerMetrics(const ProbeReport& report, Exposition& out) {
     };
     for (const Column& column : columns) {
         out.family(column.name, Type::Gauge, column.help);
-        // A server may list the same player twice; a series may appear once.
-        std::set<std::vector<Label>> written;
-        for (const auto& [team, players] :
-             {std::pair{"igi", &teams.igi}, {"consp", &teams.consp}}) {
-            for (const PlayerSlot* slot : *players) {
-                const std::optional<double> value = Number(slot->*column.field);
-                std::vector<Label> labels = {
-                    {"player_id", Utf8(slot->id)}, {"nick", Utf8(slot->nick)}, {"team", team}};
-                if (value && written.insert(labels).second) {
-                    out.sample(column.name, labels, *value * column.scale);
-                }
+        for (const Listed& player : players) {
+            if (const std::optional<double> value = Number(player.slot->*column.field)) {
+                out.sample(column.name, {{"player_id", Utf8(player.slot->id)}},
+                           *value * column.scale);
             }
         }
     }
@@ -104,29 +143,33 @@ void PlayerMetrics(const ProbeReport& report, Exposition& out) {
 
 }  // namespace
 
-const std::vector<std::string>& FailureKinds() {
-    static const std::vector<std::string> kinds = [] {
+const std::vector<std::string>& FailureReasons() {
+    static const std::vector<std::string> reasons = [] {
         std::vector<std::string> distinct;
         for (const FailureLabel& row : kFailureLabels) {
-            if (std::find(distinct.begin(), distinct.end(), row.kind) == distinct.end()) {
-                distinct.emplace_back(row.kind);
+            if (std::find(distinct.begin(), distinct.end(), row.reason) == distinct.end()) {
+                distinct.emplace_back(row.reason);
             }
         }
         return distinct;
     }();
-    return kinds;
+    return reasons;
 }
 
-std::optional<std::string> FailureKind(const QueryOutcome& outcome) {
+std::optional<std::string> FailureReason(const QueryOutcome& outcome) {
     if (outcome.answered()) {
         return std::nullopt;
     }
     for (const FailureLabel& row : kFailureLabels) {
         if (row.failure == *outcome.failure) {
-            return row.kind;
+            return row.reason;
         }
     }
     return "network_error";  // not reached: every failure has its row
+}
+
+std::string ServerLabel(const Text& text) {
+    return CutToCharacters(Utf8(text), kLongestServerLabel);
 }
 
 std::optional<std::int64_t> SecondsOfClock(const Text& clock) {
@@ -158,18 +201,28 @@ std::optional<std::int64_t> SecondsOfClock(const Text& clock) {
 
 std::string ProbeExpositionText(const ProbeReport& report) {
     Exposition out;
-    const std::optional<std::string> failure = FailureKind(report.result.outcome);
+    const QueryResult& result = report.result;
+    const std::optional<std::string> failure = FailureReason(result.outcome);
     out.family("probe_success", Type::Gauge, "Whether the server answered with a status reply.");
     out.sample("probe_success", failure ? 0 : 1);
     out.family("probe_duration_seconds", Type::Gauge, "How long the probe took.");
     out.sample("probe_duration_seconds", report.duration.count());
+    // These two with the blackbox exporter's own help texts, as its
+    // dashboards know them. The channel speaks IPv4 only: 4 once the name is
+    // looked up, 0 when it was not.
+    out.family("probe_dns_lookup_time_seconds", Type::Gauge,
+               "Returns the time taken for probe dns lookup in seconds");
+    out.sample("probe_dns_lookup_time_seconds", result.lookupTime.count());
+    out.family("probe_ip_protocol", Type::Gauge,
+               "Specifies whether probe ip protocol is IP4 or IP6");
+    out.sample("probe_ip_protocol", result.address.empty() ? 0 : 4);
     out.family("probe_timeout_seconds", Type::Gauge,
                "How long the probe could wait for the answer.");
     out.sample("probe_timeout_seconds", report.timeout.count());
     out.family("igi2_probe_failure", Type::Gauge,
-               "Why the probe failed: 1 for the kind of failure, 0 for the others.");
-    for (const std::string& kind : FailureKinds()) {
-        out.sample("igi2_probe_failure", {{"kind", kind}}, failure == kind ? 1 : 0);
+               "Why the probe failed: 1 for the reason, 0 for the others.");
+    for (const std::string& reason : FailureReasons()) {
+        out.sample("igi2_probe_failure", {{"reason", reason}}, failure == reason ? 1 : 0);
     }
     if (!failure) {
         ServerMetrics(report, out);

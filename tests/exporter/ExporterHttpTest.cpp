@@ -101,7 +101,7 @@ TEST(ExporterHttp, AClosedPortAndASilentServerAreTold) {
     ASSERT_TRUE(gone);
     EXPECT_TRUE(PassesPromtool(gone->body));
     EXPECT_THAT(gone->body, HasSubstr("\nprobe_success 0\n"));
-    EXPECT_THAT(gone->body, HasSubstr("igi2_probe_failure{kind=\"port_unreachable\"} 1\n"));
+    EXPECT_THAT(gone->body, HasSubstr("igi2_probe_failure{reason=\"port_unreachable\"} 1\n"));
 
     // Prometheus' scrape time-out of 0.7 s less the 0.5 s offset: the probe
     // waits 0.2 s, and the answer comes before Prometheus gives up.
@@ -111,7 +111,7 @@ TEST(ExporterHttp, AClosedPortAndASilentServerAreTold) {
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(quiet);
     EXPECT_TRUE(PassesPromtool(quiet->body));
-    EXPECT_THAT(quiet->body, HasSubstr("igi2_probe_failure{kind=\"no_answer\"} 1\n"));
+    EXPECT_THAT(quiet->body, HasSubstr("igi2_probe_failure{reason=\"no_answer\"} 1\n"));
     EXPECT_THAT(quiet->body, HasSubstr("\nprobe_timeout_seconds 0.2\n"));
     EXPECT_LT(took, 700ms) << "the answer came after the scrape's time-out";
 }
@@ -212,8 +212,41 @@ TEST(ExporterHttp, TheLandingPageLinksTheEndpoints) {
     const httplib::Result page = exporter.get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_THAT(page->body, HasSubstr("href=\"metrics\""));
     EXPECT_THAT(page->body, HasSubstr("probe?target="));
+}
+
+// The account a person asks for with debug=true, of a real exchange: the
+// address, the reply as it came, and the same metrics a scrape gets; and
+// the probe is then among the landing page's last ones.
+TEST(ExporterHttp, ADebugProbeTellsTheExchangeAndIsListed) {
+    standin::StandinServer server;
+    server.start();
+    ExporterSettings settings = Defaults();
+    settings.targets =
+        TargetList({{.host = "127.0.0.1", .port = server.port(), .name = "Stand-in"}});
+    const RunningExporter exporter(settings);
+    const std::string target = "127.0.0.1:" + std::to_string(server.port());
+
+    const httplib::Result debug = exporter.get("/probe?target=" + target + "&debug=true",
+                                               {{"X-Prometheus-Scrape-Timeout-Seconds", "2"}});
+    ASSERT_TRUE(debug);
+    EXPECT_EQ(debug->status, 200);
+    EXPECT_EQ(debug->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_THAT(debug->body, HasSubstr("address: 127.0.0.1, looked up in"));
+    EXPECT_THAT(debug->body, HasSubstr("less --timeout-offset 0.5 s: 1.5 s"));
+    EXPECT_THAT(debug->body, HasSubstr("\n\\gamename\\")) << "the reply as it came";
+    EXPECT_THAT(debug->body, HasSubstr("\nprobe_success 1\n"));
+    EXPECT_THAT(debug->body, HasSubstr("\nprobe_ip_protocol 4\n"));
+    EXPECT_EQ(server.receivedCount(), 1u) << "one status exchange, as a scrape's";
+
+    const httplib::Result page = exporter.get("/");
+    ASSERT_TRUE(page);
+    EXPECT_THAT(page->body, HasSubstr("<td>Stand-in</td>")) << "the targets file's names";
+    EXPECT_THAT(page->body, HasSubstr("<td>" + target + "</td><td>success</td>"))
+        << "the last probes";
+    EXPECT_THAT(page->body, HasSubstr("href=\"probe?target=" + target + "&amp;debug=true\""));
 }
 
 }  // namespace

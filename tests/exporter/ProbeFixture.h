@@ -8,18 +8,40 @@
 #include "query/StatusQuery.h"
 #include "status/StatusReply.h"
 
+// The address and look-up time every fixture's probe had.
+inline constexpr char kProbedAddress[] = "192.0.2.10";
+inline constexpr std::chrono::duration<double> kLookupTime{0.0015};
+
 // A reply decoded as a probe decodes it, and its exposition text with a
 // fixed duration and time-out, for the tests of what the exporter writes.
 inline QueryResult Decoded(const Text& reply) {
     QueryResult result;
+    result.address = kProbedAddress;
+    result.lookupTime = kLookupTime;
+    result.reply = reply;
     std::vector<Text> elements;
     result.status = DecodeStatusReply(reply, elements, result.players);
     result.listed = ListedSlots(result.status);
     return result;
 }
 
-inline std::string Exposed(const QueryResult& result, bool players) {
+// A probe that failed: the address was looked up unless the failure is a
+// bad address.
+inline QueryResult Failed(QueryFailure failure, const Text& problem) {
+    QueryResult result;
+    result.outcome = {failure, problem};
+    if (failure != QueryFailure::BadAddress) {
+        result.address = kProbedAddress;
+    }
+    result.lookupTime = kLookupTime;
+    return result;
+}
+
+inline ProbeReport Reported(const QueryResult& result, bool players) {
     using namespace std::chrono_literals;
-    return ProbeExpositionText(
-        {.result = result, .duration = 0.0125s, .timeout = 4.5s, .playerMetrics = players});
+    return {.result = result, .duration = 0.0125s, .timeout = 4.5s, .playerMetrics = players};
+}
+
+inline std::string Exposed(const QueryResult& result, bool players) {
+    return ProbeExpositionText(Reported(result, players));
 }

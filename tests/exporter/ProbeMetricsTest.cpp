@@ -1,6 +1,7 @@
 // The exposition text of a probe and of the exporter itself: the values of
 // the decoded reply, label values whatever a server sends, and the failure
-// kinds. That promtool accepts the texts is ExpositionPromtoolTest's.
+// reasons. That promtool accepts the texts is ExpositionPromtoolTest's; the
+// whole texts, name by name, are ProbeGoldenTest's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,14 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
 TEST(ProbeExposition, SaysWhatTheServerSaid) {
     StatusReplyBuilder reply;
     reply.set("hostname", PL("Łódź \"Główny\"\nserwer"))
@@ -30,6 +39,8 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
     EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
     EXPECT_THAT(text, HasSubstr("\nprobe_duration_seconds 0.0125\n"));
     EXPECT_THAT(text, HasSubstr("\nprobe_timeout_seconds 4.5\n"));
+    EXPECT_THAT(text, HasSubstr("\nprobe_dns_lookup_time_seconds 0.0015\n"));
+    EXPECT_THAT(text, HasSubstr("\nprobe_ip_protocol 4\n"));
     EXPECT_THAT(text, HasSubstr("\nigi2_players 3\n"));
     EXPECT_THAT(text, HasSubstr("\nigi2_max_players 16\n"));
     EXPECT_THAT(text, HasSubstr("\nigi2_team_players{team=\"igi\"} 1\n"));
@@ -38,10 +49,13 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
     EXPECT_THAT(text, HasSubstr("\nigi2_team_rounds_won{team=\"consp\"} 2\n"));
     EXPECT_THAT(text, HasSubstr("\nigi2_map_time_left_seconds 1025\n"));
     EXPECT_THAT(text, HasSubstr("igi2_server_info{server_name=\"Łódź \\\"Główny\\\"\\n"
-                                "serwer\",server_port=\"26001\",map=\"Timberland\","
-                                "game_type=\"ctf\",auto_team_balance=\"true\",dedicated=\"true\","
-                                "password_protected=\"true\"} 1\n"));
-    EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"no_answer\"} 0\n"));
+                                "serwer\",server_port=\"26001\",game_type=\"ctf\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_map_info{map=\"Timberland\"} 1\n"))
+        << "the map apart, so that the server's info series lives as long as the server";
+    EXPECT_THAT(text, HasSubstr("\nigi2_auto_team_balance 1\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_dedicated 1\n"));
+    EXPECT_THAT(text, HasSubstr("\nigi2_password_protected 1\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_probe_failure{reason=\"no_answer\"} 0\n"));
     EXPECT_THAT(text, Not(HasSubstr("igi2_player_"))) << "per-player series only when asked";
 }
 
@@ -58,14 +72,19 @@ TEST(ProbeExposition, PerPlayerSeriesWhenAskedWhateverTheNicks) {
                     .key = "player_0"})
         .addPlayer({.nick = "Bez", .kills = "dużo", .deaths = "2", .ping = "x", .team = "1"});
     const std::string text = Exposed(Decoded(reply.build()), true);
-    EXPECT_THAT(text,
-                HasSubstr("igi2_player_kills{player_id=\"0\",nick=\"Ala\",team=\"igi\"} 3\n"));
-    EXPECT_THAT(text, HasSubstr("igi2_player_ping_seconds{player_id=\"1\",nick=\"Zły\\\"\\nNick\","
-                                "team=\"consp\"} 0.125\n"));
-    EXPECT_THAT(text,
-                HasSubstr("igi2_player_deaths{player_id=\"3\",nick=\"Bez\",team=\"consp\"} 2\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_player_info{player_id=\"0\",nick=\"Ala\",team=\"igi\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_player_info{player_id=\"1\",nick=\"Zły\\\"\\nNick\","
+                                "team=\"consp\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_player_kills{player_id=\"0\"} 3\n"))
+        << "kills, deaths and ping by the player's number alone: a rename starts no series";
+    EXPECT_THAT(text, HasSubstr("igi2_player_ping_seconds{player_id=\"1\"} 0.125\n"));
+    EXPECT_THAT(text, HasSubstr("igi2_player_deaths{player_id=\"3\"} 2\n"));
     EXPECT_THAT(text, Not(HasSubstr("igi2_player_kills{player_id=\"3\"")))
         << "a value that is no number gives no sample";
+    EXPECT_EQ(Occurrences(text, "igi2_player_info{player_id=\"0\""), 1)
+        << "a player listed twice is written once";
+    EXPECT_EQ(Occurrences(text, "igi2_player_kills{player_id=\"0\"}"), 1)
+        << "a player listed twice is written once";
 }
 
 TEST(ProbeExposition, UnreadableServerValuesLeaveTheirMetricOut) {
@@ -77,12 +96,53 @@ TEST(ProbeExposition, UnreadableServerValuesLeaveTheirMetricOut) {
     EXPECT_THAT(text, HasSubstr("\nprobe_success 1\n"));
 }
 
-// The kinds are what dashboards and alert rules select on: each failure of
-// the exchange keeps its label.
-TEST(ProbeExposition, AFailureSaysWhichKindAndNothingOfTheServer) {
+// A server may send names of any length, and Prometheus keeps every label
+// value with each sample: the server's name, the map and nicks are cut at
+// kLongestServerLabel characters, between two characters.
+TEST(ProbeExposition, LabelValuesOfTheServerAreBounded) {
+    const Text longName = PL("Łódź ") + Text::FromBytes(std::string(300, 'x'));
+    const Text longMap = Text::FromBytes(std::string(127, 'm')) + PL("źdźbło");
+    const Text longNick = Text::FromBytes(std::string(kLongestServerLabel, 'n'));
+    StatusReplyBuilder reply;
+    reply.set("hostname", longName)
+        .set("mapname", longMap)
+        .addPlayer({.nick = longNick, .kills = "1", .deaths = "0", .ping = "50", .team = "0"});
+    const std::string text = Exposed(Decoded(reply.build()), true);
+    EXPECT_THAT(text, HasSubstr("server_name=\"Łódź " + std::string(123, 'x') + "\","))
+        << "128 characters, the Polish ones counted once though UTF-8 gives them two bytes";
+    EXPECT_THAT(text, HasSubstr("igi2_map_info{map=\"" + std::string(127, 'm') + "ź\"} 1\n"))
+        << "cut after a two-byte character, never inside it";
+    EXPECT_THAT(text, HasSubstr("nick=\"" + std::string(kLongestServerLabel, 'n') + "\""))
+        << "a value of exactly the bound stays whole";
+}
+
+TEST(ExpositionLabels, AreCutBetweenCharacters) {
+    struct Case {
+        std::string text;
+        std::size_t characters;
+        std::string cut;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"abcdef", 3, "abc", "ASCII: one byte a character"},
+        {"abc", 3, "abc", "exactly the bound"},
+        {"ab", 3, "ab", "shorter"},
+        {"", 3, "", "empty"},
+        {"łódź", 2, "łó", "two-byte characters stay whole"},
+        {"a€b", 2, "a€", "a three-byte character stays whole"},
+        {"żółw", 0, "", "nothing at all"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CutToCharacters(c.text, c.characters), c.cut) << c.why;
+    }
+}
+
+// The reasons are what dashboards and alert rules select on: each failure
+// of the exchange keeps its label.
+TEST(ProbeExposition, AFailureSaysWhichReasonAndNothingOfTheServer) {
     struct Case {
         QueryFailure failure;
-        const char* kind;
+        const char* reason;
         const char* why;
     };
     const Case cases[] = {
@@ -94,23 +154,26 @@ TEST(ProbeExposition, AFailureSaysWhichKindAndNothingOfTheServer) {
         {QueryFailure::Network, "network_error", "any other socket failure"},
     };
     ASSERT_EQ(std::size(cases), std::size(kQueryFailures)) << "a case for every failure";
-    EXPECT_EQ(FailureKinds(),
+    EXPECT_EQ(FailureReasons(),
               (std::vector<std::string>{"no_answer", "port_unreachable", "bad_reply", "bad_address",
                                         "network_error"}))
-        << "the kinds the manual page and the README name, in the metric's order";
+        << "the reasons the manual page and the README name, in the metric's order";
     for (const Case& c : cases) {
         QueryResult result;
         result.outcome = {c.failure, "what went wrong"};
-        EXPECT_EQ(FailureKind(result.outcome), c.kind) << c.why;
+        EXPECT_EQ(FailureReason(result.outcome), c.reason) << c.why;
         const std::string text = Exposed(result, true);
         EXPECT_THAT(text, HasSubstr("\nprobe_success 0\n")) << c.why;
-        EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"" + std::string(c.kind) + "\"} 1\n"))
+        EXPECT_THAT(text,
+                    HasSubstr("igi2_probe_failure{reason=\"" + std::string(c.reason) + "\"} 1\n"))
             << c.why;
-        for (const std::string& kind : FailureKinds()) {
-            EXPECT_THAT(text, HasSubstr("igi2_probe_failure{kind=\"" + kind + "\"} " +
-                                        (kind == c.kind ? "1" : "0") + "\n"))
-                << "only this kind is 1: " << c.why;
+        for (const std::string& reason : FailureReasons()) {
+            EXPECT_THAT(text, HasSubstr("igi2_probe_failure{reason=\"" + reason + "\"} " +
+                                        (reason == c.reason ? "1" : "0") + "\n"))
+                << "only this reason is 1: " << c.why;
         }
+        EXPECT_THAT(text, HasSubstr("\nprobe_ip_protocol 0\n"))
+            << "no address was looked up: " << c.why;
         EXPECT_THAT(text, Not(HasSubstr("igi2_players"))) << c.why;
         EXPECT_THAT(text, Not(HasSubstr("igi2_server_info"))) << c.why;
     }
@@ -178,10 +241,11 @@ TEST(ExporterMetrics, CountProbesByOutcomeAndRefusals) {
     EXPECT_EQ(answer.contentType, kExpositionContentType);
     const std::string& text = answer.body;
     EXPECT_THAT(text, HasSubstr("zorbalin_exporter_build_info{version=\"" ZB_VERSION "\"} 1\n"));
-    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probes_total{outcome=\"success\"} 1\n"));
-    EXPECT_THAT(text,
-                HasSubstr("zorbalin_exporter_probes_total{outcome=\"port_unreachable\"} 1\n"));
-    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probes_total{outcome=\"no_answer\"} 0\n"));
+    EXPECT_THAT(text, HasSubstr("\nzorbalin_exporter_probes_total 2\n"));
+    EXPECT_THAT(
+        text, HasSubstr("zorbalin_exporter_probe_failures_total{reason=\"port_unreachable\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_probe_failures_total{reason=\"no_answer\"} 0\n"))
+        << "every reason from the start, so that rate() sees the first failure";
     EXPECT_THAT(
         text,
         HasSubstr("zorbalin_exporter_probe_requests_refused_total{reason=\"not_allowed\"} 1\n"));

@@ -1,0 +1,75 @@
+// Every kind of /probe answer, whole, against its golden file in
+// tests/exporter/golden/: names, help texts, labels and their order are what
+// dashboards and alert rules depend on, so any change of them shows as a
+// diff. Durations are the fixture's, fixed.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "exporter/Golden.h"
+#include "exporter/ProbeDebug.h"
+#include "exporter/ProbeFixture.h"
+#include "exporter/ProbeMetrics.h"
+#include "support/StatusReplyBuilder.h"
+
+namespace {
+
+// A server with players in both teams, one of them listed twice and one
+// whose values are no numbers, and a name that needs escapes.
+Text BusyServer() {
+    StatusReplyBuilder reply;
+    reply.set("hostname", PL("Łódź \"Główny\"\nserwer"))
+        .set("mapname", "Sandstorm")
+        .set("autobalance", "0")
+        .addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
+        .addPlayer(
+            {.nick = PL("Zły\"Nick"), .kills = "7", .deaths = "4", .ping = "125", .team = "1"})
+        .addPlayer({.nick = "Ala",
+                    .kills = "3",
+                    .deaths = "1",
+                    .ping = "40",
+                    .team = "0",
+                    .key = "player_0"})
+        .addPlayer({.nick = "Bez", .kills = PL("dużo"), .deaths = "2", .ping = "x", .team = "1"});
+    return reply.build();
+}
+
+std::string Debugged(const QueryResult& result, const std::string& header) {
+    const ServerAddress server{.host = "igi2.example.net", .port = 26001, .name = {}};
+    const ProbeTimeouts timeouts;
+    ProbeReport probe = Reported(result, false);
+    probe.timeout = *ProbeTimeout(header, timeouts);
+    return ProbeDebugText(
+        {.server = server, .scrapeTimeoutHeader = header, .timeouts = timeouts, .probe = probe});
+}
+
+TEST(ProbeGolden, EachKindOfAnswerIsItsFile) {
+    struct Case {
+        const char* file;
+        std::function<std::string()> answer;
+    };
+    const Case cases[] = {
+        {"answered.txt", [] { return Exposed(Decoded(BusyServer()), false); }},
+        {"answered-players.txt", [] { return Exposed(Decoded(BusyServer()), true); }},
+        {"failure.txt",
+         [] {
+             return Exposed(Failed(QueryFailure::PortUnreachable, "no server is listening there"),
+                            true);
+         }},
+        {"failure-not-looked-up.txt",
+         [] { return Exposed(Failed(QueryFailure::BadAddress, "no such host"), true); }},
+        {"debug-answered.txt", [] { return Debugged(Decoded(BusyServer()), "5"); }},
+        {"debug-bad-reply.txt",
+         [] {
+             QueryResult result = Failed(QueryFailure::BadReply, "the reply is too short");
+             result.reply = Text::FromBytes(std::string("\\x\x01\xff\\ok", 7));
+             return Debugged(result, "0.4");
+         }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(golden::Matches(c.file, c.answer())) << c.file;
+    }
+}
+
+}  // namespace
