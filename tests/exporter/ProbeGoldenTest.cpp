@@ -4,9 +4,14 @@
 // diff. Durations are the fixture's, fixed.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 
+#include "exporter/Exporter.h"
 #include "exporter/Golden.h"
 #include "exporter/ProbeDebug.h"
 #include "exporter/ProbeFixture.h"
@@ -69,6 +74,38 @@ TEST(ProbeGolden, EachKindOfAnswerIsItsFile) {
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(golden::Matches(c.file, c.answer())) << c.file;
+    }
+}
+
+// A name that is settled is also told: every family the exporter writes, on
+// /probe and on /metrics, has its place in the README's list and in the
+// manual page.
+TEST(ProbeGolden, EveryFamilyIsInTheReadmeAndTheManualPage) {
+    Exporter exporter(
+        {.timeouts = {}, .maxConcurrentProbes = 1, .playerMetrics = true, .targets = {}},
+        [](const ServerAddress&, std::chrono::milliseconds) { return Decoded(BusyServer()); });
+    const std::string texts = Exposed(Decoded(BusyServer()), true) +
+                              Exposed(Failed(QueryFailure::NoAnswer, "silence"), true) +
+                              exporter.metrics().body;
+    std::set<std::string> families;
+    const std::regex type("# TYPE ([a-z0-9_]+) ");
+    for (auto it = std::sregex_iterator(texts.begin(), texts.end(), type);
+         it != std::sregex_iterator(); ++it) {
+        families.insert((*it)[1]);
+    }
+    ASSERT_GT(families.size(), 20u);
+    const auto source = [](const std::string& path) {
+        std::ifstream in(std::string(ZB_SOURCE_DIR) + "/" + path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const std::string readme = source("README.md");
+    const std::string manual = source("packaging/exporter/zorbalin-exporter.1.in");
+    for (const std::string& family : families) {
+        EXPECT_TRUE(readme.find("`" + family + "`") != std::string::npos ||
+                    readme.find("`" + family + "{") != std::string::npos)
+            << family << " is not in the README";
+        const std::regex word("\\b" + family + "\\b");
+        EXPECT_TRUE(std::regex_search(manual, word)) << family << " is not in the manual page";
     }
 }
 
