@@ -1,7 +1,9 @@
 #include "exporter/Exporter.h"
 
 #include "exporter/Exposition.h"
+#include "exporter/Log.h"
 #include "exporter/ProbeMetrics.h"
+#include "exporter/ServiceDiscovery.h"
 
 namespace {
 
@@ -38,7 +40,9 @@ QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds 
 }
 
 Exporter::Exporter(ExporterSettings settings, Prober prober)
-    : m_settings(std::move(settings)), m_prober(std::move(prober)) {
+    : m_settings(std::move(settings)),
+      m_prober(std::move(prober)),
+      m_targets(m_settings.targets, m_settings.targets.file()) {
     for (const std::string& kind : FailureKinds()) {
         m_probes[kind] = 0;
     }
@@ -53,6 +57,10 @@ ExporterAnswer Exporter::refuse(int httpStatus, const std::string& reason, const
         const std::lock_guard lock(m_mutex);
         ++m_refusals[counted];
     }
+    // Something asks for what the exporter will not do: a scrape
+    // configuration that names a server outside the list, or too many
+    // scrapes at once. Counted too, for the alert.
+    Log(LogLevel::Warn, "probe refused", {{"reason", counted}, {"problem", reason}});
     return {httpStatus, kPlainText, reason + "\n"};
 }
 
@@ -84,7 +92,7 @@ ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
                           "' is not a positive number of seconds",
                       "bad_request");
     }
-    if (!m_settings.targets.allows(*server)) {
+    if (!m_targets.current()->allows(*server)) {
         return refuse(403,
                       "target " + cp1250::ToUtf8(Describe(*server)) + " is not in the targets file",
                       "not_allowed");
@@ -100,6 +108,12 @@ ExporterAnswer Exporter::probe(const std::optional<std::string>& target,
     const QueryResult result = m_prober(*server, *timeout);
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
     count(FailureKind(result.outcome).value_or("success"), duration);
+    if (!result.outcome.answered() && Logs(LogLevel::Debug)) {
+        Log(LogLevel::Debug, "probe failed",
+            {{"target", cp1250::ToUtf8(Describe(*server))},
+             {"kind", FailureKind(result.outcome).value_or("")},
+             {"problem", cp1250::ToUtf8(result.outcome.problem)}});
+    }
     return {200, kExpositionContentType,
             ProbeExpositionText({.result = result,
                                  .duration = duration,
@@ -118,6 +132,7 @@ ExporterAnswer Exporter::metrics() const {
     out.family("zorbalin_exporter_max_concurrent_probes", Type::Gauge,
                "Probes that may run at once; more are answered 503.");
     out.sample("zorbalin_exporter_max_concurrent_probes", m_settings.maxConcurrentProbes);
+    m_targets.writeMetrics(out);
 
     const std::lock_guard lock(m_mutex);
     out.family("zorbalin_exporter_probes_total", Type::Counter,
@@ -144,4 +159,12 @@ ExporterAnswer Exporter::metrics() const {
     out.sample("zorbalin_exporter_probe_duration_seconds_count",
                static_cast<double>(m_durationCount));
     return {200, kExpositionContentType, out.text()};
+}
+
+ReloadOutcome Exporter::reloadTargets() {
+    return m_targets.reload();
+}
+
+ExporterAnswer Exporter::serviceDiscovery() const {
+    return {200, kServiceDiscoveryContentType, ServiceDiscoveryJson(*m_targets.current())};
 }

@@ -10,6 +10,7 @@
 
 #include "exporter/ProbeRequest.h"
 #include "exporter/TargetList.h"
+#include "exporter/TargetReload.h"
 #include "query/StatusQuery.h"
 
 struct ExporterSettings {
@@ -18,6 +19,8 @@ struct ExporterSettings {
     int maxConcurrentProbes = 100;
     // Series per player (kills, deaths, ping by nick).
     bool playerMetrics = false;
+    // The list read at start; the exporter's own copy is swapped by reloads,
+    // which read its file() again.
     TargetList targets;
 };
 
@@ -49,6 +52,11 @@ public:
     // GET /metrics: the exporter's own metrics.
     ExporterAnswer metrics() const;
 
+    // SIGHUP and POST /-/reload: reads the targets file again.
+    ReloadOutcome reloadTargets();
+    // GET /sd: the targets for Prometheus' HTTP service discovery.
+    ExporterAnswer serviceDiscovery() const;
+
     // The upper bounds of the probe duration histogram, in seconds.
     static constexpr std::array<double, 12> kDurationBuckets = {
         0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5};
@@ -59,6 +67,7 @@ private:
 
     const ExporterSettings m_settings;
     const Prober m_prober;
+    ReloadableTargets m_targets;
     std::atomic<int> m_inFlight{0};
 
     mutable std::mutex m_mutex;

@@ -7,6 +7,7 @@
 #include "base/Failure.h"
 #include "exporter/Exporter.h"
 #include "exporter/ListenBacklog.h"
+#include "exporter/OperationsEndpoints.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
     server.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kLandingPage, "text/html; charset=utf-8");
     });
+    // /-/healthy, /-/ready, /-/reload and /sd.
+    ServeOperations(server, exporter);
 }
 
 HttpServer::~HttpServer() = default;
