@@ -162,8 +162,9 @@ std::string ExporterHelp() {
         "scrapes /probe?target=HOST[:PORT] (port 26001 when left out); each scrape\n"
         "asks that server for its status over UDP and answers with its metrics.\n"
         "/metrics gives the exporter's own metrics, /sd the --targets list for\n"
-        "Prometheus' HTTP service discovery. SIGHUP or POST /-/reload reads the\n"
-        "--targets file again; GET /-/healthy and /-/ready answer 200.\n"
+        "Prometheus' HTTP service discovery. SIGHUP (not on Windows) or POST\n"
+        "/-/reload reads the --targets file again (a bad one keeps the old list);\n"
+        "GET /-/healthy and /-/ready answer 200. Logs go to standard error.\n"
         "\n";
     const ExporterOptions defaults;
     for (const Option& option : kOptions) {
