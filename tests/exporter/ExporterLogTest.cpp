@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/Failure.h"
+#include "exporter/Exporter.h"
 #include "exporter/Log.h"
 #include "exporter/ServiceDiscovery.h"
 #include "exporter/TargetReload.h"
@@ -172,6 +173,34 @@ TEST(TargetReload, ABadFileKeepsTheListInUseAndTheMetricSaysSo) {
     EXPECT_EQ(none.reload().result, ReloadOutcome::Result::NoFile);
     EXPECT_EQ(reads, 2) << "without --targets nothing is read";
     EXPECT_TRUE(none.current()->allows({.host = "any", .port = 3, .name = {}}));
+}
+
+// A failed probe is told only at debug, with what an operator needs to
+// find the server; a refusal at warn, whatever the level.
+TEST(ExporterLog, FailedProbesAtDebugRefusalsAtWarn) {
+    std::vector<std::string> lines;
+    const LogCapture capture([&lines](const std::string& line) { lines.push_back(line); });
+    Exporter exporter({.timeouts = {},
+                       .maxConcurrentProbes = 4,
+                       .playerMetrics = false,
+                       .targets = TargetList({{.host = "allowed", .port = 26001, .name = {}}})},
+                      [](const ServerAddress&, std::chrono::milliseconds) {
+                          QueryResult result;
+                          result.outcome = {QueryFailure::NoAnswer, "no reply within 5 s"};
+                          return result;
+                      });
+    exporter.probe("allowed", "");
+    EXPECT_TRUE(lines.empty()) << "a failed probe told at info: " << lines.front();
+
+    SetLogging(LogLevel::Debug, LogFormat::Logfmt);
+    exporter.probe("allowed", "");
+    exporter.probe("elsewhere", "");
+    SetLogging(LogLevel::Info, LogFormat::Logfmt);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], HasSubstr("level=debug msg=\"probe failed\" target=allowed:26001 "
+                                    "kind=no_answer problem=\"no reply within 5 s\"\n"));
+    EXPECT_THAT(lines[1], HasSubstr("level=warn msg=\"probe refused\" reason=not_allowed"));
+    EXPECT_THAT(lines[1], HasSubstr("elsewhere:26001"));
 }
 
 }  // namespace
