@@ -112,7 +112,8 @@ TEST(LogLevels, LinesFromManyThreadsArriveWhole) {
 
 TEST(ServiceDiscovery, EachListedServerIsATargetWithItsNameInUtf8) {
     const TargetList list({{.host = "10.0.0.7", .port = 26005, .name = PL("Polski \"Łoś\"")},
-                           {.host = "igi2.example.net", .port = 26001, .name = {}}});
+                           {.host = "igi2.example.net", .port = 26001, .name = {}},
+                           {.host = "IGI2.example.net", .port = 26001, .name = PL("Again")}});
     EXPECT_EQ(ServiceDiscoveryJson(list),
               "[\n"
               "  {\"targets\":[\"10.0.0.7:26005\"],\"labels\":{\"list_name\":\"Polski "
