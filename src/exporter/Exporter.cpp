@@ -2,9 +2,11 @@
 
 #include "exporter/Exposition.h"
 #include "exporter/LandingPage.h"
+#include "exporter/Log.h"
 #include "exporter/ProbeDebug.h"
 #include "exporter/ProbeMetrics.h"
 #include "exporter/ProcessMetrics.h"
+#include "exporter/ServiceDiscovery.h"
 
 namespace {
 
@@ -41,7 +43,9 @@ QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds 
 }
 
 Exporter::Exporter(ExporterSettings settings, Prober prober)
-    : m_settings(std::move(settings)), m_prober(std::move(prober)) {
+    : m_settings(std::move(settings)),
+      m_prober(std::move(prober)),
+      m_targets(m_settings.targets, m_settings.targets.file()) {
     for (const std::string& reason : FailureReasons()) {
         m_failures[reason] = 0;
     }
@@ -55,6 +59,10 @@ ExporterAnswer Exporter::refuse(int httpStatus, const std::string& reason, const
         const std::lock_guard lock(m_mutex);
         ++m_refusals[counted];
     }
+    // Something asks for what the exporter will not do: a scrape
+    // configuration that names a server outside the list, or too many
+    // scrapes at once. Counted too, for the alert.
+    Log(LogLevel::Warn, "probe refused", {{"reason", counted}, {"problem", reason}});
     return {httpStatus, kPlainText, reason + "\n"};
 }
 
@@ -100,7 +108,7 @@ ExporterAnswer Exporter::run(const std::optional<std::string>& target,
                           "' is not a positive number of seconds",
                       "bad_request");
     }
-    if (!m_settings.targets.allows(*server)) {
+    if (!m_targets.current()->allows(*server)) {
         return refuse(403,
                       "target " + cp1250::ToUtf8(Describe(*server)) + " is not in the targets file",
                       "not_allowed");
@@ -117,6 +125,12 @@ ExporterAnswer Exporter::run(const std::optional<std::string>& target,
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
     const std::optional<std::string> failure = FailureReason(result.outcome);
     count(failure, duration);
+    if (failure && Logs(LogLevel::Debug)) {
+        Log(LogLevel::Debug, "probe failed",
+            {{"target", cp1250::ToUtf8(Describe(*server))},
+             {"reason", *failure},
+             {"problem", cp1250::ToUtf8(result.outcome.problem)}});
+    }
     m_recent.add({.target = cp1250::ToUtf8(Describe(*server)),
                   .time = std::chrono::system_clock::now(),
                   .outcome = failure.value_or("success"),
@@ -147,6 +161,7 @@ ExporterAnswer Exporter::metrics() const {
     out.family("zorbalin_exporter_max_concurrent_probes", Type::Gauge,
                "Probes that may run at once; more are answered 503.");
     out.sample("zorbalin_exporter_max_concurrent_probes", m_settings.maxConcurrentProbes);
+    m_targets.writeMetrics(out);
 
     const std::lock_guard lock(m_mutex);
     out.family("zorbalin_exporter_probes_total", Type::Counter, "Probes run, answered or failed.");
@@ -181,6 +196,14 @@ ExporterAnswer Exporter::metrics() const {
 ExporterAnswer Exporter::landingPage() const {
     return {200, "text/html; charset=utf-8",
             LandingPageHtml({.version = ZB_VERSION,
-                             .targets = m_settings.targets,
+                             .targets = *m_targets.current(),
                              .recent = m_recent.newestFirst()})};
+}
+
+ReloadOutcome Exporter::reloadTargets() {
+    return m_targets.reload();
+}
+
+ExporterAnswer Exporter::serviceDiscovery() const {
+    return {200, kServiceDiscoveryContentType, ServiceDiscoveryJson(*m_targets.current())};
 }

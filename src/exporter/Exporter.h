@@ -11,6 +11,7 @@
 #include "exporter/ProbeRequest.h"
 #include "exporter/RecentProbes.h"
 #include "exporter/TargetList.h"
+#include "exporter/TargetReload.h"
 #include "query/StatusQuery.h"
 
 struct ExporterSettings {
@@ -20,6 +21,8 @@ struct ExporterSettings {
     // Series per player (kills, deaths, ping by player number; the nick on
     // igi2_player_info).
     bool playerMetrics = false;
+    // The list read at start; the exporter's own copy is swapped by reloads,
+    // which read its file() again.
     TargetList targets;
 };
 
@@ -59,6 +62,10 @@ public:
 
     // GET /: the version, the allowed targets and the last probes.
     ExporterAnswer landingPage() const;
+    // SIGHUP and POST /-/reload: reads the targets file again.
+    ReloadOutcome reloadTargets();
+    // GET /sd: the targets for Prometheus' HTTP service discovery.
+    ExporterAnswer serviceDiscovery() const;
 
     // The upper bounds of the probe duration histogram, in seconds.
     static constexpr std::array<double, 12> kDurationBuckets = {
@@ -72,6 +79,7 @@ private:
 
     const ExporterSettings m_settings;
     const Prober m_prober;
+    ReloadableTargets m_targets;
     std::atomic<int> m_inFlight{0};
 
     mutable std::mutex m_mutex;

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "base/IntegerText.h"
 #include "exporter/Exporter.h"
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
+#include "exporter/Log.h"
+#include "exporter/ReloadSignal.h"
 #include "exporter/TargetList.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
@@ -17,12 +18,10 @@
 
 namespace {
 
-// "zorbalin-exporter: <message>" on standard error. Our messages are
-// Windows-1250, as the server list's names in them are; the journal reads
-// UTF-8.
+// What ends the exporter, as a log line of level error. Our messages are
+// Windows-1250, as the server list's names in them are; the log is UTF-8.
 void Complain(const Text& message) {
-    std::fprintf(stderr, "zorbalin-exporter: %s\n", cp1250::ToUtf8(message).c_str());
-    std::fflush(stderr);
+    Log(LogLevel::Error, cp1250::ToUtf8(message));
 }
 
 }  // namespace
@@ -45,6 +44,7 @@ int main(int argc, char** argv) {
             break;
     }
     const ExporterOptions& options = parsed.options;
+    SetLogging(options.logLevel, options.logFormat);
     try {
         ExporterSettings settings{.timeouts = options.timeouts,
                                   .maxConcurrentProbes = options.maxConcurrentProbes,
@@ -61,10 +61,15 @@ int main(int argc, char** argv) {
             }
         }
         Exporter exporter(std::move(settings));
+        // Before the HTTP server's threads start, so that only its own
+        // thread takes SIGHUP.
+        const ReloadSignal reloadSignal([&exporter] { exporter.reloadTargets(); });
         HttpServer server(exporter, options.maxConcurrentProbes);
         const int port = server.bind(options.listen);
-        // The one line a service manager's journal and the tests read.
-        Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" + IntToText(port));
+        // The line a service manager's journal, the tests and scripts read.
+        Log(LogLevel::Info, "listening on " + options.listen.host + ":" + std::to_string(port),
+            {{"version", ZB_VERSION},
+             {"targets", options.targetsFile.empty() ? "any" : options.targetsFile}});
         server.serve();
         return exit_status::kAnswered;
     } catch (const Failure& failure) {

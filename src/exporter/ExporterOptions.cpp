@@ -109,6 +109,22 @@ const Option kOptions[] = {
          o.playerMetrics = true;
          return true;
      }},
+    {"--log.level", nullptr, "LEVEL",
+     "the least a log line on standard error must weigh: debug (also each failed probe), info "
+     "(start, reloads), warn (refused probes) or error (what ends the exporter)",
+     [](const ExporterOptions& o) { return std::string(LevelName(o.logLevel)); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         const std::optional<LogLevel> level = ParseLogLevel(value);
+         o.logLevel = level.value_or(o.logLevel);
+         return level.has_value();
+     }},
+    {"--log.format", nullptr, "FORMAT", "how log lines are written: logfmt or json",
+     [](const ExporterOptions& o) { return std::string(FormatName(o.logFormat)); }, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         const std::optional<LogFormat> format = ParseLogFormat(value);
+         o.logFormat = format.value_or(o.logFormat);
+         return format.has_value();
+     }},
     {"--help", "-h", nullptr, "print this help and exit", nullptr, Action::Help, nullptr},
     {"--version", nullptr, nullptr, "print the version and exit", nullptr, Action::Version,
      nullptr},
@@ -145,7 +161,10 @@ std::string ExporterHelp() {
         "Prometheus exporter for IGI 2: Covert Strike dedicated servers. Prometheus\n"
         "scrapes /probe?target=HOST[:PORT] (port 26001 when left out); each scrape\n"
         "asks that server for its status over UDP and answers with its metrics.\n"
-        "/metrics gives the exporter's own metrics.\n"
+        "/metrics gives the exporter's own metrics, /sd the --targets list for\n"
+        "Prometheus' HTTP service discovery. SIGHUP (not on Windows) or POST\n"
+        "/-/reload reads the --targets file again (a bad one keeps the old list);\n"
+        "GET /-/healthy and /-/ready answer 200. Logs go to standard error.\n"
         "\n";
     const ExporterOptions defaults;
     for (const Option& option : kOptions) {

@@ -7,6 +7,7 @@
 #include "base/Failure.h"
 #include "exporter/Exporter.h"
 #include "exporter/ListenBacklog.h"
+#include "exporter/OperationsEndpoints.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
     server.Get("/", [&exporter](const httplib::Request&, httplib::Response& response) {
         Answer(response, exporter.landingPage());
     });
+    // /-/healthy, /-/ready, /-/reload and /sd.
+    ServeOperations(server, exporter);
 }
 
 HttpServer::~HttpServer() = default;

@@ -75,7 +75,9 @@ TargetList LoadTargetList(const std::string& path) {
     // Every failure names the file, a missing one too: the exporter's
     // journal has no other way of telling which list it was given.
     try {
-        return TargetList(EndsWith(path, ".cfg") ? ServersOfList(path) : PlainList(path));
+        TargetList list(EndsWith(path, ".cfg") ? ServersOfList(path) : PlainList(path));
+        list.m_file = path;
+        return list;
     } catch (const Failure& failure) {
         throw Failure(cp1250::FromUtf8(path) + ": " + failure.message());
     }

@@ -21,8 +21,15 @@ public:
     bool restricted() const { return m_restricted; }
     const std::vector<ServerAddress>& servers() const { return m_allowed; }
 
+    // The file the list was read from, to read again on a reload; empty for
+    // no list, or one made in memory.
+    const std::string& file() const { return m_file; }
+
 private:
+    friend TargetList LoadTargetList(const std::string& path);
+
     bool m_restricted = false;
+    std::string m_file;
     std::vector<ServerAddress> m_allowed;
 };
 

@@ -17,6 +17,7 @@
 #include "exporter/Promtool.h"
 #include "standin/StandinServer.h"
 #include "status/StatusPresentation.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ public:
         httplib::Client client("127.0.0.1", m_port);
         client.set_read_timeout(30s);
         return client.Get(path, headers);
+    }
+    httplib::Result post(const std::string& path) const {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(30s);
+        return client.Post(path);
     }
 
 private:
@@ -247,6 +253,91 @@ TEST(ExporterHttp, ADebugProbeTellsTheExchangeAndIsListed) {
     EXPECT_THAT(page->body, HasSubstr("<td>" + target + "</td><td>success</td>"))
         << "the last probes";
     EXPECT_THAT(page->body, HasSubstr("href=\"probe?target=" + target + "&amp;debug=true\""));
+}
+
+TEST(ExporterHttp, HealthReadinessAndAReloadWithoutAList) {
+    const RunningExporter exporter(Defaults());
+    struct Case {
+        std::string method;
+        std::string path;
+        int status;
+        const char* says;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"GET", "/-/healthy", 200, "Healthy", "a service manager's check"},
+        {"GET", "/-/ready", 200, "Ready", "a load balancer's check"},
+        {"GET", "/sd", 200, "[]", "no list: nothing for Prometheus to scrape"},
+        {"POST", "/-/reload", 200, "nothing to reload", "no list: nothing to read, no failure"},
+        {"GET", "/-/reload", 405, "POST", "a followed link must not reload"},
+    };
+    for (const Case& c : cases) {
+        const httplib::Result response =
+            c.method == "GET" ? exporter.get(c.path) : exporter.post(c.path);
+        ASSERT_TRUE(response) << c.why;
+        EXPECT_EQ(response->status, c.status) << c.why;
+        EXPECT_THAT(response->body, HasSubstr(c.says)) << c.why;
+    }
+    EXPECT_EQ(exporter.get("/sd")->get_header_value("Content-Type"), "application/json");
+}
+
+// An operator edits the list and reloads: the new list is in force for the
+// probes and for service discovery at once; a list broken by the edit
+// changes nothing but the metric that tells of it.
+TEST(ExporterHttp, AReloadSwapsInAGoodListAndKeepsTheOldOneForABadOne) {
+    WorkingFolder folder;
+    standin::StandinServer first;
+    first.start();
+    standin::StandinServer second;
+    second.start();
+    const auto address = [](const standin::StandinServer& server) {
+        return "127.0.0.1:" + std::to_string(server.port());
+    };
+    const auto allowed = [](const httplib::Result& response) {
+        return response && response->status == 200;
+    };
+    WorkingFolder::write("targets.txt", address(first) + "\n");
+    ExporterSettings settings = Defaults();
+    settings.targets = LoadTargetList("targets.txt");
+    const RunningExporter exporter(settings);
+    EXPECT_TRUE(allowed(exporter.get(Target(first))));
+    EXPECT_FALSE(allowed(exporter.get(Target(second))));
+
+    WorkingFolder::write("targets.txt", address(second) + "\n");
+    const httplib::Result reloaded = exporter.post("/-/reload");
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->status, 200) << reloaded->body;
+    EXPECT_FALSE(allowed(exporter.get(Target(first)))) << "the old list still in force";
+    EXPECT_TRUE(allowed(exporter.get(Target(second)))) << "the new list not in force";
+    EXPECT_THAT(exporter.get("/sd")->body, HasSubstr("\"" + address(second) + "\""));
+    const httplib::Result good = exporter.get("/metrics");
+    ASSERT_TRUE(good);
+    EXPECT_TRUE(PassesPromtool(good->body));
+    EXPECT_THAT(good->body, HasSubstr("\nzorbalin_exporter_targets_last_reload_successful 1\n"));
+
+    WorkingFolder::write("targets.txt", address(first) + "\nhost:0\n");
+    const httplib::Result refused = exporter.post("/-/reload");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_THAT(refused->body, HasSubstr("targets.txt: line 2"));
+    EXPECT_FALSE(allowed(exporter.get(Target(first)))) << "half of a bad list came in";
+    EXPECT_TRUE(allowed(exporter.get(Target(second)))) << "the list in use was dropped";
+    EXPECT_THAT(exporter.get("/sd")->body, HasSubstr("\"" + address(second) + "\""));
+    const httplib::Result bad = exporter.get("/metrics");
+    ASSERT_TRUE(bad);
+    EXPECT_TRUE(PassesPromtool(bad->body));
+    EXPECT_THAT(bad->body, HasSubstr("\nzorbalin_exporter_targets_last_reload_successful 0\n"));
+    const auto successTime = [](const std::string& metrics) {
+        const std::string name =
+            "\nzorbalin_exporter_targets_last_reload_success_timestamp_seconds ";
+        const std::size_t at = metrics.find(name);
+        return at == std::string::npos
+                   ? std::string()
+                   : metrics.substr(at + name.size(),
+                                    metrics.find('\n', at + 1) - at - name.size());
+    };
+    EXPECT_FALSE(successTime(good->body).empty());
+    EXPECT_EQ(successTime(bad->body), successTime(good->body)) << "a failed reload is no success";
 }
 
 }  // namespace

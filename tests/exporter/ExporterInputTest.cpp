@@ -154,6 +154,17 @@ TEST(ExporterCommandLine, ReadsEveryOptionInBothForms) {
     EXPECT_TRUE(parsed.options.playerMetrics);
 }
 
+TEST(ExporterCommandLine, LogsInfoAsLogfmtUnlessTold) {
+    const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
+    EXPECT_EQ(defaults.logLevel, LogLevel::Info);
+    EXPECT_EQ(defaults.logFormat, LogFormat::Logfmt);
+    const ParsedCommandLine parsed = ParseExporterCommandLine(
+        {"zorbalin-exporter", "--log.level=debug", "--log.format", "json"});
+    ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.problem;
+    EXPECT_EQ(parsed.options.logLevel, LogLevel::Debug);
+    EXPECT_EQ(parsed.options.logFormat, LogFormat::Json);
+}
+
 TEST(ExporterCommandLine, RefusesWhatItCannotUse) {
     struct Case {
         std::vector<std::string> arguments;
@@ -169,6 +180,8 @@ TEST(ExporterCommandLine, RefusesWhatItCannotUse) {
         {{"--verbose"}, "an unknown option"},
         {{"--probe.player-metrics=yes"}, "a flag takes no value"},
         {{"127.0.0.1:26001"}, "targets come from Prometheus, not the command line"},
+        {{"--log.level=verbose"}, "no such level"},
+        {{"--log.format=text"}, "no such format"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"zorbalin-exporter"};
@@ -203,7 +216,7 @@ TEST(ExporterCommandLine, TheHelpShowsTheOptionsAndDefaultsTheParserHas) {
             ParseExporterCommandLine({"zorbalin-exporter", valued ? name + "=x" : name});
         EXPECT_EQ(parsed.problem.find("unknown option"), std::string::npos) << name;
     }
-    EXPECT_EQ(shown, 8) << help;
+    EXPECT_EQ(shown, 10) << help;
     const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
     const std::vector<std::string> shownDefaults = {
         "(default: " + defaults.listen.host + ":" + std::to_string(defaults.listen.port) + ")",
