@@ -11,6 +11,7 @@
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
 #include "exporter/TargetList.h"
+#include "exporter/WebConfig.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
 #include "query/ProgramArguments.h"
@@ -60,8 +61,19 @@ int main(int argc, char** argv) {
                 return exit_status::kUsage;
             }
         }
+        WebConfig web;
+        if (!options.webConfigFile.empty()) {
+            // As with the targets: a file that cannot be used is the user's
+            // to fix, and the exporter never starts without what it asks.
+            try {
+                web = LoadWebConfig(options.webConfigFile);
+            } catch (const Failure& failure) {
+                Complain(failure.message());
+                return exit_status::kUsage;
+            }
+        }
         Exporter exporter(std::move(settings));
-        HttpServer server(exporter, options.maxConcurrentProbes);
+        HttpServer server(exporter, options.maxConcurrentProbes, web);
         const int port = server.bind(options.listen);
         // The one line a service manager's journal and the tests read.
         Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" + IntToText(port));

@@ -17,6 +17,7 @@ struct ExporterOptions {
     int maxConcurrentProbes = 100;
     ProbeTimeouts timeouts;
     bool playerMetrics = false;
+    std::string webConfigFile;  // empty: plain HTTP, no password
 };
 
 // What a command line asks for.

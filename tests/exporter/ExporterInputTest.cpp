@@ -203,7 +203,7 @@ TEST(ExporterCommandLine, TheHelpShowsTheOptionsAndDefaultsTheParserHas) {
             ParseExporterCommandLine({"zorbalin-exporter", valued ? name + "=x" : name});
         EXPECT_EQ(parsed.problem.find("unknown option"), std::string::npos) << name;
     }
-    EXPECT_EQ(shown, 8) << help;
+    EXPECT_EQ(shown, 9) << help;
     const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
     const std::vector<std::string> shownDefaults = {
         "(default: " + defaults.listen.host + ":" + std::to_string(defaults.listen.port) + ")",
