@@ -122,6 +122,18 @@ TEST(WebConfig, TakesTheFilesAndUsersAsWritten) {
     EXPECT_EQ(config->users[0].hash, kHash);
 }
 
+#ifdef ZB_WEB_CONFIG_EXAMPLE
+// The example that the package installs is one the reader takes, whole.
+TEST(WebConfig, TakesTheShippedExample) {
+    std::string problem;
+    const std::optional<WebConfig> config =
+        ParseWebConfig(WorkingFolder::read(ZB_WEB_CONFIG_EXAMPLE), "", kEverything, problem);
+    ASSERT_TRUE(config) << problem;
+    EXPECT_TRUE(config->tls());
+    EXPECT_EQ(config->users.size(), 1u);
+}
+#endif
+
 TEST(WebConfig, RefusesWhatTheBuildCannotServe) {
     const std::string tls = "tls_server_config:\n  cert_file: a\n  key_file: b\n";
     const std::string users = std::string("basic_auth_users:\n  a: ") + kHash + "\n";
