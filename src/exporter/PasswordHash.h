@@ -4,8 +4,10 @@
 
 // bcrypt, for the passwords of --web.config.file. One file per system:
 // PasswordHashPosix.cpp checks with the system's libcrypt (libxcrypt, which
-// knows $2a$, $2b$ and $2y$); PasswordHashWindows.cpp has nothing to check
-// with, and the web configuration refuses users there.
+// knows $2a$, $2b$ and $2y$); PasswordHashWindows.cpp with libxcrypt's
+// bcrypt compiled in; PasswordHashNone.cpp, a Windows build made without
+// those sources, has nothing to check with, and the web configuration
+// refuses users there.
 bool CanCheckBcrypt();
 
 // Whether `password` is the one `hash` (a bcrypt hash, IsBcryptHash) was made
