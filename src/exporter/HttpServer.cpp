@@ -57,6 +57,8 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 }
 
 struct HttpServer::Impl {
+    explicit Impl(std::unique_ptr<httplib::Server> made) : owned(std::move(made)) {}
+
     // An SSLServer where the web configuration asks for TLS (HttpsServer.h).
     std::unique_ptr<httplib::Server> owned;
     httplib::Server& server = *owned;
