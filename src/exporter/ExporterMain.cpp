@@ -12,6 +12,7 @@
 #include "exporter/Log.h"
 #include "exporter/ReloadSignal.h"
 #include "exporter/TargetList.h"
+#include "exporter/WebConfig.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
 #include "query/ProgramArguments.h"
@@ -60,11 +61,22 @@ int main(int argc, char** argv) {
                 return exit_status::kUsage;
             }
         }
+        WebConfig web;
+        if (!options.webConfigFile.empty()) {
+            // As with the targets: a file that cannot be used is the user's
+            // to fix, and the exporter never starts without what it asks.
+            try {
+                web = LoadWebConfig(options.webConfigFile);
+            } catch (const Failure& failure) {
+                Complain(failure.message());
+                return exit_status::kUsage;
+            }
+        }
         Exporter exporter(std::move(settings));
         // Before the HTTP server's threads start, so that only its own
         // thread takes SIGHUP.
         const ReloadSignal reloadSignal([&exporter] { exporter.reloadTargets(); });
-        HttpServer server(exporter, options.maxConcurrentProbes);
+        HttpServer server(exporter, options.maxConcurrentProbes, web);
         const int port = server.bind(options.listen);
         // The line a service manager's journal, the tests and scripts read.
         Log(LogLevel::Info, "listening on " + options.listen.host + ":" + std::to_string(port),

@@ -63,6 +63,15 @@ const Option kOptions[] = {
          }
          return address.has_value();
      }},
+    {"--web.config.file", nullptr, "FILE",
+     "TLS and basic authentication from FILE, in the Prometheus exporter-toolkit's format: "
+     "tls_server_config with cert_file and key_file, basic_auth_users with bcrypt hashes; "
+     "other keys are refused",
+     nullptr, Action::Run,
+     [](ExporterOptions& o, const std::string& value) {
+         o.webConfigFile = value;
+         return !value.empty();
+     }},
     {"--targets", nullptr, "FILE",
      "probe only the servers in FILE, a server list like Zorbalin's config.cfg (a name ending "
      "in .cfg) or one HOST[:PORT] a line; other targets are refused with 403",

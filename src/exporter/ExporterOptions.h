@@ -20,6 +20,7 @@ struct ExporterOptions {
     bool playerMetrics = false;
     LogLevel logLevel = LogLevel::Info;
     LogFormat logFormat = LogFormat::Logfmt;
+    std::string webConfigFile;  // empty: plain HTTP, no password
 };
 
 // What a command line asks for.

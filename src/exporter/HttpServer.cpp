@@ -5,9 +5,12 @@
 #include <charconv>
 
 #include "base/Failure.h"
+#include "exporter/BasicAuth.h"
 #include "exporter/Exporter.h"
+#include "exporter/HttpsServer.h"
 #include "exporter/ListenBacklog.h"
 #include "exporter/OperationsEndpoints.h"
+#include "exporter/PasswordHash.h"
 
 namespace {
 
@@ -46,14 +49,24 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 }
 
 struct HttpServer::Impl {
-    httplib::Server server;
+    explicit Impl(std::unique_ptr<httplib::Server> made) : owned(std::move(made)) {}
+
+    // An SSLServer where the web configuration asks for TLS (HttpsServer.h).
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server = *owned;
+    // The users of the web configuration; nothing when it names none.
+    std::unique_ptr<BasicAuth> auth;
     // The socket the server made at bind(), kept to widen its backlog.
     socket_t listening = INVALID_SOCKET;
 };
 
-HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
-    : m_impl(std::make_unique<Impl>()) {
+HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebConfig& web)
+    : m_impl(std::make_unique<Impl>(MakeHttpServer(web))) {
     httplib::Server& server = m_impl->server;
+    if (!web.users.empty()) {
+        m_impl->auth = std::make_unique<BasicAuth>(web.users, BcryptMatches);
+        RequireBasicAuth(server, *m_impl->auth);
+    }
     const auto workers = static_cast<std::size_t>(maxConcurrentProbes + kSpareWorkers);
     server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     // A kept-alive connection would hold a worker between Prometheus' scrapes;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "exporter/WebConfig.h"
+
 class Exporter;
 
 // Where the exporter listens: --web.listen-address, "HOST:PORT", "[IPv6]:PORT"
@@ -21,9 +23,12 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 // landing page at /. Each connection is served by a worker thread of a pool
 // somewhat larger than the probe bound, so that /metrics and the 503 of a
 // probe past the bound are still answered while every probe place is taken.
+//
+// With a web configuration (--web.config.file) it serves TLS and asks every
+// request for a user's password, as the configuration says.
 class HttpServer {
 public:
-    HttpServer(Exporter& exporter, int maxConcurrentProbes);
+    HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebConfig& web = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -216,7 +216,7 @@ TEST(ExporterCommandLine, TheHelpShowsTheOptionsAndDefaultsTheParserHas) {
             ParseExporterCommandLine({"zorbalin-exporter", valued ? name + "=x" : name});
         EXPECT_EQ(parsed.problem.find("unknown option"), std::string::npos) << name;
     }
-    EXPECT_EQ(shown, 10) << help;
+    EXPECT_EQ(shown, 11) << help;
     const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
     const std::vector<std::string> shownDefaults = {
         "(default: " + defaults.listen.host + ":" + std::to_string(defaults.listen.port) + ")",

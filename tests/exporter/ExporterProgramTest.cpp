@@ -25,6 +25,7 @@ struct StartCase {
 TEST(ExporterProgram, EndsWithTheStatusOfWhatStoppedIt) {
     WorkingFolder folder;
     WorkingFolder::write("targets.txt", "127.0.0.1:26001\nhost:0\n");
+    WorkingFolder::write("web.yml", "basic_auth_users:\ntls_config:\n");
     const std::vector<StartCase> cases = {
         {"the help, with the exit statuses",
          {QStringLiteral("--help")},
@@ -41,6 +42,10 @@ TEST(ExporterProgram, EndsWithTheStatusOfWhatStoppedIt) {
          {QStringLiteral("--targets=targets.txt")},
          64,
          "targets.txt: line 2: the port '0'"},
+        {"a web configuration with a key it does not know",
+         {QStringLiteral("--web.config.file=web.yml")},
+         64,
+         "web config web.yml: line 2: unknown key 'tls_config'"},
         {"an address that is not this machine's",
          {QStringLiteral("--web.listen-address=192.0.2.1:9947")},
          69,

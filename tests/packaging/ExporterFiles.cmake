@@ -9,7 +9,8 @@ foreach(file
         usr/share/doc/zorbalin/examples/prometheus.yml
         usr/share/doc/zorbalin/examples/igi2-alerts.yml
         usr/share/doc/zorbalin/examples/alertmanager.yml
-        usr/share/doc/zorbalin/examples/grafana-dashboard.json)
+        usr/share/doc/zorbalin/examples/grafana-dashboard.json
+        usr/share/doc/zorbalin/examples/web-config.yml)
     if(NOT EXISTS "${ROOT}/${file}")
         message(FATAL_ERROR "the package has no ${file}")
     endif()
