@@ -83,7 +83,8 @@ TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
 }
 
 TEST(ExitStatusTable, HelpListsEveryStatusOfItsProgramOnceWithinTheWidth) {
-    for (const Program program : {Program::Query, Program::Rcon, Program::Exporter}) {
+    for (const Program program :
+         {Program::Query, Program::Rcon, Program::Exporter, Program::Watch}) {
         const std::string help = cp1250::ToUtf8(ExitStatusHelp(program, "Exit status:"));
         std::set<int> listed;
         const std::regex item(R"(\n  (\d+) +\S)");
