@@ -1,0 +1,164 @@
+// zorbalin-watch: every server of a list watched, its events logged on
+// standard error (and, in time, told to Discord, ntfy and a webhook).
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "cli/CommandLine.h"
+#include "query/ExitStatus.h"
+#include "translation/InstallTranslation.h"
+#include "watch/ConfigPath.h"
+#include "watch/EventLog.h"
+#include "watch/Logfmt.h"
+#include "watch/PollPool.h"
+#include "watch/WatchConfig.h"
+#include "watch/Watcher.h"
+
+namespace {
+
+const QString kDescription = QStringLiteral(
+    "Watches every server of a list, each every few seconds, and logs when one stops answering,\n"
+    "answers again, or (as configured) players join, a nick of the watch list joins, it fills\n"
+    "or stays empty. The configuration is an INI file (see the manual page); without --config\n"
+    "it is $XDG_CONFIG_HOME/zorbalin/watch.conf (~/.config/zorbalin/watch.conf), on Windows\n"
+    "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.");
+
+void Log(LogLevel level, const std::string& message, const std::vector<LogField>& fields = {}) {
+    const std::string line =
+        LogfmtLine(std::chrono::system_clock::now(), level, message, fields) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void LogLine(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::vector<LogField> EndpointFields(const WatchConfig& config) {
+    std::vector<LogField> fields;
+    if (config.discordWebhook) {
+        fields.emplace_back("discord", config.discordWebhook->shown());
+    }
+    if (config.ntfyTopic) {
+        fields.emplace_back("ntfy", config.ntfyTopic->shown());
+    }
+    if (config.webhookUrl) {
+        fields.emplace_back("webhook", config.webhookUrl->shown());
+    }
+    return fields;
+}
+
+WatchRules RulesOf(const WatchSetup& setup) {
+    return {.events = setup.config.events, .watchlist = setup.watchlist};
+}
+
+// Every server polled once, all at once; what each would show is printed.
+int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
+    PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
+                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+    std::vector<WatchedServer> states(setup.servers.size());
+    for (std::size_t i = 0; i < setup.servers.size(); ++i) {
+        pool.submit(i, setup.servers[i]);
+    }
+    int worst = exit_status::kAnswered;
+    for (std::size_t left = setup.servers.size(); left > 0;) {
+        pool.waitFinished(std::chrono::steady_clock::now() + std::chrono::seconds(1));
+        for (PollPool::Finished& poll : pool.takeFinished()) {
+            --left;
+            worst = std::max(worst, ExitStatusOf(poll.result.outcome));
+            for (const WatchEvent& event :
+                 TakePoll(states[poll.server], poll.result, RulesOf(setup), WatchClock::now())) {
+                LogLine(EventLine(std::chrono::system_clock::now(), setup.servers[poll.server],
+                                  states[poll.server], event));
+            }
+        }
+    }
+    // In the list's order, whichever answered first.
+    for (std::size_t i = 0; i < setup.servers.size(); ++i) {
+        PrintUtf8Line(QByteArray::fromStdString(StateLine(setup.servers[i], states[i])));
+    }
+    return Finished(worst);
+}
+
+[[noreturn]] void Watch(const WatchSetup& setup, const QueryOptions& options) {
+    PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
+                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+    Watcher watcher(
+        setup.servers, setup.config.interval, RulesOf(setup), pool,
+        [](const ServerAddress& server, const WatchedServer& state, const WatchEvent& event) {
+            LogLine(EventLine(std::chrono::system_clock::now(), server, state, event));
+        },
+        WatchClock::now());
+    for (;;) {
+        watcher.wait(watcher.step(WatchClock::now()));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    InstallSystemTranslation();
+    CommandLine commandLine(QStringLiteral("zorbalin-watch"), kDescription,
+                            ToUnicode(ExitStatusHelp(Program::Watch, "Exit status:")));
+    QCommandLineParser& parser = commandLine.parser();
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("The configuration file (the service's: "
+                                                   "/etc/zorbalin/watch.conf)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Read the configuration and its lists, check every endpoint's form, tell "
+                       "what is wrong, and exit (0 or 64)."));
+    const QCommandLineOption once(
+        QStringLiteral("once"),
+        QStringLiteral("Poll every server once, send nothing, print what each shows, and exit."));
+    parser.addOptions({config, check, once});
+    commandLine.addTimeoutOption(
+        QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
+                       "name, 1 to 60000 ms (default 700)."));
+    if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
+        return *done;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return CommandLine::usageError("it takes no arguments, only options");
+    }
+    std::string path;
+    if (parser.isSet(config)) {
+        path = FileName(parser.value(config));
+    } else if (const std::optional<std::string> found = DefaultConfigPath()) {
+        path = *found;
+    } else {
+        return CommandLine::usageError(
+            "no --config, and no home folder to find the configuration in");
+    }
+
+    const SetupReading reading = ReadWatchSetup(path);
+    for (const std::string& problem : reading.problems) {
+        Log(LogLevel::Error, "configuration refused", {{"problem", problem}});
+    }
+    if (!reading.setup) {
+        return exit_status::kUsage;
+    }
+    const WatchSetup& setup = *reading.setup;
+    std::vector<LogField> summary = {
+        {"config", path},
+        {"servers", std::to_string(setup.servers.size())},
+        {"interval", std::to_string(setup.config.interval.count()) + "s"},
+    };
+    for (LogField& field : EndpointFields(setup.config)) {
+        summary.push_back(std::move(field));
+    }
+    if (parser.isSet(check)) {
+        Log(LogLevel::Info, "configuration valid", summary);
+        return exit_status::kAnswered;
+    }
+    QueryOptions options;
+    options.timeout = commandLine.timeout();
+    if (parser.isSet(once)) {
+        return PollOnce(setup, options);
+    }
+    Log(LogLevel::Info, "watching", summary);
+    Watch(setup, options);
+}
