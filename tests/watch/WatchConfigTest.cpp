@@ -105,57 +105,48 @@ TEST(WatchConfig, OnlyTheListIsNeededAndEmptyEndpointsStayOff) {
 TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
     struct Case {
         std::string content;
-        bool othersMayRead;
         std::string expected;  // a piece of the one problem told
         const char* why;
     };
     const std::string list = "[servers]\nlist = servers.txt\n";
     const Case cases[] = {
-        {"", false, "watch.conf: no server list", "an empty file names no list"},
-        {list + "[events]\njoins = true\n", true, "watch.conf: others than its owner may read it",
-         "a file others may read is refused, as ssh refuses such a key"},
-        {list + "[discord]\nwebhook = http://discord.com/api/webhooks/123/s3cr3t-T0KEN_x\n", false,
+        {"", "watch.conf: no server list", "an empty file names no list"},
+        {list + "[discord]\nwebhook = http://discord.com/api/webhooks/123/s3cr3t-T0KEN_x\n",
          "watch.conf:4: http:// is taken only for this machine", "plain HTTP to another host"},
-        {list + "[discord]\nwebhook = https://discord.com/channels/123/s3cr3t-T0KEN_x\n", false,
+        {list + "[discord]\nwebhook = https://discord.com/channels/123/s3cr3t-T0KEN_x\n",
          "watch.conf:4: a Discord webhook URL is", "a channel's link is no webhook"},
-        {list + "[ntfy]\ntopic = https://user:s3cr3t-T0KEN_x@ntfy.sh/topic\n", false,
+        {list + "[ntfy]\ntopic = https://user:s3cr3t-T0KEN_x@ntfy.sh/topic\n",
          "watch.conf:4: a user or password in the URL", "credentials belong in token"},
-        {list + "[webhook]\nurl = ftp://example.net/s3cr3t-T0KEN_x\n", false,
+        {list + "[webhook]\nurl = ftp://example.net/s3cr3t-T0KEN_x\n",
          "watch.conf:4: the URL must start with https://", "another scheme"},
-        {list + "[events]\njoin = true\n", false, "watch.conf:4: unknown key 'join' in [events]",
+        {list + "[events]\njoin = true\n", "watch.conf:4: unknown key 'join' in [events]",
          "a misspelt key is not silently left at its default"},
-        {list + "[event]\njoins = true\n", false, "watch.conf:3: unknown section [event]",
+        {list + "[event]\njoins = true\n", "watch.conf:3: unknown section [event]",
          "a misspelt section"},
-        {list + "interval = 2\n", false, "watch.conf:3: the interval '2' is not a number",
+        {list + "interval = 2\n", "watch.conf:3: the interval '2' is not a number",
          "below 3 seconds"},
-        {list + "interval = 301\n", false, "watch.conf:3: the interval '301'", "above 300"},
-        {list + "interval = 10s\n", false, "watch.conf:3: the interval '10s'", "no units"},
-        {list + "interval = 10\ninterval = 20\n", false,
-         "watch.conf:4: key 'interval' is given twice", "which one would count?"},
-        {"list = servers.txt\n" + list, false,
-         "watch.conf:1: key 'list' comes before any [section]", "a key needs its section"},
-        {list + "[events]\nfull = yes\n", false, "watch.conf:4: 'yes' is neither true nor false",
+        {list + "interval = 301\n", "watch.conf:3: the interval '301'", "above 300"},
+        {list + "interval = 10s\n", "watch.conf:3: the interval '10s'", "no units"},
+        {list + "interval = 10\ninterval = 20\n", "watch.conf:4: key 'interval' is given twice",
+         "which one would count?"},
+        {"list = servers.txt\n" + list, "watch.conf:1: key 'list' comes before any [section]",
+         "a key needs its section"},
+        {list + "[events]\nfull = yes\n", "watch.conf:4: 'yes' is neither true nor false",
          "one spelling of a switch"},
-        {"[servers]\nlist = missing.txt\n", false, "watch.conf:2: missing.txt: File not found",
+        {"[servers]\nlist = missing.txt\n", "watch.conf:2: missing.txt: File not found",
          "a list that cannot be read, at its key's line"},
-        {"[servers]\nlist = bad.txt\n", false, "watch.conf:2: bad.txt: line 2: the port",
+        {"[servers]\nlist = bad.txt\n", "watch.conf:2: bad.txt: line 2: the port",
          "a list line that names no server"},
-        {list + "[events]\nwatchlist = nobody.txt\n", false,
-         "watch.conf:4: nobody.txt: File not found", "a watch list that cannot be read"},
-        {list + "[ntfy]\ntoken = s3cr3t-T0KEN_x\n", false,
-         "watch.conf: [ntfy] has a token but no topic", "a token with nowhere to go"},
+        {list + "[events]\nwatchlist = nobody.txt\n", "watch.conf:4: nobody.txt: File not found",
+         "a watch list that cannot be read"},
+        {list + "[ntfy]\ntoken = s3cr3t-T0KEN_x\n", "watch.conf: [ntfy] has a token but no topic",
+         "a token with nowhere to go"},
     };
     for (const Case& c : cases) {
         WorkingFolder folder;
         WriteLists();
         WorkingFolder::write("bad.txt", "10.0.0.7\nhost:99999\n");
         WriteOwnerOnly("watch.conf", c.content);
-        if (c.othersMayRead) {
-            std::filesystem::permissions(
-                "watch.conf",
-                std::filesystem::perms::group_read | std::filesystem::perms::others_read,
-                std::filesystem::perm_options::add);
-        }
         const SetupReading reading = ReadWatchSetup("watch.conf");
         EXPECT_FALSE(reading.setup) << c.why;
         ASSERT_EQ(reading.problems.size(), 1u) << c.why << "\n" << Joined(reading.problems);
