@@ -16,8 +16,10 @@ const char* LevelName(LogLevel level) {
     return "";
 }
 
+}  // namespace
+
 // Calendar arithmetic of the standard library, the same on every system.
-std::string UtcTime(std::chrono::system_clock::time_point time) {
+std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
     const auto day = std::chrono::floor<std::chrono::days>(time);
     const std::chrono::year_month_day date(day);
     const std::chrono::hh_mm_ss clock(std::chrono::floor<std::chrono::seconds>(time - day));
@@ -29,8 +31,6 @@ std::string UtcTime(std::chrono::system_clock::time_point time) {
                   static_cast<int>(clock.seconds().count()));
     return text;
 }
-
-}  // namespace
 
 std::string LogfmtValue(const std::string& value) {
     bool quoted = value.empty();
@@ -59,8 +59,8 @@ std::string LogfmtValue(const std::string& value) {
 
 std::string LogfmtLine(std::chrono::system_clock::time_point time, LogLevel level,
                        const std::string& message, const std::vector<LogField>& fields) {
-    std::string line =
-        "time=" + UtcTime(time) + " level=" + LevelName(level) + " msg=" + LogfmtValue(message);
+    std::string line = "time=" + UtcTimestamp(time) + " level=" + LevelName(level) +
+                       " msg=" + LogfmtValue(message);
     for (const LogField& field : fields) {
         line += " " + field.first + "=" + LogfmtValue(field.second);
     }

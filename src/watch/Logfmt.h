@@ -21,3 +21,7 @@ std::string LogfmtLine(std::chrono::system_clock::time_point time, LogLevel leve
 
 // One value as logfmt writes it.
 std::string LogfmtValue(const std::string& value);
+
+// "2026-12-15T03:16:30Z": the time in UTC to the second, as logs and JSON
+// carry it.
+std::string UtcTimestamp(std::chrono::system_clock::time_point time);

@@ -10,6 +10,7 @@
 #include "watch/ConfigPath.h"
 #include "watch/EventLog.h"
 #include "watch/Logfmt.h"
+#include "watch/Messages.h"
 #include "watch/PollPool.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
@@ -74,9 +75,19 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
             }
         }
     }
-    // In the list's order, whichever answered first.
+    // In the list's order, whichever answered first: each server's state,
+    // and the status card it would post (the first post waits for the
+    // message, to keep its id for the edits).
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         PrintUtf8Line(QByteArray::fromStdString(StateLine(setup.servers[i], states[i])));
+        if (setup.config.discordWebhook) {
+            const std::optional<std::chrono::seconds> sinceAnswer =
+                states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
+            PrintUtf8Line(QByteArray::fromStdString(
+                "  POST " + setup.config.discordWebhook->shown() + "?wait=true " +
+                DiscordCard(
+                    {setup.servers[i], states[i], std::chrono::system_clock::now(), sinceAnswer})));
+        }
     }
     return Finished(worst);
 }

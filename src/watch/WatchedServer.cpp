@@ -56,7 +56,7 @@ void TakeAnswerOf(WatchedServer& server, const QueryResult& result, const WatchR
     if (rules.events.emptyMinutes > 0 && !server.emptyTold &&
         now - *server.emptySince >= emptyFor) {
         server.emptyTold = true;
-        events.push_back({.kind = WatchEventKind::Empty});
+        events.push_back({.kind = WatchEventKind::Empty, .minutes = rules.events.emptyMinutes});
     }
 }
 

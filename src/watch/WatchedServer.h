@@ -26,6 +26,7 @@ enum class WatchEventKind {
 struct WatchEvent {
     WatchEventKind kind;
     std::vector<Text> nicks{};  // Joined and Watched: who, in the server's order
+    int minutes = 0;            // Empty: for how long
     bool operator==(const WatchEvent&) const = default;
 };
 

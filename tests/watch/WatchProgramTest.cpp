@@ -50,24 +50,33 @@ TEST(WatchProgram, OncePollsEveryServerAndPrintsWhatEachShowsInTheListsOrder) {
         ProgramRun once(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
         ASSERT_EQ(once.exitStatus(), 0) << once.err();
         const std::vector<std::string> lines = once.outLines();
-        ASSERT_EQ(lines.size(), 2u) << once.out();
+        ASSERT_EQ(lines.size(), 4u) << "each server's state and the card it would post\n"
+                                    << once.out();
         EXPECT_EQ(
             lines[0].rfind(
                 "server=Alpha host=127.0.0.1:" + std::to_string(alpha.port()) + " state=up ", 0),
             0u)
             << lines[0];
         EXPECT_NE(lines[0].find(" map=Sandstorm players="), std::string::npos) << lines[0];
-        EXPECT_EQ(lines[1].rfind("server=Beta ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[1].rfind("  POST https://discord.com/api/webhooks/123/…?wait=true "
+                                 "{\"allowed_mentions\"",
+                                 0),
+                  0u)
+            << lines[1];
+        EXPECT_NE(lines[1].find("\"title\":\"Alpha\""), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[2].rfind("server=Beta ", 0), 0u) << lines[2];
         EXPECT_EQ(once.err(), "") << "one poll makes no event";
         ExpectNoSecret(once);
     }
     beta.stop();
     ProgramRun closed(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
     EXPECT_EQ(closed.exitStatus(), 2) << "a closed port, as zorbalin-query tells it";
-    ASSERT_EQ(closed.outLines().size(), 2u) << closed.out();
+    ASSERT_EQ(closed.outLines().size(), 4u) << closed.out();
     EXPECT_NE(closed.outLines()[0].find("state=up"), std::string::npos);
-    EXPECT_NE(closed.outLines()[1].find("state=not_answering problem="), std::string::npos)
-        << closed.outLines()[1];
+    EXPECT_NE(closed.outLines()[2].find("state=not_answering problem="), std::string::npos)
+        << closed.outLines()[2];
+    EXPECT_NE(closed.outLines()[3].find(std::to_string(0xf39c12)), std::string::npos)
+        << "an amber card: " << closed.outLines()[3];
 }
 
 TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
