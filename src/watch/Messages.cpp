@@ -354,3 +354,51 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
     }
     return request;
 }
+
+Delivery DiscordCardDelivery(std::size_t server, CardAction action,
+                             const std::optional<std::string>& messageId, std::string card) {
+    const bool edit = action == CardAction::Edit && messageId;
+    return {.kind = Delivery::Kind::Card,
+            .server = server,
+            .method = edit ? "PATCH" : "POST",
+            .urlSuffix = edit ? "/messages/" + *messageId : "?wait=true",
+            .headers = {{"Content-Type", "application/json"}},
+            .body = std::move(card)};
+}
+
+Delivery AlertDelivery(OutgoingRequest request) {
+    return {.kind = Delivery::Kind::Alert,
+            .server = 0,
+            .method = std::move(request.method),
+            .urlSuffix = {},
+            .headers = std::move(request.headers),
+            .body = std::move(request.body)};
+}
+
+namespace {
+
+QJsonObject AnswerObject(const std::string& answer) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+}
+
+}  // namespace
+
+std::optional<std::string> DiscordMessageId(const std::string& answer) {
+    const QJsonValue id = AnswerObject(answer)[QStringLiteral("id")];
+    if (!id.isString() || id.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string text = id.toString().toStdString();
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<double> DiscordRetryAfter(const std::string& answer) {
+    const QJsonValue seconds = AnswerObject(answer)[QStringLiteral("retry_after")];
+    if (!seconds.isDouble() || seconds.toDouble() < 0) {
+        return std::nullopt;
+    }
+    return seconds.toDouble();
+}

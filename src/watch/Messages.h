@@ -9,6 +9,8 @@
 
 #include "base/Text.h"
 #include "query/ServerAddress.h"
+#include "watch/CardPolicy.h"
+#include "watch/Delivery.h"
 #include "watch/Endpoint.h"
 #include "watch/WatchedServer.h"
 
@@ -96,3 +98,19 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
 
 // "sha256=" and the HMAC-SHA256 of `body` under `secret` in lower-case hex.
 std::string WebhookSignature(const std::string& body, const Secret& secret);
+
+// The status card as the request its action needs: a post waits for the
+// message (?wait=true), whose id the answer gives; an edit patches
+// /messages/ID.
+Delivery DiscordCardDelivery(std::size_t server, CardAction action,
+                             const std::optional<std::string>& messageId, std::string card);
+
+// An alert or a notification as a request of its own.
+Delivery AlertDelivery(OutgoingRequest request);
+
+// The id of the message a post with ?wait=true created; nothing when the
+// answer holds none.
+std::optional<std::string> DiscordMessageId(const std::string& answer);
+
+// The seconds a 429 answer of Discord's asks to wait ("retry_after").
+std::optional<double> DiscordRetryAfter(const std::string& answer);

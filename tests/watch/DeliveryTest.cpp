@@ -3,6 +3,8 @@
 // how long to wait after each kind of answer.
 #include <gtest/gtest.h>
 
+#include "support/WorkingFolder.h"
+#include "watch/CardIds.h"
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
 
@@ -166,6 +168,23 @@ TEST(StepAfter, EachAnswerHasItsWaitAndDiscordsRateLimitIsKept) {
         EXPECT_EQ(step.outcome, c.outcome) << c.why;
         EXPECT_EQ(step.wait, c.wait) << c.why;
     }
+}
+
+TEST(CardIds, KeptPerAddressForTheListsServersOnlyAndReadBackWhateverTheFileHolds) {
+    WorkingFolder folder;
+    EXPECT_TRUE(LoadCardIds("cards").empty()) << "the first start";
+    const std::vector<ServerAddress> servers = {
+        {.host = "10.0.0.7", .port = 26001, .name = "Alpha"},
+        {.host = "igi.example.net", .port = 26005, .name = PL("Łódź")},
+    };
+    CardIds ids = {{"10.0.0.7:26001", "111"}, {"igi.example.net:26005", "222"}, {"gone:1", "333"}};
+    SaveCardIds("cards", ids, servers);
+    EXPECT_EQ(WorkingFolder::read("cards"), "10.0.0.7:26001\t111\nigi.example.net:26005\t222\n")
+        << "a server no longer listed is left out";
+    ids.erase("gone:1");
+    EXPECT_EQ(LoadCardIds("cards"), ids);
+    EXPECT_EQ(ParseCardIds("a:1\t12\nb:2\tx\n\t5\nc:3\t"), (CardIds{{"a:1", "12"}}))
+        << "only whole lines of an address and a numeric id count";
 }
 
 }  // namespace

@@ -244,4 +244,26 @@ TEST(WebhookRequest, ADocumentedBodySignedWithHmacSha256OfItsBytes) {
     EXPECT_EQ(Header(unsigned_, "X-Zorbalin-Signature"), "(none)");
 }
 
+TEST(DiscordCardDelivery, PostedWaitingForItsIdThenPatchedInPlace) {
+    const Delivery post = DiscordCardDelivery(3, CardAction::Post, std::nullopt, "{}");
+    EXPECT_EQ(post.method, "POST");
+    EXPECT_EQ(post.urlSuffix, "?wait=true");
+    EXPECT_EQ(post.server, 3u);
+    EXPECT_EQ(post.kind, Delivery::Kind::Card);
+    const Delivery edit = DiscordCardDelivery(3, CardAction::Edit, "1187", "{}");
+    EXPECT_EQ(edit.method, "PATCH");
+    EXPECT_EQ(edit.urlSuffix, "/messages/1187");
+
+    // Discord's message, cut down: the author's id must not be taken for it.
+    EXPECT_EQ(DiscordMessageId(R"({"type":0,"author":{"id":"42"},"id":"1187","content":""})"),
+              "1187");
+    EXPECT_EQ(DiscordMessageId(R"({"message":"Unknown Webhook","code":10015})"), std::nullopt);
+    EXPECT_EQ(DiscordMessageId("not json"), std::nullopt);
+    EXPECT_EQ(
+        DiscordRetryAfter(
+            R"({"message":"You are being rate limited.","retry_after":0.372,"global":false})"),
+        0.372);
+    EXPECT_EQ(DiscordRetryAfter("{}"), std::nullopt);
+}
+
 }  // namespace
