@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
 #include "watch/ConfigPath.h"
 #include "watch/EventLog.h"
+#include "watch/HttpSender.h"
 #include "watch/Logfmt.h"
 #include "watch/Messages.h"
 #include "watch/PollPool.h"
@@ -22,7 +24,8 @@ const QString kDescription = QStringLiteral(
     "answers again, or (as configured) players join, a nick of the watch list joins, it fills\n"
     "or stays empty. The configuration is an INI file (see the manual page); without --config\n"
     "it is $XDG_CONFIG_HOME/zorbalin/watch.conf (~/.config/zorbalin/watch.conf), on Windows\n"
-    "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.");
+    "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.\n"
+    "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.");
 
 void Log(LogLevel level, const std::string& message, const std::vector<LogField>& fields = {}) {
     const std::string line =
@@ -92,15 +95,80 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     return Finished(worst);
 }
 
-[[noreturn]] void Watch(const WatchSetup& setup, const QueryOptions& options) {
+// How long ago the last answer came, for the card.
+std::optional<std::chrono::seconds> SinceAnswer(const WatchedServer& state) {
+    if (!state.lastAnswer) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(WatchClock::now() - *state.lastAnswer);
+}
+
+struct Endpoints {
+    HttpSender::Settings settings;
+    std::optional<std::size_t> ntfy;
+    std::optional<std::size_t> webhook;
+};
+
+Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
+                      const std::string& caFile) {
+    Endpoints endpoints;
+    HttpSender::Settings& settings = endpoints.settings;
+    settings.servers = setup.servers;
+    settings.cardIdsPath = cardIdsPath;
+    settings.caFile = caFile;
+    if (setup.config.discordWebhook) {
+        settings.cardEndpoint = settings.endpoints.size();
+        settings.endpoints.push_back(*setup.config.discordWebhook);
+    }
+    if (setup.config.ntfyTopic) {
+        endpoints.ntfy = settings.endpoints.size();
+        settings.endpoints.push_back(*setup.config.ntfyTopic);
+    }
+    if (setup.config.webhookUrl) {
+        endpoints.webhook = settings.endpoints.size();
+        settings.endpoints.push_back(*setup.config.webhookUrl);
+    }
+    return endpoints;
+}
+
+[[noreturn]] void Watch(const WatchSetup& setup, const QueryOptions& options,
+                        const std::string& cardIdsPath, const std::string& caFile) {
+    Endpoints endpoints = EndpointsOf(setup, cardIdsPath, caFile);
+    const std::optional<std::size_t> discord = endpoints.settings.cardEndpoint;
+    HttpSender sender(std::move(endpoints.settings),
+                      [](LogLevel level, const std::string& message,
+                         const std::vector<LogField>& fields) { Log(level, message, fields); });
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
                   [options](const ServerAddress& server) { return QueryServer(server, options); });
-    Watcher watcher(
-        setup.servers, setup.config.interval, RulesOf(setup), pool,
-        [](const ServerAddress& server, const WatchedServer& state, const WatchEvent& event) {
-            LogLine(EventLine(std::chrono::system_clock::now(), server, state, event));
-        },
-        WatchClock::now());
+    const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
+                          const WatchEvent& event) {
+        LogLine(EventLine(std::chrono::system_clock::now(), server, state, event));
+        const ServerFacts facts{server, state, std::chrono::system_clock::now(),
+                                SinceAnswer(state)};
+        const EventText text = TextOfEvent(event, facts);
+        if (discord) {
+            sender.send(*discord, AlertDelivery({.method = "POST",
+                                                 .headers = {{"Content-Type", "application/json"}},
+                                                 .body = DiscordAlert(text)}));
+        }
+        if (endpoints.ntfy) {
+            sender.send(*endpoints.ntfy,
+                        AlertDelivery(NtfyRequest(event, text, setup.config.ntfyToken)));
+        }
+        if (endpoints.webhook) {
+            sender.send(*endpoints.webhook, AlertDelivery(WebhookRequest(
+                                                event, text, facts, setup.config.webhookSecret)));
+        }
+    };
+    const auto polled = [&](std::size_t server, const WatchedServer& state) {
+        if (discord) {
+            sender.updateCard(server, state.shown,
+                              DiscordCard({setup.servers[server], state,
+                                           std::chrono::system_clock::now(), SinceAnswer(state)}));
+        }
+    };
+    Watcher watcher(setup.servers, setup.config.interval, RulesOf(setup), pool, tell,
+                    WatchClock::now(), polled);
     for (;;) {
         watcher.wait(watcher.step(WatchClock::now()));
     }
@@ -125,7 +193,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption once(
         QStringLiteral("once"),
         QStringLiteral("Poll every server once, send nothing, print what each shows, and exit."));
-    parser.addOptions({config, check, once});
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("PEM certificates to trust besides the system's, for an endpoint "
+                       "with a private CA."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption state(
+        QStringLiteral("state"),
+        QStringLiteral("Where the status cards' message ids are kept (default: "
+                       "$STATE_DIRECTORY/cards for the service, else the configuration's "
+                       "name with .cards)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({config, check, once, caFile, state});
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
@@ -145,7 +224,12 @@ int main(int argc, char** argv) {
             "no --config, and no home folder to find the configuration in");
     }
 
-    const SetupReading reading = ReadWatchSetup(path);
+    SetupReading reading = ReadWatchSetup(path);
+    const std::string caPath = parser.isSet(caFile) ? FileName(parser.value(caFile)) : "";
+    if (const std::optional<std::string> problem = HttpSender::ProblemOfCaFile(caPath)) {
+        reading.problems.push_back("--ca-file " + *problem);
+        reading.setup.reset();
+    }
     for (const std::string& problem : reading.problems) {
         Log(LogLevel::Error, "configuration refused", {{"problem", problem}});
     }
@@ -170,6 +254,18 @@ int main(int argc, char** argv) {
     if (parser.isSet(once)) {
         return PollOnce(setup, options);
     }
+    std::string cardIdsPath = path + ".cards";
+    if (parser.isSet(state)) {
+        cardIdsPath = FileName(parser.value(state));
+    } else if (const char* directory = std::getenv("STATE_DIRECTORY")) {
+        // systemd's StateDirectory=; several are separated by colons.
+        const std::string first =
+            std::string(directory).substr(0, std::string(directory).find(':'));
+        cardIdsPath = first + "/cards";
+    }
+    if (setup.config.discordWebhook) {
+        summary.emplace_back("cards", cardIdsPath);
+    }
     Log(LogLevel::Info, "watching", summary);
-    Watch(setup, options);
+    Watch(setup, options, cardIdsPath, caPath);
 }

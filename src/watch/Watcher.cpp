@@ -3,12 +3,14 @@
 #include <algorithm>
 
 Watcher::Watcher(std::vector<ServerAddress> servers, std::chrono::seconds interval,
-                 WatchRules rules, PollPool& pool, EventSink sink, WatchClock::time_point start)
+                 WatchRules rules, PollPool& pool, EventSink sink, WatchClock::time_point start,
+                 PollSink polled)
     : m_servers(std::move(servers)),
       m_interval(interval),
       m_rules(std::move(rules)),
       m_pool(pool),
       m_sink(std::move(sink)),
+      m_polled(std::move(polled)),
       m_states(m_servers.size()) {
     const auto spread = std::chrono::duration_cast<WatchClock::duration>(m_interval);
     for (std::size_t i = 0; i < m_states.size(); ++i) {
@@ -23,6 +25,9 @@ void Watcher::take(std::vector<PollPool::Finished> finished, WatchClock::time_po
         schedule.polling = false;
         for (const WatchEvent& event : TakePoll(schedule.watched, poll.result, m_rules, now)) {
             m_sink(m_servers[poll.server], schedule.watched, event);
+        }
+        if (m_polled) {
+            m_polled(poll.server, schedule.watched);
         }
     }
 }

@@ -20,8 +20,11 @@ public:
     using EventSink =
         std::function<void(const ServerAddress&, const WatchedServer&, const WatchEvent&)>;
 
+    // Told of every poll taken, after its events, on the caller's thread.
+    using PollSink = std::function<void(std::size_t server, const WatchedServer&)>;
+
     Watcher(std::vector<ServerAddress> servers, std::chrono::seconds interval, WatchRules rules,
-            PollPool& pool, EventSink sink, WatchClock::time_point start);
+            PollPool& pool, EventSink sink, WatchClock::time_point start, PollSink polled = {});
 
     // Takes the polls that finished (as of `now`), starts those due, and
     // gives when the next is due.
@@ -49,5 +52,6 @@ private:
     WatchRules m_rules;
     PollPool& m_pool;
     EventSink m_sink;
+    PollSink m_polled;
     std::vector<Schedule> m_states;
 };
