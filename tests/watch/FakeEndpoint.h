@@ -5,15 +5,17 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 // A local HTTP endpoint on 127.0.0.1 in the role of Discord's webhook API or
 // an ntfy server: it records every request and answers as the test scripts
-// it (by default as Discord does: usual()). Plain HTTP, which zorbalin-watch takes for
-// this machine only.
+// it (by default as Discord does: usual()). Plain HTTP (which zorbalin-watch
+// takes for this machine only), or HTTPS with the tests' own certificate.
 class FakeEndpoint {
 public:
     struct Request {
@@ -28,7 +30,18 @@ public:
     };
     using Script = std::function<Answer(const Request&, int nth)>;
 
-    explicit FakeEndpoint(Script script = {}) : m_script(std::move(script)) {
+    // With a certificate and its key (PEM files), HTTPS.
+    struct Tls {
+        std::string certificate;
+        std::string key;
+    };
+
+    explicit FakeEndpoint(Script script = {}, std::optional<Tls> tls = std::nullopt)
+        : m_script(std::move(script)),
+          m_server(
+              tls ? std::make_unique<httplib::SSLServer>(tls->certificate.c_str(), tls->key.c_str())
+                  : std::make_unique<httplib::Server>()),
+          m_scheme(tls ? "https" : "http") {
         const auto handle = [this](const httplib::Request& in, httplib::Response& out) {
             std::string path = in.path;
             if (!in.params.empty()) {
@@ -50,16 +63,16 @@ public:
                 out.set_content(answer.body, "application/json");
             }
         };
-        m_server.Post(R"(/.*)", handle);
-        m_server.Patch(R"(/.*)", handle);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
+        m_server->Post(R"(/.*)", handle);
+        m_server->Patch(R"(/.*)", handle);
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~FakeEndpoint() {
-        m_server.stop();
+        m_server->stop();
         m_thread.join();
     }
     FakeEndpoint(const FakeEndpoint&) = delete;
@@ -67,7 +80,7 @@ public:
 
     int port() const { return m_port; }
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+        return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
     }
     std::vector<Request> requests() const {
         const std::lock_guard lock(m_mutex);
@@ -99,7 +112,8 @@ public:
 private:
     Script m_script;
     std::atomic<int> m_nextId{55};
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme;
     int m_port = 0;
     std::thread m_thread;
     mutable std::mutex m_mutex;

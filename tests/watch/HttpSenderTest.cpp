@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -159,6 +160,74 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
     const std::lock_guard lock(loggedMutex);
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front().find("T0k"), std::string::npos) << "no token in the log";
+}
+
+// A CA of the test's own and a certificate it signed for 127.0.0.1, made
+// by Debian's openssl in the working folder.
+FakeEndpoint::Tls MakeTestCa() {
+    WorkingFolder::write("server.ext", "subjectAltName=IP:127.0.0.1\n");
+    const std::vector<std::string> steps[] = {
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Zorbalin test CA"},
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+        {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+    };
+    for (const std::vector<std::string>& step : steps) {
+        QStringList arguments;
+        for (const std::string& argument : step) {
+            arguments.append(QString::fromStdString(argument));
+        }
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+            << openssl.readAllStandardError().toStdString();
+    }
+    return {.certificate = "server.pem", .key = "server.key"};
+}
+
+TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
+    Application();
+    WorkingFolder folder;
+    const FakeEndpoint::Tls tls = MakeTestCa();
+    FakeEndpoint endpoint({}, tls);
+    EXPECT_EQ(HttpSender::ProblemOfCaFile(folder.path() + "/ca.pem"), std::nullopt);
+    EXPECT_NE(HttpSender::ProblemOfCaFile(folder.path() + "/server.ext"), std::nullopt)
+        << "no certificate in it";
+    struct Case {
+        std::string caFile;
+        bool delivered;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", false, "the test CA is in no system's store"},
+        {folder.path() + "/ca.pem", true, "trusted with --ca-file"},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> retrying{false};
+        HttpSender sender({.endpoints = {Url(endpoint.url("/topic"), EndpointRole::NtfyTopic)},
+                           .cardEndpoint = std::nullopt,
+                           .servers = kServers,
+                           .cardIdsPath = {},
+                           .caFile = c.caFile,
+                           .requestTimeout = 5000ms},
+                          [&](LogLevel, const std::string& message, const std::vector<LogField>&) {
+                              retrying = retrying || message == "not delivered, trying again";
+                          });
+        const std::size_t before = endpoint.requests().size();
+        sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
+        if (c.delivered) {
+            EXPECT_TRUE(endpoint.waitFor(before + 1, kArrives)) << c.why;
+        } else {
+            const auto end = std::chrono::steady_clock::now() + kArrives;
+            while (!retrying && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(retrying) << c.why;
+            EXPECT_EQ(endpoint.requests().size(), before) << c.why;
+        }
+    }
 }
 
 }  // namespace
