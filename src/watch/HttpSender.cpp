@@ -1,6 +1,7 @@
 #include "watch/HttpSender.h"
 
 #include <QFile>
+#include <QMetaEnum>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -172,8 +173,12 @@ private:
         const bool failed = answer.status < 200 || answer.status >= 300;
         const DeliveryStep step = StepAfter(delivery, answer, failed ? state.failures + 1 : 0);
         state.readyAt = WatchClock::now() + step.wait;
+        // Without an HTTP status, the error's name: Qt's error text may
+        // carry the whole URL, and with it the webhook's token.
         const std::string status =
-            answer.status == 0 ? reply.errorString().toStdString() : std::to_string(answer.status);
+            answer.status == 0
+                ? QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error())
+                : std::to_string(answer.status);
         switch (step.outcome) {
             case DeliveryOutcome::Done:
                 state.failures = 0;

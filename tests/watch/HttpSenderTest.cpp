@@ -7,6 +7,7 @@
 #include <QProcess>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "support/WorkingFolder.h"
@@ -206,15 +207,22 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
     };
     for (const Case& c : cases) {
         std::atomic<bool> retrying{false};
-        HttpSender sender({.endpoints = {Url(endpoint.url("/topic"), EndpointRole::NtfyTopic)},
-                           .cardEndpoint = std::nullopt,
-                           .servers = kServers,
-                           .cardIdsPath = {},
-                           .caFile = c.caFile,
-                           .requestTimeout = 5000ms},
-                          [&](LogLevel, const std::string& message, const std::vector<LogField>&) {
-                              retrying = retrying || message == "not delivered, trying again";
-                          });
+        std::mutex loggedMutex;
+        std::string logged;
+        HttpSender sender(
+            {.endpoints = {Url(endpoint.url("/topic"), EndpointRole::NtfyTopic)},
+             .cardEndpoint = std::nullopt,
+             .servers = kServers,
+             .cardIdsPath = {},
+             .caFile = c.caFile,
+             .requestTimeout = 5000ms},
+            [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
+                const std::lock_guard lock(loggedMutex);
+                for (const LogField& field : fields) {
+                    logged += field.first + "=" + field.second + " ";
+                }
+                retrying = retrying || message == "not delivered, trying again";
+            });
         const std::size_t before = endpoint.requests().size();
         sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
         if (c.delivered) {
@@ -225,6 +233,10 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
                 std::this_thread::sleep_for(10ms);
             }
             EXPECT_TRUE(retrying) << c.why;
+            const std::lock_guard lock(loggedMutex);
+            EXPECT_NE(logged.find("status=SslHandshakeFailedError"), std::string::npos) << logged;
+            EXPECT_EQ(logged.find("/topic"), std::string::npos)
+                << "the topic is a secret, whatever Qt's error text says: " << logged;
             EXPECT_EQ(endpoint.requests().size(), before) << c.why;
         }
     }
