@@ -1,5 +1,6 @@
 // zorbalin-watch: every server of a list watched, its events logged on
-// standard error (and, in time, told to Discord, ntfy and a webhook).
+// standard error and told to Discord (with a status card per server), ntfy
+// and a webhook.
 #include <QCoreApplication>
 
 #include <cstdio>
