@@ -43,12 +43,14 @@ HttpSender::Logger Quiet() {
     return [](LogLevel, const std::string&, const std::vector<LogField>&) {};
 }
 
-bool Settles(const HttpSender& sender) {
+// Whether the requests queued or under way come down to `left` (the
+// answers are taken on the sender's thread, after the endpoint saw them).
+bool Settles(const HttpSender& sender, std::size_t left = 0) {
     const auto end = std::chrono::steady_clock::now() + kArrives;
-    while (sender.pending() > 0 && std::chrono::steady_clock::now() < end) {
+    while (sender.pending() != left && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(10ms);
     }
-    return sender.pending() == 0;
+    return sender.pending() == left;
 }
 
 const std::vector<ServerAddress> kServers = {{.host = "10.0.0.7", .port = 26001, .name = "A"}};
@@ -157,7 +159,7 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
     const std::vector<FakeEndpoint::Request> tries = limited.requests();
     EXPECT_EQ(tries[1].body, "down");
     EXPECT_GE(tries[1].at - tries[0].at, 200ms) << "retry_after waited out";
-    EXPECT_EQ(sender.pending(), 1u) << "the alert to nowhere waits for its next try";
+    EXPECT_TRUE(Settles(sender, 1)) << "the alert to nowhere waits for its next try";
     const std::lock_guard lock(loggedMutex);
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.front().find("T0k"), std::string::npos) << "no token in the log";
