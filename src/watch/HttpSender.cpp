@@ -57,7 +57,14 @@ public:
     }
 
     void send(std::size_t endpoint, Delivery delivery) {
-        m_endpoints[endpoint].queue.push(std::move(delivery));
+        DeliveryQueue& queue = m_endpoints[endpoint].queue;
+        const std::size_t dropped = queue.droppedAlerts();
+        queue.push(std::move(delivery));
+        if (queue.droppedAlerts() != dropped) {
+            m_logger(LogLevel::Warn, "too many alerts waiting, the oldest dropped",
+                     {{"endpoint", m_settings.endpoints[endpoint].shown()},
+                      {"dropped", std::to_string(queue.droppedAlerts())}});
+        }
         pump(endpoint);
         recount();
     }
