@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "cli/CommandLine.h"
 #include "query/ExitStatus.h"
@@ -15,6 +16,7 @@
 #include "watch/Logfmt.h"
 #include "watch/Messages.h"
 #include "watch/PollPool.h"
+#include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
 
@@ -132,8 +134,11 @@ Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
     return endpoints;
 }
 
-[[noreturn]] void Watch(const WatchSetup& setup, const QueryOptions& options,
-                        const std::string& cardIdsPath, const std::string& caFile) {
+// What waits to be sent when a stop is asked for gets this long to go.
+constexpr std::chrono::seconds kLastSendings{5};
+
+int Watch(const WatchSetup& setup, const QueryOptions& options, const std::string& cardIdsPath,
+          const std::string& caFile) {
     Endpoints endpoints = EndpointsOf(setup, cardIdsPath, caFile);
     const std::optional<std::size_t> discord = endpoints.settings.cardEndpoint;
     HttpSender sender(std::move(endpoints.settings),
@@ -170,9 +175,18 @@ Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
     };
     Watcher watcher(setup.servers, setup.config.interval, RulesOf(setup), pool, tell,
                     WatchClock::now(), polled);
-    for (;;) {
-        watcher.wait(watcher.step(WatchClock::now()));
+    while (!StopRequested()) {
+        const WatchClock::time_point next = watcher.step(WatchClock::now());
+        // A stop asked for is seen within half a second, whatever the
+        // interval.
+        watcher.wait(std::min(next, WatchClock::now() + std::chrono::milliseconds(500)));
     }
+    Log(LogLevel::Info, "stopping", {{"waiting", std::to_string(sender.pending())}});
+    const WatchClock::time_point end = WatchClock::now() + kLastSendings;
+    while (sender.pending() > 0 && WatchClock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return exit_status::kAnswered;
 }
 
 }  // namespace
@@ -268,5 +282,8 @@ int main(int argc, char** argv) {
         summary.emplace_back("cards", cardIdsPath);
     }
     Log(LogLevel::Info, "watching", summary);
-    Watch(setup, options, cardIdsPath, caPath);
+    // Only the watching stops in its own time; --check and --once end as
+    // any program does.
+    CatchStopRequests();
+    return Watch(setup, options, cardIdsPath, caPath);
 }

@@ -78,7 +78,9 @@ TEST(WatchSending, DownAndBackAreToldOnceAndTheCardIsEditedInPlace) {
         return Count(discord.requests(), "PATCH", "Serwer odpowiada") >= 1;
     })) << "green again, at once";
     watch.terminate();
-    watch.waitForFinished();
+    ASSERT_TRUE(watch.waitForFinished(10000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0) << "a stop asked for is no failure";
 
     const std::vector<FakeEndpoint::Request> requests = discord.requests();
     EXPECT_EQ(Count(requests, "POST", "?wait=true"), 1u) << "never posted again while it exists";
@@ -93,6 +95,7 @@ TEST(WatchSending, DownAndBackAreToldOnceAndTheCardIsEditedInPlace) {
 
     const std::string log = watch.readAllStandardError().toStdString();
     EXPECT_NE(log.find("msg=down server=Alpha"), std::string::npos) << log;
+    EXPECT_NE(log.find("msg=stopping waiting=0"), std::string::npos) << log;
     EXPECT_EQ(log.find(kToken), std::string::npos) << log;
     const std::string cards = WorkingFolder::read("watch.conf.cards");
     EXPECT_EQ(cards, "127.0.0.1:" + std::to_string(server.port()) + "\t55\n");
