@@ -920,6 +920,53 @@
     </message>
 </context>
 <context>
+    <name>Watch</name>
+    <message>
+        <source>… i jeszcze %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>Mapa</source>
+        <translation>Map</translation>
+    </message>
+    <message>
+        <source>Gracze</source>
+        <translation>Players</translation>
+    </message>
+    <message>
+        <source>Pozostały czas</source>
+        <translation>Time left</translation>
+    </message>
+    <message>
+        <source>Ostatnia odpowiedź</source>
+        <translation>Last answer</translation>
+    </message>
+    <message>
+        <source>Gracz z listy obserwowanych</source>
+        <translation>Watched player</translation>
+    </message>
+    <message>
+        <source>Gracze z listy obserwowanych</source>
+        <translation>Watched players</translation>
+    </message>
+    <message>
+        <source>Serwer pełny</source>
+        <translation>Server full</translation>
+    </message>
+    <message>
+        <source>Serwer %1 jest pełny: %2/%3.</source>
+        <translation>Server %1 is full: %2/%3.</translation>
+    </message>
+    <message>
+        <source>Serwer pusty</source>
+        <translation>Server empty</translation>
+    </message>
+    <message>
+        <source>Na serwerze %1 nikt nie gra od %2 min.</source>
+        <translation>Nobody has played on server %1 for %2 min.</translation>
+    </message>
+</context>
+<context>
     <name>Welcome</name>
     <message>
         <source>Witaj %1 ;)</source>

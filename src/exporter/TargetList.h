@@ -33,9 +33,8 @@ private:
     std::vector<ServerAddress> m_allowed;
 };
 
-// The list in a file: a server list in the window's format (a file whose name
-// ends in ".cfg", entries of three lines: name, address, port), or else a
-// plain list of HOST[:PORT], one a line, where blank lines and lines starting
-// with "#" are left out. Fails with a Failure that names the file and the
-// line or entry that cannot name a server.
+// The list in a file, as ServersOfFile (query/ServerAddress.h) reads it: a
+// server list in the window's format or plain HOST[:PORT] lines. Fails with a
+// Failure that names the file and the line or entry that cannot name a
+// server.
 TargetList LoadTargetList(const std::string& path);

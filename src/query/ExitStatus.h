@@ -3,10 +3,10 @@
 #include "base/Text.h"
 #include "query/QueryOutcome.h"
 
-// The exit statuses of the command-line programs and the exporter, for the
-// scripts and service managers that run them. A run over several servers
-// exits with the highest status of any of them, so the numbers grow with how
-// much is wrong.
+// The exit statuses of the command-line programs, the exporter and the
+// watcher, for the scripts and service managers that run them. A run over
+// several servers exits with the highest status of any of them, so the
+// numbers grow with how much is wrong.
 namespace exit_status {
 
 inline constexpr int kAnswered = 0;
@@ -31,7 +31,7 @@ inline constexpr int kOutputLost = 74;
 }  // namespace exit_status
 
 // The programs that exit with these statuses.
-enum class Program { Query, Rcon, Exporter };
+enum class Program { Query, Rcon, Exporter, Watch };
 
 // One exit status and what it means to each program; an empty meaning: that
 // program never exits with it. The --help epilogues are made from this table,
@@ -42,38 +42,49 @@ struct ExitStatusMeaning {
     const char* query;
     const char* rcon;
     const char* exporter;
+    const char* watch;
 };
 
 inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {exit_status::kAnswered, "the server answered", "logged in and every command sent",
-     "the help or the version was printed"},
+     "the help or the version was printed",
+     "the help or the version was printed, the configuration is valid (--check), or every "
+     "server answered (--once)"},
     {exit_status::kNoAnswer, "no answer in time (or the host name could not be resolved in time)",
-     "no answer in time to the login (or the host name could not be resolved in time)", ""},
+     "no answer in time to the login (or the host name could not be resolved in time)", "",
+     "--once: a server did not answer in time"},
     {exit_status::kUnreachable,
      "port unreachable: no server is listening there (the process is gone)",
-     "port unreachable: no server is listening there (the process is gone)", ""},
+     "port unreachable: no server is listening there (the process is gone)", "",
+     "--once: a server's port is unreachable"},
     {exit_status::kLoginRefused, "", "login refused: the password is wrong (no command is sent)",
-     ""},
+     "", ""},
     {exit_status::kBadReply,
      "the reply is not a readable status reply (garbage, too long, a player count that does "
      "not fit)",
-     "a reply too long to be one of the game's", ""},
-    {exit_status::kNetworkFailure, "any other network failure", "any other network failure", ""},
+     "a reply too long to be one of the game's", "",
+     "--once: a server's reply is not a readable status reply"},
+    {exit_status::kNetworkFailure, "any other network failure", "any other network failure", "",
+     "--once: any other network failure"},
     {exit_status::kRepliesCut, "",
      "a command's replies did not end: still coming after 1000 replies or 5 s past the "
      "time-out (what came is printed; nothing more is sent)",
-     ""},
+     "", ""},
     {exit_status::kUsage,
      "bad usage, a list that cannot be read, or an address or port that cannot name a server",
      "bad usage, no password, a password file that cannot be read, or an address or port that "
      "cannot name a server",
      "bad usage, or a targets file that cannot be read or names something that is not a "
-     "server"},
+     "server",
+     "bad usage, or a configuration, server list or watch list that cannot be read or is wrong "
+     "(the reasons are logged; --check tells them all)"},
     {exit_status::kCannotServe, "", "",
      "it cannot listen where it was told to (the port is in use, or the address is not this "
-     "machine's), or the system failed it"},
+     "machine's), or the system failed it",
+     ""},
     {exit_status::kOutputLost, "the output could not be written (a full disk, a closed pipe)",
-     "the output could not be written (a full disk, a closed pipe)", ""},
+     "the output could not be written (a full disk, a closed pipe)", "",
+     "the output of --once could not be written (a full disk, a closed pipe)"},
 };
 
 // What `entry` means to `program`; empty when it never exits with it.
@@ -85,6 +96,8 @@ inline const char* MeaningFor(const ExitStatusMeaning& entry, Program program) {
             return entry.rcon;
         case Program::Exporter:
             return entry.exporter;
+        case Program::Watch:
+            return entry.watch;
     }
     return "";
 }

@@ -31,6 +31,45 @@ std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Tex
     return ServerAddress{.host = host, .port = port, .name = {}};
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+Text Trimmed(const Text& line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == Text::npos) {
+        return {};
+    }
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+std::vector<ServerAddress> PlainList(const std::string& path) {
+    std::vector<ServerAddress> servers;
+    // Read as zorbalin-query reads the lists it is given: with a bound, and
+    // without waiting on a FIFO nobody writes to.
+    const files::InputFileStart file = files::ReadInputFile(path, kLongestServerList);
+    if (!file.whole) {
+        throw Failure("it is longer than " + IntToText(kLongestServerList / (1024 * 1024)) +
+                      " MiB");
+    }
+    const std::vector<Text> lines = files::SplitLines(file.bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Text line = Trimmed(lines[i]);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        Text problem;
+        std::optional<ServerAddress> server = ParseServerArgument(line, problem);
+        if (!server) {
+            throw Failure("line " + IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
+        }
+        servers.push_back(std::move(*server));
+    }
+    return servers;
+}
+
 }  // namespace
 
 Text Describe(const ServerAddress& server) {
@@ -69,4 +108,8 @@ std::vector<ServerAddress> ServersOfList(const std::string& path) {
         servers.push_back(std::move(*server));
     }
     return servers;
+}
+
+std::vector<ServerAddress> ServersOfFile(const std::string& path) {
+    return EndsWith(path, ".cfg") ? ServersOfList(path) : PlainList(path);
 }

@@ -37,3 +37,12 @@ inline constexpr std::size_t kLongestServerList = 1024 * 1024;
 // cannot be read or is longer than kLongestServerList, or an entry's address
 // or port cannot name a server; the message says which entry.
 std::vector<ServerAddress> ServersOfList(const std::string& path);
+
+// The servers of a list file a user names (zorbalin-exporter's targets,
+// zorbalin-watch's list): a server list in the window's format when the
+// file's name ends in ".cfg" (ServersOfList, with the list's names), or else
+// a plain list of HOST[:PORT], one a line, where blank lines and lines
+// starting with "#" are left out. Read with the same bound. Fails with a
+// Failure that names the line or entry that cannot name a server (the file
+// itself is the caller's to name).
+std::vector<ServerAddress> ServersOfFile(const std::string& path);

@@ -208,9 +208,7 @@ Text TimeAgo(std::int64_t seconds) {
                     {IntToText(minutes / 60), IntToText(minutes % 60)});
 }
 
-namespace {
-
-Text StateLine(WatchShown shown, std::int32_t failureCount) {
+Text WatchStateText(WatchShown shown, std::int32_t failureCount) {
     switch (shown) {
         case WatchShown::Waiting:
             return Tr("Tray", "Czekam na pierwszą odpowiedź");
@@ -229,8 +227,6 @@ Text StateLine(WatchShown shown, std::int32_t failureCount) {
     return {};
 }
 
-}  // namespace
-
 Text TrayTooltip(const TraySummary& summary) {
     Text tip = "Zorbalin: " + summary.listedName;
     if (summary.lastStatus) {
@@ -240,7 +236,7 @@ Text TrayTooltip(const TraySummary& summary) {
         tip += "\n" + WithArgs(Tr("Tray", "Gracze: %1/%2"),
                                {IntToText(status.playerCount), IntToText(status.maxPlayers)});
     }
-    tip += "\n" + StateLine(summary.shown, summary.failureCount);
+    tip += "\n" + WatchStateText(summary.shown, summary.failureCount);
     if (summary.secondsSinceAnswer) {
         tip += "\n" +
                WithArg(Tr("Tray", "Ostatnia odpowiedź: %1"), TimeAgo(*summary.secondsSinceAnswer));

@@ -136,5 +136,9 @@ struct TraySummary {
 };
 Text TrayTooltip(const TraySummary& summary);
 
+// The state in words, as the tooltip's line tells it (and zorbalin-watch's
+// status card): "Serwer odpowiada", "Serwer przestał odpowiadać" ...
+Text WatchStateText(WatchShown shown, std::int32_t failureCount);
+
 // "5 s temu", "3 min temu", "2 h 7 min temu".
 Text TimeAgo(std::int64_t seconds);

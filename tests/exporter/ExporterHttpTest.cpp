@@ -91,6 +91,8 @@ TEST(ExporterHttp, AProbeGivesTheStandinsStatusInTheExpositionFormat) {
                                           std::to_string(teams.igi.size()) + "\n"));
     EXPECT_THAT(response->body, HasSubstr("igi2_team_players{team=\"consp\"} " +
                                           std::to_string(teams.consp.size()) + "\n"));
+    // The stand-in counts a query after it has answered it.
+    EXPECT_TRUE(server.waitForReceived(1, std::chrono::seconds(2)));
     EXPECT_EQ(server.receivedCount(), 1u) << "one status exchange per scrape";
 }
 
@@ -245,6 +247,8 @@ TEST(ExporterHttp, ADebugProbeTellsTheExchangeAndIsListed) {
     EXPECT_THAT(debug->body, HasSubstr("\n\\gamename\\")) << "the reply as it came";
     EXPECT_THAT(debug->body, HasSubstr("\nprobe_success 1\n"));
     EXPECT_THAT(debug->body, HasSubstr("\nprobe_ip_protocol 4\n"));
+    // The stand-in counts a query after it has answered it.
+    EXPECT_TRUE(server.waitForReceived(1, std::chrono::seconds(2)));
     EXPECT_EQ(server.receivedCount(), 1u) << "one status exchange, as a scrape's";
 
     const httplib::Result page = exporter.get("/");

@@ -1,5 +1,5 @@
-// The exit statuses are told in five places besides the --help built from the
-// table: the three manual pages and the README's table (of the two
+// The exit statuses are told in six places besides the --help built from the
+// table: the four manual pages and the README's table (of the two
 // command-line programs). Each must list exactly the statuses the table gives
 // its program; and each failure of an exchange ends the programs with the
 // status scripts rely on.
@@ -72,18 +72,20 @@ TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
         {Program::Query, "packaging/linux/zorbalin-query.1.in"},
         {Program::Rcon, "packaging/linux/zorbalin-rcon.1.in"},
         {Program::Exporter, "packaging/exporter/zorbalin-exporter.1.in"},
+        {Program::Watch, "packaging/watch/zorbalin-watch.1.in"},
     };
     for (const Case& c : cases) {
         ASSERT_FALSE(TableStatuses(c.program).empty());
         EXPECT_EQ(ManualStatuses(c.page), TableStatuses(c.program)) << c.page;
-        if (c.program != Program::Exporter) {
+        if (c.program == Program::Query || c.program == Program::Rcon) {
             EXPECT_EQ(ReadmeStatuses(c.program), TableStatuses(c.program)) << c.page;
         }
     }
 }
 
 TEST(ExitStatusTable, HelpListsEveryStatusOfItsProgramOnceWithinTheWidth) {
-    for (const Program program : {Program::Query, Program::Rcon, Program::Exporter}) {
+    for (const Program program :
+         {Program::Query, Program::Rcon, Program::Exporter, Program::Watch}) {
         const std::string help = cp1250::ToUtf8(ExitStatusHelp(program, "Exit status:"));
         std::set<int> listed;
         const std::regex item(R"(\n  (\d+) +\S)");

@@ -1,0 +1,124 @@
+#include "watch/Delivery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+std::optional<std::string> HeaderOf(const HttpAnswer& answer, const std::string& name) {
+    for (const auto& [key, value] : answer.headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// Seconds as the headers write them ("1", "0.25"), as a wait; nothing for
+// what is no such number.
+std::optional<std::chrono::milliseconds> Seconds(const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text->c_str(), &end);
+    if (end == text->c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+        return std::nullopt;
+    }
+    return std::min(kLongestRetry, std::chrono::milliseconds(
+                                       static_cast<std::int64_t>(std::ceil(seconds * 1000))));
+}
+
+std::chrono::milliseconds BackOff(int failures) {
+    std::chrono::milliseconds wait = kFirstRetry;
+    for (int i = 1; i < failures && wait < kLongestRetry; ++i) {
+        wait *= 2;
+    }
+    return std::min(wait, kLongestRetry);
+}
+
+}  // namespace
+
+void DeliveryQueue::push(Delivery delivery) {
+    if (delivery.kind == Delivery::Kind::Card) {
+        const auto waiting =
+            std::find_if(m_waiting.begin(), m_waiting.end(), [&](const Delivery& d) {
+                return d.kind == Delivery::Kind::Card && d.server == delivery.server;
+            });
+        if (waiting != m_waiting.end()) {
+            *waiting = std::move(delivery);
+            return;
+        }
+        m_waiting.push_back(std::move(delivery));
+        return;
+    }
+    if (m_alerts >= m_mostAlerts) {
+        const auto oldest = std::find_if(m_waiting.begin(), m_waiting.end(), [](const Delivery& d) {
+            return d.kind == Delivery::Kind::Alert;
+        });
+        m_waiting.erase(oldest);
+        --m_alerts;
+        ++m_droppedAlerts;
+    }
+    m_waiting.push_back(std::move(delivery));
+    ++m_alerts;
+}
+
+void DeliveryQueue::pushFront(Delivery delivery) {
+    if (delivery.kind == Delivery::Kind::Card &&
+        std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Delivery& d) {
+            return d.kind == Delivery::Kind::Card && d.server == delivery.server;
+        })) {
+        // A newer card of the server waits already: the failed one is stale.
+        return;
+    }
+    if (delivery.kind == Delivery::Kind::Alert) {
+        ++m_alerts;
+    }
+    m_waiting.push_front(std::move(delivery));
+}
+
+std::optional<Delivery> DeliveryQueue::pop() {
+    if (m_waiting.empty()) {
+        return std::nullopt;
+    }
+    Delivery next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    if (next.kind == Delivery::Kind::Alert) {
+        --m_alerts;
+    }
+    return next;
+}
+
+DeliveryStep StepAfter(const Delivery& delivery, const HttpAnswer& answer, int failures) {
+    if (answer.status >= 200 && answer.status < 300) {
+        std::chrono::milliseconds wait{0};
+        if (HeaderOf(answer, "X-RateLimit-Remaining") == "0") {
+            wait = Seconds(HeaderOf(answer, "X-RateLimit-Reset-After")).value_or(kFirstRetry);
+        }
+        return {DeliveryOutcome::Done, wait};
+    }
+    if (answer.status == 429) {
+        std::optional<std::chrono::milliseconds> wait;
+        if (answer.retryAfter) {
+            wait = Seconds(std::to_string(*answer.retryAfter));
+        }
+        if (!wait) {
+            wait = Seconds(HeaderOf(answer, "Retry-After"));
+        }
+        return {DeliveryOutcome::Retry, wait.value_or(BackOff(failures))};
+    }
+    if (answer.status == 404 && delivery.method == "PATCH") {
+        return {DeliveryOutcome::Gone, std::chrono::milliseconds(0)};
+    }
+    if (answer.status == 0 || answer.status >= 500 || answer.status == 408) {
+        return {DeliveryOutcome::Retry, BackOff(failures)};
+    }
+    return {DeliveryOutcome::Drop, std::chrono::milliseconds(0)};
+}

@@ -1,0 +1,75 @@
+#include "watch/EventLog.h"
+
+#include "base/IntegerText.h"
+#include "watch/Logfmt.h"
+
+namespace {
+
+std::string Utf8(const Text& text) {
+    return cp1250::ToUtf8(text);
+}
+
+std::vector<LogField> ServerFields(const ServerAddress& server) {
+    std::vector<LogField> fields;
+    if (!server.name.empty()) {
+        fields.emplace_back("server", Utf8(server.name));
+    }
+    fields.emplace_back("host", Utf8(Describe(server)));
+    return fields;
+}
+
+std::string Nicks(const std::vector<Text>& nicks) {
+    std::string joined;
+    for (const Text& nick : nicks) {
+        joined += (joined.empty() ? "" : ", ") + Utf8(nick);
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string EventLine(std::chrono::system_clock::time_point time, const ServerAddress& server,
+                      const WatchedServer& state, const WatchEvent& event) {
+    std::vector<LogField> fields = ServerFields(server);
+    LogLevel level = LogLevel::Info;
+    switch (event.kind) {
+        case WatchEventKind::Down:
+            level = LogLevel::Warn;
+            fields.emplace_back("problem", Utf8(state.lastProblem));
+            break;
+        case WatchEventKind::Joined:
+        case WatchEventKind::Watched:
+            fields.emplace_back("nicks", Nicks(event.nicks));
+            break;
+        case WatchEventKind::Back:
+        case WatchEventKind::Full:
+        case WatchEventKind::Empty:
+            if (state.lastStatus) {
+                fields.emplace_back("players", Utf8(IntToText(state.lastStatus->playerCount)) +
+                                                   "/" +
+                                                   Utf8(IntToText(state.lastStatus->maxPlayers)));
+            }
+            break;
+    }
+    return LogfmtLine(time, level, EventName(event.kind), fields);
+}
+
+std::string StateLine(const ServerAddress& server, const WatchedServer& state) {
+    std::vector<LogField> fields = ServerFields(server);
+    fields.emplace_back("state", StateName(state.shown));
+    if (state.lastStatus && state.lastProblem.empty()) {
+        const ServerStatus& status = *state.lastStatus;
+        fields.emplace_back("name", Utf8(status.reportedName));
+        fields.emplace_back("map", Utf8(status.mapName));
+        fields.emplace_back("players", Utf8(IntToText(status.playerCount)) + "/" +
+                                           Utf8(IntToText(status.maxPlayers)));
+        fields.emplace_back("time_left", Utf8(status.timeOnMap));
+    } else {
+        fields.emplace_back("problem", Utf8(state.lastProblem));
+    }
+    std::string line;
+    for (const LogField& field : fields) {
+        line += (line.empty() ? "" : " ") + field.first + "=" + LogfmtValue(field.second);
+    }
+    return line;
+}

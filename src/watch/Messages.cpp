@@ -1,0 +1,404 @@
+#include "watch/Messages.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QString>
+
+#include <algorithm>
+
+#include "base/IntegerText.h"
+#include "base/Translation.h"
+#include "cli/Printable.h"
+#include "watch/Logfmt.h"
+
+namespace {
+
+// Map and time left are a few characters; a server sending more is cut.
+constexpr std::size_t kShortFieldLimit = 256;
+// The tray cuts nicks so in its notices too.
+constexpr std::size_t kNickLimit = kNickLengthNamed;
+
+QString Json(const Text& text) {
+    return QString::fromStdString(cp1250::ToUtf8(text));
+}
+
+QString Json(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+std::string Bytes(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// In Windows-1250 a byte is a character, as Discord counts them once the
+// text is UTF-8 (every character of the code page is one code point).
+Text Cut(const Text& text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    Text cut = text.substr(0, limit - 1);
+    cut += PL("…");
+    return cut;
+}
+
+// What came from a server or a list, as plain text in Discord's markdown:
+// control characters become blanks (Printable), and every character
+// markdown would act on is escaped, so that a nick shows as it is and
+// cannot make a link or a heading.
+Text Markdown(const Text& text) {
+    // ":" is left alone: a webhook's text gets no emoji from ":name:".
+    static const std::string kActive = "\\*_~`|>[]#-<@";
+    Text escaped;
+    for (const char c : Printable(text)) {
+        if (kActive.find(c) != std::string::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+Text ListedName(const ServerAddress& server) {
+    return server.name.empty() ? Describe(server) : server.name;
+}
+
+int Colour(WatchShown shown) {
+    switch (shown) {
+        case WatchShown::Answering:
+            return kCardAnswering;
+        case WatchShown::NotAnswering:
+            return kCardNotAnswering;
+        case WatchShown::Down:
+            return kCardDown;
+        case WatchShown::Waiting:
+        case WatchShown::Paused:
+            return kCardWaiting;
+    }
+    return kCardWaiting;
+}
+
+QJsonObject Field(const Text& name, const Text& value, bool inlined) {
+    return {{QStringLiteral("name"), Json(name)},
+            {QStringLiteral("value"), Json(value)},
+            {QStringLiteral("inline"), inlined}};
+}
+
+// One team's nicks, a line each, as many as fit the field with the count
+// of the rest after them.
+Text TeamNicks(const std::vector<Text>& nicks) {
+    if (nicks.empty()) {
+        return PL("—");
+    }
+    std::vector<Text> lines;
+    lines.reserve(nicks.size());
+    for (const Text& nick : nicks) {
+        lines.push_back(Markdown(Cut(nick, kNickLimit)));
+    }
+    Text value;
+    for (std::size_t shown = 0; shown < lines.size(); ++shown) {
+        const Text longer = value.empty() ? lines[shown] : value + "\n" + lines[shown];
+        const std::size_t rest = lines.size() - shown - 1;
+        const Text more = rest == 0 ? Text()
+                                    : "\n" + WithArg(Tr("Watch", "… i jeszcze %1"),
+                                                     IntToText(static_cast<std::int64_t>(rest)));
+        if (longer.size() + more.size() > kDiscordFieldValueLimit) {
+            return (value.empty() ? Text() : value + "\n") +
+                   WithArg(Tr("Watch", "… i jeszcze %1"),
+                           IntToText(static_cast<std::int64_t>(lines.size() - shown)));
+        }
+        value = longer;
+    }
+    return value;
+}
+
+std::vector<Text> NicksOfTeam(const std::vector<PlayerSlot>& players, const char* team) {
+    std::vector<Text> nicks;
+    for (const PlayerSlot& player : players) {
+        if (player.team == team) {
+            nicks.push_back(player.nick);
+        }
+    }
+    return nicks;
+}
+
+std::size_t Characters(const QString& text) {
+    std::size_t count = 0;
+    for (const char c : text.toStdString()) {
+        count += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::string DiscordCard(const ServerFacts& facts) {
+    const WatchedServer& state = facts.state;
+    QJsonObject embed{
+        {QStringLiteral("title"),
+         Json(Cut(Markdown(ListedName(facts.server)), kDiscordTitleLimit))},
+        {QStringLiteral("color"), Colour(state.shown)},
+    };
+    Text description = WatchStateText(state.shown, 0);
+    QJsonArray fields;
+    if (state.lastStatus && state.shown != WatchShown::Down) {
+        const ServerStatus& status = *state.lastStatus;
+        description += "\n" + Cut(Markdown(status.reportedName), kShortFieldLimit);
+        fields.append(
+            Field(Tr("Watch", "Mapa"), Cut(Markdown(status.mapName), kShortFieldLimit), true));
+        fields.append(Field(Tr("Watch", "Gracze"),
+                            IntToText(status.playerCount) + "/" + IntToText(status.maxPlayers),
+                            true));
+        fields.append(Field(Tr("Watch", "Pozostały czas"),
+                            Cut(Markdown(status.timeOnMap), kShortFieldLimit), true));
+        for (const char* team : {"IGI", "Consp"}) {
+            const std::vector<Text> nicks = NicksOfTeam(state.players, team);
+            fields.append(
+                Field(Text(team) + " (" + IntToText(static_cast<std::int64_t>(nicks.size())) + ")",
+                      TeamNicks(nicks), true));
+        }
+    }
+    embed.insert(QStringLiteral("description"), Json(description));
+    embed.insert(QStringLiteral("fields"), fields);
+    if (facts.sinceAnswer) {
+        embed.insert(
+            QStringLiteral("footer"),
+            QJsonObject{{QStringLiteral("text"), Json(Tr("Watch", "Ostatnia odpowiedź"))}});
+        embed.insert(QStringLiteral("timestamp"),
+                     Json(UtcTimestamp(facts.now - *facts.sinceAnswer)));
+    }
+    return Bytes({
+        {QStringLiteral("embeds"), QJsonArray{embed}},
+        {QStringLiteral("allowed_mentions"), QJsonObject{{QStringLiteral("parse"), QJsonArray{}}}},
+    });
+}
+
+std::size_t DiscordEmbedLength(const std::string& card) {
+    const QJsonObject embed = QJsonDocument::fromJson(QByteArray::fromStdString(card))
+                                  .object()[QStringLiteral("embeds")]
+                                  .toArray()
+                                  .first()
+                                  .toObject();
+    std::size_t length =
+        Characters(embed[QStringLiteral("title")].toString()) +
+        Characters(embed[QStringLiteral("description")].toString()) +
+        Characters(embed[QStringLiteral("footer")].toObject()[QStringLiteral("text")].toString());
+    for (const QJsonValue& field : embed[QStringLiteral("fields")].toArray()) {
+        length += Characters(field[QStringLiteral("name")].toString()) +
+                  Characters(field[QStringLiteral("value")].toString());
+    }
+    return length;
+}
+
+EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
+    const Text name = ListedName(facts.server);
+    const auto tray = [&](NotificationKind kind, const std::vector<Text>& nicks) {
+        const NotificationTexts texts = NotificationText({.kind = kind, .nicks = nicks}, name);
+        return EventText{.title = texts.title, .body = texts.body};
+    };
+    switch (event.kind) {
+        case WatchEventKind::Down:
+            return tray(NotificationKind::StoppedAnswering, {});
+        case WatchEventKind::Back:
+            return tray(NotificationKind::AnswersAgain, {});
+        case WatchEventKind::Joined:
+            return tray(NotificationKind::PlayersJoined, event.nicks);
+        case WatchEventKind::Watched: {
+            // The sentence is the tray's join notice for just these nicks.
+            EventText text = tray(NotificationKind::PlayersJoined, event.nicks);
+            text.title = event.nicks.size() == 1 ? Tr("Watch", "Gracz z listy obserwowanych")
+                                                 : Tr("Watch", "Gracze z listy obserwowanych");
+            return text;
+        }
+        case WatchEventKind::Full: {
+            const ServerStatus status = facts.state.lastStatus.value_or(ServerStatus{});
+            return {.title = Tr("Watch", "Serwer pełny"),
+                    .body = WithArgs(Tr("Watch", "Serwer %1 jest pełny: %2/%3."),
+                                     {Printable(name), IntToText(status.playerCount),
+                                      IntToText(status.maxPlayers)})};
+        }
+        case WatchEventKind::Empty:
+            return {.title = Tr("Watch", "Serwer pusty"),
+                    .body = WithArgs(Tr("Watch", "Na serwerze %1 nikt nie gra od %2 min."),
+                                     {Printable(name), IntToText(event.minutes)})};
+    }
+    return {};
+}
+
+std::string DiscordAlert(const EventText& text) {
+    return Bytes({
+        {QStringLiteral("content"),
+         Json("**" + Markdown(text.title) + "**\n" + Markdown(text.body))},
+        {QStringLiteral("allowed_mentions"), QJsonObject{{QStringLiteral("parse"), QJsonArray{}}}},
+    });
+}
+
+namespace {
+
+std::string HeaderText(const Text& text) {
+    const std::string utf8 = cp1250::ToUtf8(Printable(text));
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return utf8;
+    }
+    // RFC 2047, which ntfy decodes; an HTTP header itself carries no UTF-8.
+    return "=?UTF-8?B?" + QByteArray::fromStdString(utf8).toBase64().toStdString() + "?=";
+}
+
+const char* PriorityOf(WatchEventKind kind) {
+    switch (kind) {
+        case WatchEventKind::Down:
+            return "urgent";
+        case WatchEventKind::Watched:
+            return "high";
+        case WatchEventKind::Back:
+        case WatchEventKind::Joined:
+        case WatchEventKind::Full:
+        case WatchEventKind::Empty:
+            return "default";
+    }
+    return "default";
+}
+
+const char* TagOf(WatchEventKind kind) {
+    switch (kind) {
+        case WatchEventKind::Down:
+            return "rotating_light";
+        case WatchEventKind::Back:
+            return "white_check_mark";
+        case WatchEventKind::Joined:
+            return "video_game";
+        case WatchEventKind::Watched:
+            return "eyes";
+        case WatchEventKind::Full:
+            return "busts_in_silhouette";
+        case WatchEventKind::Empty:
+            return "zzz";
+    }
+    return "";
+}
+
+}  // namespace
+
+OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
+                            const std::optional<Secret>& token) {
+    OutgoingRequest request{.method = "POST", .headers = {}, .body = cp1250::ToUtf8(text.body)};
+    request.headers = {
+        {"Content-Type", "text/plain; charset=utf-8"},
+        {"Title", HeaderText(text.title)},
+        {"Priority", PriorityOf(event.kind)},
+        {"Tags", std::string("igi2,") + TagOf(event.kind)},
+    };
+    if (token) {
+        request.headers.emplace_back("Authorization", "Bearer " + token->reveal());
+    }
+    return request;
+}
+
+std::string WebhookSignature(const std::string& body, const Secret& secret) {
+    const QByteArray mac = QMessageAuthenticationCode::hash(
+        QByteArray::fromStdString(body), QByteArray::fromStdString(secret.reveal()),
+        QCryptographicHash::Sha256);
+    return "sha256=" + mac.toHex().toStdString();
+}
+
+OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
+                               const ServerFacts& facts, const std::optional<Secret>& secret) {
+    const WatchedServer& state = facts.state;
+    QJsonArray nicks;
+    for (const Text& nick : event.nicks) {
+        nicks.append(Json(nick));
+    }
+    QJsonValue status = QJsonValue::Null;
+    QJsonArray players;
+    if (state.lastStatus) {
+        status = QJsonObject{
+            {QStringLiteral("name"), Json(state.lastStatus->reportedName)},
+            {QStringLiteral("map"), Json(state.lastStatus->mapName)},
+            {QStringLiteral("players"), state.lastStatus->playerCount},
+            {QStringLiteral("maxPlayers"), state.lastStatus->maxPlayers},
+            {QStringLiteral("timeLeft"), Json(state.lastStatus->timeOnMap)},
+        };
+        for (const PlayerSlot& player : state.players) {
+            players.append(QJsonObject{{QStringLiteral("id"), Json(player.id)},
+                                       {QStringLiteral("nick"), Json(player.nick)},
+                                       {QStringLiteral("team"), Json(player.team)}});
+        }
+    }
+    const std::string body = Bytes({
+        {QStringLiteral("event"), QString::fromLatin1(EventName(event.kind))},
+        {QStringLiteral("time"), Json(UtcTimestamp(facts.now))},
+        {QStringLiteral("server"),
+         QJsonObject{
+             {QStringLiteral("name"), Json(facts.server.name)},
+             {QStringLiteral("host"), Json(facts.server.host)},
+             {QStringLiteral("port"), facts.server.port},
+         }},
+        {QStringLiteral("state"), QString::fromLatin1(StateName(state.shown))},
+        {QStringLiteral("title"), Json(text.title)},
+        {QStringLiteral("text"), Json(text.body)},
+        {QStringLiteral("nicks"), nicks},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("players"), players},
+        {QStringLiteral("problem"),
+         state.lastProblem.empty() ? QJsonValue(QJsonValue::Null) : Json(state.lastProblem)},
+    });
+    OutgoingRequest request{.method = "POST", .headers = {}, .body = body};
+    request.headers.emplace_back("Content-Type", "application/json");
+    if (secret) {
+        request.headers.emplace_back("X-Zorbalin-Signature", WebhookSignature(body, *secret));
+    }
+    return request;
+}
+
+Delivery DiscordCardDelivery(std::size_t server, CardAction action,
+                             const std::optional<std::string>& messageId, std::string card) {
+    const bool edit = action == CardAction::Edit && messageId;
+    return {.kind = Delivery::Kind::Card,
+            .server = server,
+            .method = edit ? "PATCH" : "POST",
+            .urlSuffix = edit ? "/messages/" + *messageId : "?wait=true",
+            .headers = {{"Content-Type", "application/json"}},
+            .body = std::move(card)};
+}
+
+Delivery AlertDelivery(OutgoingRequest request) {
+    return {.kind = Delivery::Kind::Alert,
+            .server = 0,
+            .method = std::move(request.method),
+            .urlSuffix = {},
+            .headers = std::move(request.headers),
+            .body = std::move(request.body)};
+}
+
+namespace {
+
+QJsonObject AnswerObject(const std::string& answer) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
+}
+
+}  // namespace
+
+std::optional<std::string> DiscordMessageId(const std::string& answer) {
+    const QJsonValue id = AnswerObject(answer)[QStringLiteral("id")];
+    if (!id.isString() || id.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string text = id.toString().toStdString();
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<double> DiscordRetryAfter(const std::string& answer) {
+    const QJsonValue seconds = AnswerObject(answer)[QStringLiteral("retry_after")];
+    if (!seconds.isDouble() || seconds.toDouble() < 0) {
+        return std::nullopt;
+    }
+    return seconds.toDouble();
+}

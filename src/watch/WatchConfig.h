@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Text.h"
+#include "query/ServerAddress.h"
+#include "watch/Endpoint.h"
+
+// zorbalin-watch's configuration: one INI file of fixed sections and keys
+//
+//     [servers]  list, interval
+//     [events]   joins, full, empty_minutes, watchlist
+//     [discord]  webhook
+//     [ntfy]     topic, token
+//     [webhook]  url, secret
+//
+// read strictly, so that a misspelt key is told rather than silently left at
+// its default: an unknown section or key, a key given twice or a line that is
+// no "key = value" is an error naming the file and the line. Comments start
+// with ";" or "#", at the start of a line or after a space. Texts are UTF-8.
+// Relative paths are taken from the configuration file's folder, so that a
+// service finds what its file names wherever it was started.
+
+inline constexpr std::chrono::seconds kDefaultWatchInterval{10};
+inline constexpr std::chrono::seconds kShortestWatchInterval{3};
+inline constexpr std::chrono::seconds kLongestWatchInterval{300};
+// A week: "empty for longer" is no news anyone waits for.
+inline constexpr int kLongestEmptyMinutes = 7 * 24 * 60;
+// More than any configuration or watch list of nicks needs.
+inline constexpr std::size_t kLongestConfigFile = 64 * 1024;
+
+struct WatchEventSwitches {
+    bool joins = false;
+    bool full = false;
+    int emptyMinutes = 0;  // 0: off
+};
+
+struct WatchConfig {
+    std::string listPath;
+    std::chrono::seconds interval = kDefaultWatchInterval;
+    WatchEventSwitches events;
+    std::string watchlistPath;  // empty: no watch list
+    std::optional<RedactedUrl> discordWebhook;
+    std::optional<RedactedUrl> ntfyTopic;
+    std::optional<Secret> ntfyToken;
+    std::optional<RedactedUrl> webhookUrl;
+    std::optional<Secret> webhookSecret;
+};
+
+// The configuration's text as read from `path` (which only names the file in
+// the problems and anchors relative paths). Every problem is one line,
+// "PATH:LINE: what is wrong", or "PATH: ..." for what is missing; none
+// repeats a secret. The configuration is there only when there is no
+// problem.
+struct ConfigReading {
+    std::optional<WatchConfig> config;
+    std::vector<std::string> problems;
+};
+ConfigReading ParseWatchConfig(const std::string& content, const std::string& path);
+
+// Everything zorbalin-watch starts from: the configuration, the servers of
+// its list (with their names), and the nicks of its watch list.
+struct WatchSetup {
+    WatchConfig config;
+    std::vector<ServerAddress> servers;
+    std::vector<Text> watchlist;
+};
+struct SetupReading {
+    std::optional<WatchSetup> setup;
+    std::vector<std::string> problems;
+};
+
+// Reads the file at `path` (bounded, as every file a user names), refusing
+// one that others than its owner may read, as ssh refuses such a key: it
+// holds the endpoints' secrets. Then the server list and the watch list it
+// names; a list that cannot be read is a problem at its key's line.
+SetupReading ReadWatchSetup(const std::string& path);
+
+// The nicks of a watch list file: one a line, UTF-8, blank lines and lines
+// starting with "#" left out, spaces around a nick dropped.
+std::vector<Text> ParseWatchlist(const std::string& content);

@@ -1,0 +1,247 @@
+// The sender against local endpoints on 127.0.0.1: the status card posted
+// once and edited in place, posted anew when deleted, its id kept in the state
+// file; a 429 waited out; an endpoint that is down delays no other.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "support/WorkingFolder.h"
+#include "watch/FakeEndpoint.h"
+#include "watch/HttpSender.h"
+#include "watch/Messages.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Only a failing test waits this long.
+constexpr auto kArrives = 10s;
+
+// Qt Network needs the application object; the sender's thread runs its own
+// event loop.
+QCoreApplication& Application() {
+    static int argc = 1;
+    static char name[] = "watch_sender_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return application;
+}
+
+RedactedUrl Url(const std::string& url, EndpointRole role) {
+    std::string problem;
+    std::optional<RedactedUrl> made = RedactedUrl::Make(url, role, problem);
+    EXPECT_TRUE(made) << problem;
+    return *made;
+}
+
+HttpSender::Logger Quiet() {
+    return [](LogLevel, const std::string&, const std::vector<LogField>&) {};
+}
+
+// Whether the requests queued or under way come down to `left` (the
+// answers are taken on the sender's thread, after the endpoint saw them).
+bool Settles(const HttpSender& sender, std::size_t left = 0) {
+    const auto end = std::chrono::steady_clock::now() + kArrives;
+    while (sender.pending() != left && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return sender.pending() == left;
+}
+
+const std::vector<ServerAddress> kServers = {{.host = "10.0.0.7", .port = 26001, .name = "A"}};
+
+TEST(HttpSender, TheCardIsPostedOnceEditedInPlaceAndPostedAnewWhenDeleted) {
+    Application();
+    WorkingFolder folder;
+    std::atomic<bool> deleted{false};
+    FakeEndpoint discord([&](const FakeEndpoint::Request& request, int) -> FakeEndpoint::Answer {
+        if (request.method == "PATCH" && deleted) {
+            deleted = false;
+            return {404, R"({"message":"Unknown Message","code":10008})"};
+        }
+        return discord.usual(request);
+    });
+    {
+        HttpSender sender(
+            {.endpoints = {Url(discord.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook)},
+             .cardEndpoint = 0,
+             .servers = kServers,
+             .cardIdsPath = "cards",
+             .caFile = {},
+             .requestTimeout = 5000ms},
+            Quiet());
+        sender.updateCard(0, WatchShown::Answering, R"({"card":1})");
+        ASSERT_TRUE(discord.waitFor(1, kArrives));
+        ASSERT_TRUE(Settles(sender));
+        sender.updateCard(0, WatchShown::Answering, R"({"card":1})");
+        sender.updateCard(0, WatchShown::Down, R"({"card":2})");
+        ASSERT_TRUE(discord.waitFor(2, kArrives));
+        ASSERT_TRUE(Settles(sender));
+        deleted = true;
+        sender.updateCard(0, WatchShown::Answering, R"({"card":3})");
+        ASSERT_TRUE(discord.waitFor(4, kArrives));
+        ASSERT_TRUE(Settles(sender));
+    }
+    const std::vector<FakeEndpoint::Request> requests = discord.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    const std::pair<const char*, const char*> expected[] = {
+        {"POST", "/api/webhooks/1/T0k?wait=true"},
+        {"PATCH", "/api/webhooks/1/T0k/messages/55"},
+        {"PATCH", "/api/webhooks/1/T0k/messages/55"},
+        {"POST", "/api/webhooks/1/T0k?wait=true"},
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i].method, expected[i].first) << i;
+        EXPECT_EQ(requests[i].path, expected[i].second) << i;
+    }
+    EXPECT_EQ(requests[1].body, R"({"card":2})") << "the same card again is no edit";
+    EXPECT_EQ(requests[3].body, R"({"card":3})") << "the deleted card, posted anew";
+    EXPECT_EQ(WorkingFolder::read("cards"), "10.0.0.7:26001\t56\n")
+        << "the new card's id, for the next start; no token";
+
+    // A restart edits the card it knows.
+    HttpSender again(
+        {.endpoints = {Url(discord.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook)},
+         .cardEndpoint = 0,
+         .servers = kServers,
+         .cardIdsPath = "cards",
+         .caFile = {},
+         .requestTimeout = 5000ms},
+        Quiet());
+    again.updateCard(0, WatchShown::Answering, R"({"card":4})");
+    ASSERT_TRUE(discord.waitFor(5, kArrives));
+    EXPECT_EQ(discord.requests()[4].path, "/api/webhooks/1/T0k/messages/56");
+}
+
+TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
+    Application();
+    FakeEndpoint limited([](const FakeEndpoint::Request&, int nth) -> FakeEndpoint::Answer {
+        if (nth == 1) {
+            return {429, R"({"message":"You are being rate limited.","retry_after":0.2})"};
+        }
+        return {204, {}};
+    });
+    int closedPort = 0;
+    {
+        const FakeEndpoint gone;
+        closedPort = gone.port();
+    }
+    FakeEndpoint ntfy;
+    std::vector<std::string> logged;
+    std::mutex loggedMutex;
+    HttpSender sender(
+        {.endpoints = {Url(limited.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook),
+                       Url("http://127.0.0.1:" + std::to_string(closedPort) + "/down",
+                           EndpointRole::Webhook),
+                       Url(ntfy.url("/topic"), EndpointRole::NtfyTopic)},
+         .cardEndpoint = std::nullopt,
+         .servers = kServers,
+         .cardIdsPath = {},
+         .caFile = {},
+         .requestTimeout = 5000ms},
+        [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
+            const std::lock_guard lock(loggedMutex);
+            logged.push_back(message + " " + fields.front().second);
+        });
+    const auto alert = [](const char* body) {
+        return AlertDelivery({.method = "POST", .headers = {}, .body = body});
+    };
+    sender.send(1, alert("to nowhere"));
+    sender.send(0, alert("down"));
+    sender.send(2, alert("down"));
+    ASSERT_TRUE(ntfy.waitFor(1, kArrives)) << "the endpoint that is down holds up no other";
+    ASSERT_TRUE(limited.waitFor(2, kArrives));
+    const std::vector<FakeEndpoint::Request> tries = limited.requests();
+    EXPECT_EQ(tries[1].body, "down");
+    EXPECT_GE(tries[1].at - tries[0].at, 200ms) << "retry_after waited out";
+    EXPECT_TRUE(Settles(sender, 1)) << "the alert to nowhere waits for its next try";
+    const std::lock_guard lock(loggedMutex);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front().find("T0k"), std::string::npos) << "no token in the log";
+}
+
+// A CA of the test's own and a certificate it signed for 127.0.0.1, made
+// by Debian's openssl in the working folder.
+FakeEndpoint::Tls MakeTestCa() {
+    WorkingFolder::write("server.ext", "subjectAltName=IP:127.0.0.1\n");
+    const std::vector<std::string> steps[] = {
+        {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Zorbalin test CA"},
+        {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+        {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+         "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext"},
+    };
+    for (const std::vector<std::string>& step : steps) {
+        QStringList arguments;
+        for (const std::string& argument : step) {
+            arguments.append(QString::fromStdString(argument));
+        }
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"), arguments);
+        EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0)
+            << openssl.readAllStandardError().toStdString();
+    }
+    return {.certificate = "server.pem", .key = "server.key"};
+}
+
+TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
+    Application();
+    WorkingFolder folder;
+    const FakeEndpoint::Tls tls = MakeTestCa();
+    FakeEndpoint endpoint({}, tls);
+    EXPECT_EQ(HttpSender::ProblemOfCaFile(folder.path() + "/ca.pem"), std::nullopt);
+    EXPECT_NE(HttpSender::ProblemOfCaFile(folder.path() + "/server.ext"), std::nullopt)
+        << "no certificate in it";
+    struct Case {
+        std::string caFile;
+        bool delivered;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", false, "the test CA is in no system's store"},
+        {folder.path() + "/ca.pem", true, "trusted with --ca-file"},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> retrying{false};
+        std::mutex loggedMutex;
+        std::string logged;
+        HttpSender sender(
+            {.endpoints = {Url(endpoint.url("/topic"), EndpointRole::NtfyTopic)},
+             .cardEndpoint = std::nullopt,
+             .servers = kServers,
+             .cardIdsPath = {},
+             .caFile = c.caFile,
+             .requestTimeout = 5000ms},
+            [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
+                const std::lock_guard lock(loggedMutex);
+                for (const LogField& field : fields) {
+                    logged += field.first + "=" + field.second + " ";
+                }
+                retrying = retrying || message == "not delivered, trying again";
+            });
+        const std::size_t before = endpoint.requests().size();
+        sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
+        if (c.delivered) {
+            EXPECT_TRUE(endpoint.waitFor(before + 1, kArrives)) << c.why;
+        } else {
+            const auto end = std::chrono::steady_clock::now() + kArrives;
+            while (!retrying && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_TRUE(retrying) << c.why;
+            const std::lock_guard lock(loggedMutex);
+            EXPECT_NE(logged.find("status=SslHandshakeFailedError"), std::string::npos) << logged;
+            EXPECT_EQ(logged.find("/topic"), std::string::npos)
+                << "the topic is a secret, whatever Qt's error text says: " << logged;
+            EXPECT_EQ(endpoint.requests().size(), before) << c.why;
+        }
+    }
+}
+
+}  // namespace

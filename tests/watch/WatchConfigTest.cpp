@@ -1,0 +1,201 @@
+// zorbalin-watch's configuration: what a good file gives, every kind of
+// mistake told with its file and line, and no secret in any message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/WorkingFolder.h"
+#include "watch/Endpoint.h"
+#include "watch/WatchConfig.h"
+
+namespace {
+
+const std::string kDiscord = "https://discord.com/api/webhooks/123/s3cr3t-T0KEN_x";
+
+// The issue's own example, with a list and a watch list beside it.
+std::string FullConfig() {
+    return "; zorbalin-watch\n"
+           "[servers]\n"
+           "list = config.cfg      ; config.cfg format, or HOST[:PORT] lines\n"
+           "interval = 15                        ; seconds, 3 to 300\n"
+           "[events]\n"
+           "joins = true\n"
+           "full = false\n"
+           "empty_minutes = 30                    ; 0: off\n"
+           "watchlist = watchlist.txt\n"
+           "[discord]\n"
+           "webhook = " +
+           kDiscord +
+           "\n"
+           "[ntfy]\n"
+           "topic = https://ntfy.sh/my-igi2-servers\n"
+           "token = tk_secretntfytoken\n"
+           "[webhook]\n"
+           "url = https://example.net/igi2?key=hidden\n"
+           "secret = hmac-shared-secret\n";
+}
+
+// Written as a secret's file must be: for its owner only.
+void WriteOwnerOnly(const std::string& name, const std::string& bytes) {
+    WorkingFolder::write(name, bytes);
+    std::filesystem::permissions(
+        name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+void WriteLists() {
+    WorkingFolder::write("config.cfg", "Serwer 1\r\n127.0.0.1\r\n26005\r\n");
+    WorkingFolder::write("servers.txt", "# ours\n10.0.0.7\nhost:26002\n");
+    WorkingFolder::write("watchlist.txt", "# friends\n  Zorba  \n\nG\xC3\xB3ral\n");
+}
+
+std::string Joined(const std::vector<std::string>& problems) {
+    std::string all;
+    for (const std::string& problem : problems) {
+        all += problem + "\n";
+    }
+    return all;
+}
+
+TEST(WatchConfig, AFullFileGivesEveryKeyAndItsListsWithRelativePathsFromItsFolder) {
+    WorkingFolder folder;
+    std::filesystem::create_directory("etc");
+    std::filesystem::current_path("etc");
+    WriteLists();
+    std::filesystem::current_path("..");
+    WriteOwnerOnly("etc/watch.conf", FullConfig());
+    const SetupReading reading = ReadWatchSetup("etc/watch.conf");
+    ASSERT_TRUE(reading.setup) << Joined(reading.problems);
+    const WatchSetup& setup = *reading.setup;
+    EXPECT_EQ(setup.config.listPath, "etc/config.cfg");
+    EXPECT_EQ(setup.config.interval, std::chrono::seconds(15));
+    EXPECT_TRUE(setup.config.events.joins);
+    EXPECT_FALSE(setup.config.events.full);
+    EXPECT_EQ(setup.config.events.emptyMinutes, 30);
+    ASSERT_EQ(setup.servers.size(), 1u);
+    EXPECT_EQ(setup.servers[0].name, "Serwer 1");
+    EXPECT_EQ(setup.servers[0].port, 26005);
+    EXPECT_EQ(setup.watchlist, (std::vector<Text>{"Zorba", PL("Góral")}))
+        << "UTF-8 nicks become the server's Windows-1250; comments and blanks left out";
+    ASSERT_TRUE(setup.config.discordWebhook);
+    EXPECT_EQ(setup.config.discordWebhook->secret(), kDiscord);
+    EXPECT_EQ(setup.config.discordWebhook->shown(), "https://discord.com/api/webhooks/123/…");
+    ASSERT_TRUE(setup.config.ntfyToken);
+    EXPECT_EQ(setup.config.ntfyToken->reveal(), "tk_secretntfytoken");
+    EXPECT_EQ(setup.config.webhookUrl->shown(), "https://example.net/…");
+    EXPECT_EQ(setup.config.webhookSecret->reveal(), "hmac-shared-secret");
+}
+
+TEST(WatchConfig, OnlyTheListIsNeededAndEmptyEndpointsStayOff) {
+    WorkingFolder folder;
+    WriteLists();
+    WriteOwnerOnly("watch.conf",
+                   "[servers]\nlist = servers.txt\n[discord]\nwebhook =\n[ntfy]\ntoken =\n");
+    const SetupReading reading = ReadWatchSetup("watch.conf");
+    ASSERT_TRUE(reading.setup) << Joined(reading.problems);
+    EXPECT_EQ(reading.setup->config.interval, kDefaultWatchInterval);
+    EXPECT_FALSE(reading.setup->config.events.joins) << "joins are off by default";
+    EXPECT_FALSE(reading.setup->config.discordWebhook);
+    EXPECT_FALSE(reading.setup->config.ntfyToken);
+    EXPECT_EQ(reading.setup->servers.size(), 2u) << "HOST[:PORT] lines";
+    EXPECT_TRUE(reading.setup->watchlist.empty());
+}
+
+TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
+    struct Case {
+        std::string content;
+        std::string expected;  // a piece of the one problem told
+        const char* why;
+    };
+    const std::string list = "[servers]\nlist = servers.txt\n";
+    const Case cases[] = {
+        {"", "watch.conf: no server list", "an empty file names no list"},
+        {list + "[discord]\nwebhook = http://discord.com/api/webhooks/123/s3cr3t-T0KEN_x\n",
+         "watch.conf:4: http:// is taken only for this machine", "plain HTTP to another host"},
+        {list + "[discord]\nwebhook = https://discord.com/channels/123/s3cr3t-T0KEN_x\n",
+         "watch.conf:4: a Discord webhook URL is", "a channel's link is no webhook"},
+        {list + "[ntfy]\ntopic = https://user:s3cr3t-T0KEN_x@ntfy.sh/topic\n",
+         "watch.conf:4: a user or password in the URL", "credentials belong in token"},
+        {list + "[webhook]\nurl = ftp://example.net/s3cr3t-T0KEN_x\n",
+         "watch.conf:4: the URL must start with https://", "another scheme"},
+        {list + "[events]\njoin = true\n", "watch.conf:4: unknown key 'join' in [events]",
+         "a misspelt key is not silently left at its default"},
+        {list + "[event]\njoins = true\n", "watch.conf:3: unknown section [event]",
+         "a misspelt section"},
+        {list + "interval = 2\n", "watch.conf:3: the interval '2' is not a number",
+         "below 3 seconds"},
+        {list + "interval = 301\n", "watch.conf:3: the interval '301'", "above 300"},
+        {list + "interval = 10s\n", "watch.conf:3: the interval '10s'", "no units"},
+        {list + "interval = 10\ninterval = 20\n", "watch.conf:4: key 'interval' is given twice",
+         "which one would count?"},
+        {"list = servers.txt\n" + list, "watch.conf:1: key 'list' comes before any [section]",
+         "a key needs its section"},
+        {list + "[events]\nfull = yes\n", "watch.conf:4: 'yes' is neither true nor false",
+         "one spelling of a switch"},
+        {"[servers]\nlist = missing.txt\n", "watch.conf:2: missing.txt: File not found",
+         "a list that cannot be read, at its key's line"},
+        {"[servers]\nlist = bad.txt\n", "watch.conf:2: bad.txt: line 2: the port",
+         "a list line that names no server"},
+        {list + "[events]\nwatchlist = nobody.txt\n", "watch.conf:4: nobody.txt: File not found",
+         "a watch list that cannot be read"},
+        {list + "[ntfy]\ntoken = s3cr3t-T0KEN_x\n", "watch.conf: [ntfy] has a token but no topic",
+         "a token with nowhere to go"},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder folder;
+        WriteLists();
+        WorkingFolder::write("bad.txt", "10.0.0.7\nhost:99999\n");
+        WriteOwnerOnly("watch.conf", c.content);
+        const SetupReading reading = ReadWatchSetup("watch.conf");
+        EXPECT_FALSE(reading.setup) << c.why;
+        ASSERT_EQ(reading.problems.size(), 1u) << c.why << "\n" << Joined(reading.problems);
+        EXPECT_NE(reading.problems[0].find(c.expected), std::string::npos) << c.why << "\n"
+                                                                           << reading.problems[0];
+        EXPECT_EQ(reading.problems[0].find("s3cr3t"), std::string::npos)
+            << "a secret told: " << reading.problems[0];
+    }
+}
+
+TEST(WatchConfig, AMissingFileAndEveryProblemOfOneFileAreTold) {
+    WorkingFolder folder;
+    const SetupReading missing = ReadWatchSetup("watch.conf");
+    ASSERT_EQ(missing.problems.size(), 1u);
+    EXPECT_EQ(missing.problems[0], "watch.conf: File not found");
+
+    WriteOwnerOnly("watch.conf", "[servers]\ninterval = 0\n[discord]\nwebhook = nonsense\n");
+    const SetupReading several = ReadWatchSetup("watch.conf");
+    EXPECT_EQ(several.problems.size(), 3u) << "--check tells them all at once\n"
+                                           << Joined(several.problems);
+}
+
+TEST(RedactedUrl, ShowsWhereButNeverTheSecretPart) {
+    struct Case {
+        std::string url;
+        EndpointRole role;
+        std::string shown;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"https://discord.com/api/webhooks/123/TOKEN", EndpointRole::DiscordWebhook,
+         "https://discord.com/api/webhooks/123/…", "the id names the webhook, the token is hidden"},
+        {"https://Discord.com/api/v10/webhooks/9/TOKEN", EndpointRole::DiscordWebhook,
+         "https://discord.com/api/v10/webhooks/9/…", "a versioned path; the host in lower case"},
+        {"http://127.0.0.1:8443/api/webhooks/1/TOKEN", EndpointRole::DiscordWebhook,
+         "http://127.0.0.1:8443/api/webhooks/1/…", "the tests' local receiver"},
+        {"https://ntfy.sh/TOKEN", EndpointRole::NtfyTopic, "https://ntfy.sh/…",
+         "a topic is as secret as a token"},
+        {"https://[::1]:9/TOKEN?x=TOKEN", EndpointRole::Webhook, "https://[::1]:9/…",
+         "path and query hidden"},
+        {"https://example.net", EndpointRole::Webhook, "https://example.net/", "nothing to hide"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        const std::optional<RedactedUrl> url = RedactedUrl::Make(c.url, c.role, problem);
+        ASSERT_TRUE(url) << c.why << ": " << problem;
+        EXPECT_EQ(url->shown(), c.shown) << c.why;
+        EXPECT_EQ(url->secret(), c.url) << c.why;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// zorbalin-watch run as a process, as a user tries a configuration: --check
+// and --once against stand-in servers on 127.0.0.1. No secret of the
+// configuration reaches its output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/ProgramRun.h"
+#include "standin/StandinServer.h"
+#include "support/WorkingFolder.h"
+
+namespace {
+
+const std::string kToken = "Wh00k-T0ken_s3cr3t";
+const std::string kNtfyToken = "tk_n7fys3cr3t";
+
+void WriteConfig(const std::string& extra) {
+    WorkingFolder::write("watch.conf",
+                         "[servers]\nlist = config.cfg\ninterval = 10\n"
+                         "[discord]\nwebhook = https://discord.com/api/webhooks/123/" +
+                             kToken + "\n[ntfy]\ntopic = https://ntfy.sh/" + kToken +
+                             "\ntoken = " + kNtfyToken + "\n" + extra);
+    std::filesystem::permissions(
+        "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+QStringList Arguments(const WorkingFolder& folder, const char* mode) {
+    return {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf"),
+            QString::fromUtf8(mode)};
+}
+
+void ExpectNoSecret(const ProgramRun& run) {
+    for (const std::string& secret : {kToken, kNtfyToken}) {
+        EXPECT_EQ(run.err().find(secret), std::string::npos) << run.err();
+        EXPECT_EQ(run.out().find(secret), std::string::npos) << run.out();
+    }
+}
+
+TEST(WatchProgram, OncePollsEveryServerAndPrintsWhatEachShowsInTheListsOrder) {
+    WorkingFolder folder;
+    standin::StandinServer alpha;
+    alpha.start();
+    standin::StandinServer beta;
+    beta.start();
+    WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n" + std::to_string(alpha.port()) +
+                                           "\r\nBeta\r\n127.0.0.1\r\n" +
+                                           std::to_string(beta.port()) + "\r\n");
+    WriteConfig("");
+    {
+        ProgramRun once(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
+        ASSERT_EQ(once.exitStatus(), 0) << once.err();
+        const std::vector<std::string> lines = once.outLines();
+        ASSERT_EQ(lines.size(), 4u) << "each server's state and the card it would post\n"
+                                    << once.out();
+        EXPECT_EQ(
+            lines[0].rfind(
+                "server=Alpha host=127.0.0.1:" + std::to_string(alpha.port()) + " state=up ", 0),
+            0u)
+            << lines[0];
+        EXPECT_NE(lines[0].find(" map=Sandstorm players="), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("  POST https://discord.com/api/webhooks/123/…?wait=true "
+                                 "{\"allowed_mentions\"",
+                                 0),
+                  0u)
+            << lines[1];
+        EXPECT_NE(lines[1].find("\"title\":\"Alpha\""), std::string::npos) << lines[1];
+        EXPECT_EQ(lines[2].rfind("server=Beta ", 0), 0u) << lines[2];
+        EXPECT_EQ(once.err(), "") << "one poll makes no event";
+        ExpectNoSecret(once);
+    }
+    beta.stop();
+    ProgramRun closed(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
+    EXPECT_EQ(closed.exitStatus(), 2) << "a closed port, as zorbalin-query tells it";
+    ASSERT_EQ(closed.outLines().size(), 4u) << closed.out();
+    EXPECT_NE(closed.outLines()[0].find("state=up"), std::string::npos);
+    EXPECT_NE(closed.outLines()[2].find("state=not_answering problem="), std::string::npos)
+        << closed.outLines()[2];
+    EXPECT_NE(closed.outLines()[3].find(std::to_string(0xf39c12)), std::string::npos)
+        << "an amber card: " << closed.outLines()[3];
+}
+
+TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
+    WorkingFolder folder;
+    WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n26001\r\n");
+    WriteConfig("");
+    {
+        ProgramRun check(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
+        ASSERT_EQ(check.exitStatus(), 0) << check.err();
+        EXPECT_NE(check.err().find(" level=info msg=\"configuration valid\" "), std::string::npos)
+            << check.err();
+        EXPECT_NE(check.err().find(" servers=1 interval=10s "
+                                   "discord=https://discord.com/api/webhooks/123/… "
+                                   "ntfy=https://ntfy.sh/…"),
+                  std::string::npos)
+            << check.err();
+        EXPECT_EQ(check.out(), "");
+        ExpectNoSecret(check);
+    }
+    WriteConfig("[webhook]\nurl = http://example.net/" + kToken + "\nsecrets = x\n");
+    ProgramRun bad(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
+    EXPECT_EQ(bad.exitStatus(), 64);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = bad.err().find("level=error", at)) != std::string::npos; ++at) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2u) << "the URL and the unknown key, each a line\n" << bad.err();
+    EXPECT_NE(bad.err().find(":11: unknown key 'secrets' in [webhook]"), std::string::npos)
+        << bad.err();
+    ExpectNoSecret(bad);
+}
+
+}  // namespace
