@@ -47,8 +47,9 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
     try {
         UdpChannel channel(options.timeout);
         std::optional<Text> address;
-        if (auto failed = Attempt(Exchange::Sending,
-                                  [&] { address = ResolveWithin(server.host, options.timeout); })) {
+        if (auto failed = Attempt(Exchange::Sending, [&] {
+                address = ResolveWithin(server.host, options.timeout, options.lookUpHold);
+            })) {
             result.outcome = *failed;
             return result;
         }
