@@ -10,6 +10,7 @@
 #include "exporter/Exporter.h"
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
+#include "exporter/RequestBounds.h"
 #include "exporter/TargetList.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
@@ -65,7 +66,15 @@ int main(int argc, char** argv) {
         const int port = server.bind(options.listen);
         // The one line a service manager's journal and the tests read.
         Complain("listening on " + cp1250::FromUtf8(options.listen.host) + ":" + IntToText(port));
-        server.serve();
+        if (const auto warning =
+                OpenProbeWarning(options.listen.host, !options.targetsFile.empty())) {
+            Complain(cp1250::FromUtf8(*warning));
+        }
+        // serve() ends only when accepting connections failed for good.
+        if (const std::optional<std::string> failure = server.serve()) {
+            Complain(cp1250::FromUtf8(*failure));
+            return exit_status::kCannotServe;
+        }
         return exit_status::kAnswered;
     } catch (const Failure& failure) {
         Complain(failure.message());

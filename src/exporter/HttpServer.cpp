@@ -3,8 +3,12 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "base/Failure.h"
+#include "exporter/AcceptLoop.h"
 #include "exporter/Exporter.h"
 #include "exporter/ListenBacklog.h"
 
@@ -12,6 +16,33 @@ namespace {
 
 // Workers beyond the probe bound, for /metrics, the landing page and refusals.
 constexpr int kSpareWorkers = 4;
+
+// cpp-httplib's server with the listening socket in reach: the accept loop
+// (AcceptLoop.h) hands it a fresh descriptor after a failed accept.
+class ListeningServer : public httplib::Server {
+public:
+    socket_t listeningSocket() const { return svr_sock_; }
+    void adoptListeningSocket(socket_t socket) { svr_sock_ = socket; }
+};
+
+// The library makes a task queue for each run of its accept loop and waits
+// for all its connections when the run ends. This one hands the connections
+// to one pool for the whole serve(), so that a new run after a failed accept
+// starts at once and the connections of the old one go on.
+class SharedPool : public httplib::TaskQueue {
+public:
+    explicit SharedPool(httplib::ThreadPool& pool) : m_pool(pool) {}
+    void enqueue(std::function<void()> job) override { m_pool.enqueue(std::move(job)); }
+    void shutdown() override {}
+
+private:
+    httplib::ThreadPool& m_pool;
+};
+
+// The I/O time-out in whole seconds, as the keep-alive wait takes it.
+time_t WholeSeconds(std::chrono::milliseconds time) {
+    return static_cast<time_t>((time.count() + 999) / 1000);
+}
 
 constexpr char kLandingPage[] =
     "<!DOCTYPE html>\n"
@@ -54,19 +85,59 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 }
 
 struct HttpServer::Impl {
-    httplib::Server server;
+    ListeningServer server;
     // The socket the server made at bind(), kept to widen its backlog.
     socket_t listening = INVALID_SOCKET;
+    std::size_t workers = 0;
+    // The workers of serve(), shared by every run of the accept loop.
+    std::unique_ptr<httplib::ThreadPool> pool;
+    // A second descriptor of the listening socket, for the next run of the
+    // accept loop after a failed accept.
+    socket_t spare = INVALID_SOCKET;
+    std::mutex stopping;
+    bool stopped = false;
 };
 
-HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
+HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const ServingBounds& bounds)
     : m_impl(std::make_unique<Impl>()) {
     httplib::Server& server = m_impl->server;
-    const auto workers = static_cast<std::size_t>(maxConcurrentProbes + kSpareWorkers);
-    server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    // Probes hold at most maxConcurrentProbes workers; twice as many are for
+    // connections slow to send their request, until the I/O time-out ends
+    // them, so that /metrics is still answered meanwhile.
+    m_impl->workers = static_cast<std::size_t>(3 * maxConcurrentProbes + kSpareWorkers);
+    server.new_task_queue = [impl = m_impl.get()] { return new SharedPool(*impl->pool); };
     // A kept-alive connection would hold a worker between Prometheus' scrapes;
     // one request per connection keeps every worker free for the next scrape.
     server.set_keep_alive_max_count(1);
+    // Bounds on every connection (RequestBounds.h). The library reads a
+    // request's head itself, a line at most 8 KiB; the refusals below come
+    // before any body is read.
+    server.set_keep_alive_timeout(WholeSeconds(bounds.ioTimeout));
+    server.set_read_timeout(bounds.ioTimeout);
+    server.set_write_timeout(bounds.ioTimeout);
+    server.set_payload_max_length(0);
+    server.set_pre_routing_handler(
+        [bounds](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Refusal> refusal = RefusalOf(request, bounds);
+            if (!refusal) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            Answer(response,
+                   {refusal->httpStatus, "text/plain; charset=utf-8", refusal->reason + "\n"});
+            if (refusal->httpStatus == 405) {
+                response.set_header("Allow", "GET");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    // A body is never wanted: "Expect: 100-continue" gets the refusal, or 417.
+    server.set_expect_100_continue_handler(
+        [bounds](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Refusal> refusal = RefusalOf(request, bounds);
+            const int status = refusal ? refusal->httpStatus : 417;
+            Answer(response, {status, "text/plain; charset=utf-8",
+                              (refusal ? refusal->reason : "no body is wanted") + "\n"});
+            return status;
+        });
     server.set_socket_options([impl = m_impl.get()](socket_t socket) {
         OwnListeningPort(socket);
         impl->listening = socket;
@@ -82,12 +153,18 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes)
     server.Get("/metrics", [&exporter](const httplib::Request&, httplib::Response& response) {
         Answer(response, exporter.metrics());
     });
+    // Whether the exporter serves at all, for a service manager's check.
+    server.Get("/-/healthy", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("Healthy\n", "text/plain; charset=utf-8");
+    });
     server.Get("/", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kLandingPage, "text/html; charset=utf-8");
     });
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    CloseListeningSocket(m_impl->spare);
+}
 
 int HttpServer::bind(const ListenAddress& address) {
     httplib::Server& server = m_impl->server;
@@ -108,8 +185,42 @@ int HttpServer::bind(const ListenAddress& address) {
     return address.port;
 }
 
-void HttpServer::serve() {
-    m_impl->server.listen_after_bind();
+std::optional<std::string> HttpServer::serve() {
+    Impl& impl = *m_impl;
+    impl.pool = std::make_unique<httplib::ThreadPool>(impl.workers);
+    impl.spare = DuplicateListeningSocket(impl.server.listeningSocket());
+    const std::optional<std::string> failure = RunAcceptLoop({
+        .listen = [&impl] { return impl.server.listen_after_bind(); },
+        .stopping =
+            [&impl] {
+                const std::lock_guard lock(impl.stopping);
+                return impl.stopped;
+            },
+        .lastError = LastAcceptError,
+        .reopen =
+            [&impl] {
+                const std::lock_guard lock(impl.stopping);
+                if (impl.spare == INVALID_SOCKET) {
+                    return false;
+                }
+                impl.server.adoptListeningSocket(impl.spare);
+                impl.spare = DuplicateListeningSocket(impl.spare);
+                return true;
+            },
+        .pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .log =
+            [](const std::string& line) {
+                std::fprintf(stderr, "zorbalin-exporter: %s\n", line.c_str());
+                std::fflush(stderr);
+            },
+    });
+    impl.pool->shutdown();
+    {
+        const std::lock_guard lock(impl.stopping);
+        CloseListeningSocket(impl.spare);
+        impl.spare = INVALID_SOCKET;
+    }
+    return failure;
 }
 
 bool HttpServer::running() const {
@@ -117,5 +228,11 @@ bool HttpServer::running() const {
 }
 
 void HttpServer::stop() {
+    const std::lock_guard lock(m_impl->stopping);
+    m_impl->stopped = true;
     m_impl->server.stop();
+}
+
+void HttpServer::breakListeningForTesting() {
+    BreakListeningSocket(m_impl->server.listeningSocket());
 }

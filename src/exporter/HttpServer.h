@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "exporter/RequestBounds.h"
+
 class Exporter;
 
 // Where the exporter listens: --web.listen-address, "HOST:PORT", "[IPv6]:PORT"
@@ -19,11 +21,13 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 
 // The exporter behind HTTP (cpp-httplib): GET /probe, GET /metrics and a
 // landing page at /. Each connection is served by a worker thread of a pool
-// somewhat larger than the probe bound, so that /metrics and the 503 of a
-// probe past the bound are still answered while every probe place is taken.
+// three times the probe bound and a few more, so that /metrics and the 503 of a
+// probe past the bound are still answered while every probe place is taken
+// and as many slow clients again wait for their time-out. Every request is
+// held to `bounds` (RequestBounds.h).
 class HttpServer {
 public:
-    HttpServer(Exporter& exporter, int maxConcurrentProbes);
+    HttpServer(Exporter& exporter, int maxConcurrentProbes, const ServingBounds& bounds = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -32,14 +36,19 @@ public:
     // Fails with a Failure when it cannot.
     int bind(const ListenAddress& address);
 
-    // Serves until stop(); call after bind().
-    void serve();
+    // Serves until stop(), then gives nothing; call after bind(). A failed
+    // accept that may pass is tried again after a short pause (AcceptLoop.h);
+    // any other ends serving with the reason.
+    std::optional<std::string> serve();
 
     // Whether serve() has started taking connections.
     bool running() const;
 
     // Ends serve() from any thread, once running() is true.
     void stop();
+
+    // Fails every accept from now on, as a broken listening socket would.
+    void breakListeningForTesting();
 
 private:
     struct Impl;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+// What one connection to the exporter may cost it. Prometheus sends a short
+// GET with a few headers and reads the answer at once; anything much larger
+// or slower is refused or cut, so that neither memory nor the HTTP workers
+// can be taken by clients that never finish.
+struct ServingBounds {
+    // One header line, name and value ("Name: value").
+    std::size_t longestHeaderLine = 2048;
+    // Every header line together.
+    std::size_t longestHeaderBlock = 8192;
+    // The query string, after '?'.
+    std::size_t longestQuery = 1024;
+    // The longest wait for the first byte of a request, and for each read
+    // and write after it.
+    std::chrono::milliseconds ioTimeout{5000};
+};
+
+// An answer given instead of the route's.
+struct Refusal {
+    int httpStatus = 0;
+    std::string reason;
+};
+
+// Why `request` is refused before it is routed, nothing when it may go on:
+// 405 for any method but GET, 413 for a request that announces a body (which
+// is never read), 414 for a long query string, 431 for a long header line or
+// header block.
+std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingBounds& bounds);
+
+// Whether `host` (as --web.listen-address gives it, without brackets) is
+// this machine only.
+bool IsLoopbackHost(const std::string& host);
+
+// The warning at start for an exporter that others can reach and that
+// probes any target; nothing when it needs none.
+std::optional<std::string> OpenProbeWarning(const std::string& listenHost, bool targetsGiven);
