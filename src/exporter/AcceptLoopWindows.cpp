@@ -55,5 +55,8 @@ void CloseListeningSocket(socket_t listening) {
 }
 
 void BreakListeningSocket(socket_t listening) {
-    (void)::shutdown(listening, SD_BOTH);
+    // Windows does not shut a listening socket down; closed, it fails the
+    // library's next select and accept. For tests only: the library closes
+    // the number once more when its loop ends.
+    (void)::closesocket(listening);
 }

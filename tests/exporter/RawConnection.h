@@ -5,8 +5,8 @@
 
 // A TCP connection to 127.0.0.1 that sends exactly what the test gives it,
 // when the test gives it: a client slow to send its request, or one that
-// sends what no HTTP client library would. One file per system implements
-// it.
+// sends what no HTTP client library would. Only where the stand-in is built
+// (Linux): RawConnectionPosix.cpp.
 class RawConnection {
 public:
     explicit RawConnection(int port);
