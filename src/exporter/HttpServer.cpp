@@ -39,11 +39,6 @@ private:
     httplib::ThreadPool& m_pool;
 };
 
-// The I/O time-out in whole seconds, as the keep-alive wait takes it.
-time_t WholeSeconds(std::chrono::milliseconds time) {
-    return static_cast<time_t>((time.count() + 999) / 1000);
-}
-
 constexpr char kLandingPage[] =
     "<!DOCTYPE html>\n"
     "<html><head><title>zorbalin-exporter</title></head><body>\n"
@@ -109,35 +104,8 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const Servin
     // A kept-alive connection would hold a worker between Prometheus' scrapes;
     // one request per connection keeps every worker free for the next scrape.
     server.set_keep_alive_max_count(1);
-    // Bounds on every connection (RequestBounds.h). The library reads a
-    // request's head itself, a line at most 8 KiB; the refusals below come
-    // before any body is read.
-    server.set_keep_alive_timeout(WholeSeconds(bounds.ioTimeout));
-    server.set_read_timeout(bounds.ioTimeout);
-    server.set_write_timeout(bounds.ioTimeout);
-    server.set_payload_max_length(0);
-    server.set_pre_routing_handler(
-        [bounds](const httplib::Request& request, httplib::Response& response) {
-            const std::optional<Refusal> refusal = RefusalOf(request, bounds);
-            if (!refusal) {
-                return httplib::Server::HandlerResponse::Unhandled;
-            }
-            Answer(response,
-                   {refusal->httpStatus, "text/plain; charset=utf-8", refusal->reason + "\n"});
-            if (refusal->httpStatus == 405) {
-                response.set_header("Allow", "GET");
-            }
-            return httplib::Server::HandlerResponse::Handled;
-        });
-    // A body is never wanted: "Expect: 100-continue" gets the refusal, or 417.
-    server.set_expect_100_continue_handler(
-        [bounds](const httplib::Request& request, httplib::Response& response) {
-            const std::optional<Refusal> refusal = RefusalOf(request, bounds);
-            const int status = refusal ? refusal->httpStatus : 417;
-            Answer(response, {status, "text/plain; charset=utf-8",
-                              (refusal ? refusal->reason : "no body is wanted") + "\n"});
-            return status;
-        });
+    // Bounds on every connection and request (RequestBounds.h).
+    HoldToBounds(server, bounds);
     server.set_socket_options([impl = m_impl.get()](socket_t socket) {
         OwnListeningPort(socket);
         impl->listening = socket;

@@ -17,6 +17,19 @@ bool AnnouncesABody(const httplib::Request& request) {
     return !length.empty() && length.find_first_not_of('0') != std::string::npos;
 }
 
+// The I/O time-out in whole seconds, as the keep-alive wait takes it.
+time_t WholeSeconds(std::chrono::milliseconds time) {
+    return static_cast<time_t>((time.count() + 999) / 1000);
+}
+
+void Refuse(httplib::Response& response, const Refusal& refusal) {
+    response.status = refusal.httpStatus;
+    response.set_content(refusal.reason + "\n", "text/plain; charset=utf-8");
+    if (refusal.httpStatus == 405) {
+        response.set_header("Allow", "GET");
+    }
+}
+
 }  // namespace
 
 std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingBounds& bounds) {
@@ -49,6 +62,33 @@ std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingB
                                 std::to_string(bounds.longestHeaderBlock) + " bytes"};
     }
     return std::nullopt;
+}
+
+void HoldToBounds(httplib::Server& server, const ServingBounds& bounds) {
+    // The first byte of a request, then each read and write.
+    server.set_keep_alive_timeout(WholeSeconds(bounds.ioTimeout));
+    server.set_read_timeout(bounds.ioTimeout);
+    server.set_write_timeout(bounds.ioTimeout);
+    // Should a body get past the refusals, it is still not read.
+    server.set_payload_max_length(0);
+    server.set_pre_routing_handler(
+        [bounds](const httplib::Request& request, httplib::Response& response) {
+            const std::optional<Refusal> refusal = RefusalOf(request, bounds);
+            if (!refusal) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            Refuse(response, *refusal);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    // A body is never wanted: a client that asks before sending one gets the
+    // refusal, or 417.
+    server.set_expect_100_continue_handler(
+        [bounds](const httplib::Request& request, httplib::Response& response) {
+            const Refusal refusal =
+                RefusalOf(request, bounds).value_or(Refusal{417, "no body is wanted"});
+            Refuse(response, refusal);
+            return refusal.httpStatus;
+        });
 }
 
 bool IsLoopbackHost(const std::string& host) {

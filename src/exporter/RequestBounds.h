@@ -35,6 +35,12 @@ struct Refusal {
 // header block.
 std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingBounds& bounds);
 
+// Holds `server` to `bounds`: its I/O time-outs, and the refusals of
+// RefusalOf before any route and before any body is read (the library reads
+// a request's head itself, a line at most 8 KiB). Sets the server's
+// pre-routing and "Expect: 100-continue" handlers.
+void HoldToBounds(httplib::Server& server, const ServingBounds& bounds);
+
 // Whether `host` (as --web.listen-address gives it, without brackets) is
 // this machine only.
 bool IsLoopbackHost(const std::string& host);
