@@ -41,6 +41,12 @@ void CloseListeningSocket(socket_t listening);
 // would: the tests' way of failing the accept loop.
 void BreakListeningSocket(socket_t listening);
 
+// A socket whose accept fails at once, with an error that may pass on
+// Linux (EOPNOTSUPP, as for a connection gone bad before it was taken): the
+// tests' way of failing one run of the accept loop. INVALID_SOCKET when the
+// system gives none.
+socket_t SocketWhoseAcceptFails();
+
 // The steps of the loop, each its own function so that the tests can play
 // the library's part.
 struct AcceptLoopSteps {

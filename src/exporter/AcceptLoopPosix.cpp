@@ -1,5 +1,6 @@
 #include "exporter/AcceptLoop.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -56,4 +57,9 @@ void CloseListeningSocket(socket_t listening) {
 void BreakListeningSocket(socket_t listening) {
     // A shut down listening socket fails every accept with EINVAL.
     (void)::shutdown(listening, SHUT_RDWR);
+}
+
+socket_t SocketWhoseAcceptFails() {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    return s < 0 ? INVALID_SOCKET : s;
 }

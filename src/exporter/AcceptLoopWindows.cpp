@@ -60,3 +60,9 @@ void BreakListeningSocket(socket_t listening) {
     // the number once more when its loop ends.
     (void)::closesocket(listening);
 }
+
+socket_t SocketWhoseAcceptFails() {
+    // On Windows the error (WSAEOPNOTSUPP) does not pass; the tests that
+    // use this run on Linux only.
+    return ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "base/Failure.h"
 #include "exporter/AcceptLoop.h"
@@ -89,6 +90,8 @@ struct HttpServer::Impl {
     // A second descriptor of the listening socket, for the next run of the
     // accept loop after a failed accept.
     socket_t spare = INVALID_SOCKET;
+    // The listening socket's descriptors the tests took from the library.
+    std::vector<socket_t> setAside;
     std::mutex stopping;
     bool stopped = false;
 };
@@ -187,6 +190,10 @@ std::optional<std::string> HttpServer::serve() {
         const std::lock_guard lock(impl.stopping);
         CloseListeningSocket(impl.spare);
         impl.spare = INVALID_SOCKET;
+        for (const socket_t socket : impl.setAside) {
+            CloseListeningSocket(socket);
+        }
+        impl.setAside.clear();
     }
     return failure;
 }
@@ -203,4 +210,12 @@ void HttpServer::stop() {
 
 void HttpServer::breakListeningForTesting() {
     BreakListeningSocket(m_impl->server.listeningSocket());
+}
+
+void HttpServer::failNextAcceptForTesting() {
+    const std::lock_guard lock(m_impl->stopping);
+    // The library may be waiting in accept on the old descriptor: it stays
+    // open until the end, and the next accept after that is the failing one.
+    m_impl->setAside.push_back(m_impl->server.listeningSocket());
+    m_impl->server.adoptListeningSocket(SocketWhoseAcceptFails());
 }

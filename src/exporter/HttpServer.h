@@ -50,6 +50,10 @@ public:
     // Fails every accept from now on, as a broken listening socket would.
     void breakListeningForTesting();
 
+    // Fails the accept after the next one with an error that may pass
+    // (AcceptLoop.h), on Linux.
+    void failNextAcceptForTesting();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

@@ -201,6 +201,22 @@ TEST(ExporterBounds, ASlowClientIsCutAfterTheTimeOut) {
     }
 }
 
+// An accept fails with an error that may pass: the exporter says so, starts
+// the library's loop again on the same listening socket and serves on.
+TEST(ExporterBounds, AnAcceptThatMayPassIsTriedAgain) {
+    BoundedExporter exporter(1, {}, Unanswered);
+    exporter.server().failNextAcceptForTesting();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        const httplib::Result answer = exporter.get("/-/healthy", 10s);
+        ASSERT_TRUE(answer) << "request " << i << " was not served";
+        EXPECT_EQ(answer->status, 200);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, HasSubstr("trying again"));
+    EXPECT_FALSE(exporter.ended(0ms)) << "serve() ended";
+}
+
 // The listening socket breaks: serve() ends with the reason, which the
 // program prints before it exits with 69.
 TEST(ExporterBounds, AnAcceptThatCannotPassEndsServingWithItsReason) {
