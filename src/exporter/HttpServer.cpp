@@ -10,6 +10,8 @@
 
 #include "base/Failure.h"
 #include "exporter/AcceptLoop.h"
+#include "exporter/BoundedStream.h"
+#include "exporter/ConnectionIo.h"
 #include "exporter/Exporter.h"
 #include "exporter/ListenBacklog.h"
 
@@ -19,11 +21,31 @@ namespace {
 constexpr int kSpareWorkers = 4;
 
 // cpp-httplib's server with the listening socket in reach: the accept loop
-// (AcceptLoop.h) hands it a fresh descriptor after a failed accept.
+// (AcceptLoop.h) hands it a fresh descriptor after a failed accept. Each
+// connection it takes is read through a BoundedStream.
 class ListeningServer : public httplib::Server {
 public:
+    explicit ListeningServer(const ServingBounds& bounds) : m_bounds(bounds) {}
+
     socket_t listeningSocket() const { return svr_sock_; }
     void adoptListeningSocket(socket_t socket) { svr_sock_ = socket; }
+
+private:
+    // The library's own reads each wait the read time-out anew, and read
+    // header lines without end; one request per connection, as with
+    // set_keep_alive_max_count(1).
+    bool process_and_close_socket(socket_t connection) override {
+        bool answered = false;
+        {
+            BoundedStream stream(connection, m_bounds);
+            bool closed = false;
+            answered = process_request(stream, true, closed, nullptr);
+        }
+        CloseConnection(connection);
+        return answered;
+    }
+
+    const ServingBounds m_bounds;
 };
 
 // The library makes a task queue for each run of its accept loop and waits
@@ -81,6 +103,8 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 }
 
 struct HttpServer::Impl {
+    explicit Impl(const ServingBounds& bounds) : server(bounds) {}
+
     ListeningServer server;
     // The socket the server made at bind(), kept to widen its backlog.
     socket_t listening = INVALID_SOCKET;
@@ -97,7 +121,7 @@ struct HttpServer::Impl {
 };
 
 HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const ServingBounds& bounds)
-    : m_impl(std::make_unique<Impl>()) {
+    : m_impl(std::make_unique<Impl>(bounds)) {
     httplib::Server& server = m_impl->server;
     // Probes hold at most maxConcurrentProbes workers; twice as many are for
     // connections slow to send their request, until the I/O time-out ends

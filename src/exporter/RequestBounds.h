@@ -18,8 +18,12 @@ struct ServingBounds {
     std::size_t longestHeaderBlock = 8192;
     // The query string, after '?'.
     std::size_t longestQuery = 1024;
-    // The longest wait for the first byte of a request, and for each read
-    // and write after it.
+    // Everything read from a connection: the request line and the headers
+    // (a body is never read). The library takes a request line up to 8 KiB
+    // (414 past it); past this the connection is read no further.
+    std::size_t longestRequestHead = 8192 + 8192 + 1024;
+    // The longest wait for a request's whole head, from the moment its
+    // connection is taken, and for each write of the answer.
     std::chrono::milliseconds ioTimeout{5000};
 };
 

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -198,6 +199,46 @@ TEST(ExporterBounds, ASlowClientIsCutAfterTheTimeOut) {
         bool closed = false;
         connection.receiveUntilClosed(10s, closed);
         EXPECT_TRUE(closed) << "a client that sent '" << sent << "' was kept";
+    }
+}
+
+struct HeadCase {
+    const char* why;
+    std::string step;  // sent again and again
+    int steps;
+    std::chrono::milliseconds pause;  // between two steps
+};
+
+// A request's head comes whole within the I/O time-out and within its size
+// bound, or the connection is dropped: a client that sends a byte at a time
+// (each read waits less than the time-out) and one that sends header lines
+// without end are cut long before they are done.
+TEST(ExporterBounds, ARequestHeadIsBoundedInTimeAndInSize) {
+    BoundedExporter exporter(1, {.ioTimeout = 500ms}, Unanswered);
+    const std::vector<HeadCase> cases = {
+        {"a byte every 100 ms", "G", 100, 100ms},
+        {"20 MB of header lines", "X-Line: " + std::string(1000, 'l') + "\r\n", 20000, 0ms},
+    };
+    for (const HeadCase& c : cases) {
+        RawConnection connection(exporter.port());
+        ASSERT_TRUE(connection.connected());
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::thread sending([&] {
+            connection.send("GET /metrics HTTP/1.1\r\nHost: h\r\n");
+            for (; sent < c.steps && !stop; ++sent) {
+                if (!connection.send(c.step)) {
+                    break;
+                }
+                std::this_thread::sleep_for(c.pause);
+            }
+        });
+        bool closed = false;
+        connection.receiveUntilClosed(30s, closed);
+        stop = true;
+        sending.join();
+        EXPECT_TRUE(closed) << c.why << ": the connection was kept";
+        EXPECT_LT(sent.load(), c.steps) << c.why << ": the whole of it was taken";
     }
 }
 
