@@ -65,7 +65,9 @@ std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingB
 }
 
 void HoldToBounds(httplib::Server& server, const ServingBounds& bounds) {
-    // The first byte of a request, then each read and write.
+    // BoundedStream holds each connection to the time-out; the library still
+    // sets these on each socket it accepts (SO_RCVTIMEO, SO_SNDTIMEO), which
+    // bounds a send that would block.
     server.set_keep_alive_timeout(WholeSeconds(bounds.ioTimeout));
     server.set_read_timeout(bounds.ioTimeout);
     server.set_write_timeout(bounds.ioTimeout);
