@@ -21,10 +21,10 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 
 // The exporter behind HTTP (cpp-httplib): GET /probe, GET /metrics and a
 // landing page at /. Each connection is served by a worker thread of a pool
-// three times the probe bound and a few more, so that /metrics and the 503 of a
-// probe past the bound are still answered while every probe place is taken
-// and as many slow clients again wait for their time-out. Every request is
-// held to `bounds` (RequestBounds.h).
+// three times the probe bound and a few more, so that /metrics and the 503 of
+// a probe past the bound are still answered while every probe place is taken
+// and twice as many clients are slow to send their requests (each cut at the
+// time-out). Every connection is held to `bounds` (RequestBounds.h).
 class HttpServer {
 public:
     HttpServer(Exporter& exporter, int maxConcurrentProbes, const ServingBounds& bounds = {});
