@@ -139,15 +139,20 @@ bool BasicAuth::allows(const std::string& authorization) {
     return passed;
 }
 
-void RequireBasicAuth(httplib::Server& server, BasicAuth& auth) {
-    server.set_pre_routing_handler(
-        [&auth](const httplib::Request& request, httplib::Response& response) {
-            if (auth.allows(request.get_header_value("Authorization"))) {
-                return httplib::Server::HandlerResponse::Unhandled;
-            }
-            response.status = 401;
-            response.set_header("WWW-Authenticate", "Basic realm=\"zorbalin-exporter\"");
-            response.set_content("Unauthorized\n", "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        });
+httplib::Server::HandlerResponse AskForPassword(BasicAuth& auth, const httplib::Request& request,
+                                                httplib::Response& response) {
+    if (auth.allows(request.get_header_value("Authorization"))) {
+        return httplib::Server::HandlerResponse::Unhandled;
+    }
+    response.status = 401;
+    response.set_header("WWW-Authenticate", "Basic realm=\"zorbalin-exporter\"");
+    response.set_content("Unauthorized\n", "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+}
+
+std::function<httplib::Server::HandlerResponse(const httplib::Request&, httplib::Response&)>
+BasicAuthCheck(BasicAuth& auth) {
+    return [&auth](const httplib::Request& request, httplib::Response& response) {
+        return AskForPassword(auth, request, response);
+    };
 }

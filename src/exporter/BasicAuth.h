@@ -1,5 +1,7 @@
 #pragma once
 
+#include <httplib.h>
+
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -8,10 +10,6 @@
 
 #include "exporter/Sha256.h"
 #include "exporter/WebConfig.h"
-
-namespace httplib {
-class Server;
-}
 
 // HTTP basic authentication against the bcrypt hashes of --web.config.file.
 // bcrypt is slow by design (some 50 to 100 ms at cost 10), and Prometheus
@@ -45,11 +43,16 @@ private:
     std::deque<Sha256Digest> m_verified;  // the newest last, at most kRemembered
 };
 
-// The credentials of `auth`'s users asked of every request to `server`,
-// before any route: an answer of 401 with the challenge of the
-// realm "zorbalin-exporter" to a request without them. `auth` must outlive
-// the server.
-void RequireBasicAuth(httplib::Server& server, BasicAuth& auth);
+// The credentials of `auth`'s users asked of a request before its route:
+// Handled, with an answer of 401 and the challenge of the realm
+// "zorbalin-exporter", for a request without them.
+httplib::Server::HandlerResponse AskForPassword(BasicAuth& auth, const httplib::Request& request,
+                                                httplib::Response& response);
+
+// AskForPassword as a server's pre-routing handler; `auth` must outlive the
+// server.
+std::function<httplib::Server::HandlerResponse(const httplib::Request&, httplib::Response&)>
+BasicAuthCheck(BasicAuth& auth);
 
 // The user and password in an Authorization header's "Basic" value; false
 // for another scheme or a value that is not base 64 of "user:password".

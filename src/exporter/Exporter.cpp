@@ -12,34 +12,56 @@ namespace {
 
 constexpr char kPlainText[] = "text/plain; charset=utf-8";
 
-// Holds one of the bounded probe places for as long as it lives.
+// One of the bounded probe places. It is shared: the probe holds it, and so
+// does a name look-up the probe gave up on (NameLookup.h), whose thread may
+// run on after the probe has answered; the place is free again when both
+// have let go. So look-ups that never end fill the places and further probes
+// get 503, instead of starting threads without end.
 class ProbePlace {
 public:
-    ProbePlace(std::atomic<int>& inFlight, int bound) : m_inFlight(inFlight) {
-        m_held = m_inFlight.fetch_add(1) < bound;
-        if (!m_held) {
-            m_inFlight.fetch_sub(1);
-        }
-    }
-    ~ProbePlace() {
-        if (m_held) {
-            m_inFlight.fetch_sub(1);
-        }
-    }
+    explicit ProbePlace(std::shared_ptr<std::atomic<int>> inFlight)
+        : m_inFlight(std::move(inFlight)) {}
+    ~ProbePlace() { m_inFlight->fetch_sub(1); }
     ProbePlace(const ProbePlace&) = delete;
     ProbePlace& operator=(const ProbePlace&) = delete;
 
-    bool held() const { return m_held; }
-
 private:
-    std::atomic<int>& m_inFlight;
-    bool m_held = false;
+    // Shared, as the place may outlive the exporter.
+    const std::shared_ptr<std::atomic<int>> m_inFlight;
+};
+
+// A place when one of `bound` is free, nothing otherwise.
+std::shared_ptr<const ProbePlace> TakeProbePlace(const std::shared_ptr<std::atomic<int>>& inFlight,
+                                                 int bound) {
+    if (inFlight->fetch_add(1) >= bound) {
+        inFlight->fetch_sub(1);
+        return nullptr;
+    }
+    return std::make_shared<const ProbePlace>(inFlight);
+}
+
+// The place of the probe running on this thread. The Prober's signature (the
+// tests' and the benchmark's fakes take a server and a time-out) stays as it
+// is; what the probe starts takes the place from here.
+thread_local std::shared_ptr<const void> t_probePlace;
+
+class RunningOnPlace {
+public:
+    explicit RunningOnPlace(std::shared_ptr<const void> place) { t_probePlace = std::move(place); }
+    ~RunningOnPlace() { t_probePlace.reset(); }
+    RunningOnPlace(const RunningOnPlace&) = delete;
+    RunningOnPlace& operator=(const RunningOnPlace&) = delete;
 };
 
 }  // namespace
 
+std::shared_ptr<const void> HeldProbePlace() {
+    return t_probePlace;
+}
+
 QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds timeout) {
-    return QueryServer(server, QueryOptions{.timeout = timeout, .retries = 0});
+    return QueryServer(
+        server, QueryOptions{.timeout = timeout, .retries = 0, .lookUpHold = HeldProbePlace()});
 }
 
 Exporter::Exporter(ExporterSettings settings, Prober prober)
@@ -113,13 +135,15 @@ ExporterAnswer Exporter::run(const std::optional<std::string>& target,
                       "target " + cp1250::ToUtf8(Describe(*server)) + " is not in the targets file",
                       "not_allowed");
     }
-    const ProbePlace place(m_inFlight, m_settings.maxConcurrentProbes);
-    if (!place.held()) {
+    std::shared_ptr<const ProbePlace> place =
+        TakeProbePlace(m_inFlight, m_settings.maxConcurrentProbes);
+    if (!place) {
         return refuse(503,
                       "too many probes at once (at most " +
                           std::to_string(m_settings.maxConcurrentProbes) + ")",
                       "busy");
     }
+    const RunningOnPlace running(std::move(place));
     const auto start = std::chrono::steady_clock::now();
     const QueryResult result = m_prober(*server, *timeout);
     const std::chrono::duration<double> duration = std::chrono::steady_clock::now() - start;
@@ -157,7 +181,7 @@ ExporterAnswer Exporter::metrics() const {
                "The exporter's version; the value is always 1.");
     out.sample("zorbalin_exporter_build_info", {{"version", ZB_VERSION}}, 1);
     out.family("zorbalin_exporter_probes_in_flight", Type::Gauge, "Probes running now.");
-    out.sample("zorbalin_exporter_probes_in_flight", std::max(0, m_inFlight.load()));
+    out.sample("zorbalin_exporter_probes_in_flight", std::max(0, m_inFlight->load()));
     out.family("zorbalin_exporter_max_concurrent_probes", Type::Gauge,
                "Probes that may run at once; more are answered 503.");
     out.sample("zorbalin_exporter_max_concurrent_probes", m_settings.maxConcurrentProbes);

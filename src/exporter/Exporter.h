@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -38,6 +39,11 @@ using Prober = std::function<QueryResult(const ServerAddress&, std::chrono::mill
 
 // The exchange of zorbalin-query: a channel of its own, one status query.
 QueryResult ProbeOverUdp(const ServerAddress& server, std::chrono::milliseconds timeout);
+
+// The probe place of the probe running on this thread, for what the probe
+// starts that may outlive it (a name look-up's thread): the place stays taken
+// until that lets it go. Nothing outside a probe.
+std::shared_ptr<const void> HeldProbePlace();
 
 // What the exporter answers, apart from HTTP: /probe, /metrics and the
 // landing page. Thread-safe: every HTTP worker calls it at once.
@@ -80,7 +86,8 @@ private:
     const ExporterSettings m_settings;
     const Prober m_prober;
     ReloadableTargets m_targets;
-    std::atomic<int> m_inFlight{0};
+    // Shared with the probe places, which may outlive the exporter.
+    const std::shared_ptr<std::atomic<int>> m_inFlight = std::make_shared<std::atomic<int>>(0);
 
     mutable std::mutex m_mutex;
     std::uint64_t m_probes = 0;

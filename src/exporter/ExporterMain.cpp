@@ -11,6 +11,7 @@
 #include "exporter/HttpServer.h"
 #include "exporter/Log.h"
 #include "exporter/ReloadSignal.h"
+#include "exporter/RequestBounds.h"
 #include "exporter/TargetList.h"
 #include "exporter/WebConfig.h"
 #include "query/Console.h"
@@ -82,7 +83,15 @@ int main(int argc, char** argv) {
         Log(LogLevel::Info, "listening on " + options.listen.host + ":" + std::to_string(port),
             {{"version", ZB_VERSION},
              {"targets", options.targetsFile.empty() ? "any" : options.targetsFile}});
-        server.serve();
+        if (const auto warning =
+                OpenProbeWarning(options.listen.host, !options.targetsFile.empty())) {
+            Log(LogLevel::Warn, *warning);
+        }
+        // serve() ends only when accepting connections failed for good.
+        if (const std::optional<std::string> failure = server.serve()) {
+            Complain(cp1250::FromUtf8(*failure));
+            return exit_status::kCannotServe;
+        }
         return exit_status::kAnswered;
     } catch (const Failure& failure) {
         Complain(failure.message());

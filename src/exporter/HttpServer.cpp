@@ -3,12 +3,18 @@
 #include <httplib.h>
 
 #include <charconv>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "base/Failure.h"
+#include "exporter/AcceptLoop.h"
 #include "exporter/BasicAuth.h"
+#include "exporter/ConnectionIo.h"
 #include "exporter/Exporter.h"
 #include "exporter/HttpsServer.h"
 #include "exporter/ListenBacklog.h"
+#include "exporter/Log.h"
 #include "exporter/OperationsEndpoints.h"
 #include "exporter/PasswordHash.h"
 
@@ -16,6 +22,20 @@ namespace {
 
 // Workers beyond the probe bound, for /metrics, the landing page and refusals.
 constexpr int kSpareWorkers = 4;
+
+// The library makes a task queue for each run of its accept loop and waits
+// for all its connections when the run ends. This one hands the connections
+// to one pool for the whole serve(), so that a new run after a failed accept
+// starts at once and the connections of the old one go on.
+class SharedPool : public httplib::TaskQueue {
+public:
+    explicit SharedPool(httplib::ThreadPool& pool) : m_pool(pool) {}
+    void enqueue(std::function<void()> job) override { m_pool.enqueue(std::move(job)); }
+    void shutdown() override {}
+
+private:
+    httplib::ThreadPool& m_pool;
+};
 
 void Answer(httplib::Response& response, const ExporterAnswer& answer) {
     response.status = answer.httpStatus;
@@ -49,29 +69,46 @@ std::optional<ListenAddress> ParseListenAddress(const std::string& text, std::st
 }
 
 struct HttpServer::Impl {
-    explicit Impl(std::unique_ptr<httplib::Server> made) : owned(std::move(made)) {}
+    explicit Impl(MadeServer madeServer) : made(std::move(madeServer)) {}
 
     // An SSLServer where the web configuration asks for TLS (HttpsServer.h).
-    std::unique_ptr<httplib::Server> owned;
-    httplib::Server& server = *owned;
+    MadeServer made;
+    httplib::Server& server = *made.server;
     // The users of the web configuration; nothing when it names none.
     std::unique_ptr<BasicAuth> auth;
     // The socket the server made at bind(), kept to widen its backlog.
     socket_t listening = INVALID_SOCKET;
+    std::size_t workers = 0;
+    // The workers of serve(), shared by every run of the accept loop.
+    std::unique_ptr<httplib::ThreadPool> pool;
+    // A second descriptor of the listening socket, for the next run of the
+    // accept loop after a failed accept.
+    socket_t spare = INVALID_SOCKET;
+    // The listening socket's descriptors the tests took from the library.
+    std::vector<socket_t> setAside;
+    std::mutex stopping;
+    bool stopped = false;
 };
 
-HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebConfig& web)
-    : m_impl(std::make_unique<Impl>(MakeHttpServer(web))) {
+HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebConfig& web,
+                       const ServingBounds& bounds)
+    : m_impl(std::make_unique<Impl>(MakeHttpServer(web, bounds))) {
     httplib::Server& server = m_impl->server;
     if (!web.users.empty()) {
         m_impl->auth = std::make_unique<BasicAuth>(web.users, BcryptMatches);
-        RequireBasicAuth(server, *m_impl->auth);
     }
-    const auto workers = static_cast<std::size_t>(maxConcurrentProbes + kSpareWorkers);
-    server.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    // Probes hold at most maxConcurrentProbes workers; twice as many are for
+    // connections slow to send their request, until the I/O time-out ends
+    // them, so that /metrics is still answered meanwhile.
+    m_impl->workers = static_cast<std::size_t>(3 * maxConcurrentProbes + kSpareWorkers);
+    server.new_task_queue = [impl = m_impl.get()] { return new SharedPool(*impl->pool); };
     // A kept-alive connection would hold a worker between Prometheus' scrapes;
     // one request per connection keeps every worker free for the next scrape.
     server.set_keep_alive_max_count(1);
+    // Bounds on every connection and request (RequestBounds.h), and then,
+    // for a request within them, the password.
+    HoldToBounds(server, bounds,
+                 m_impl->auth ? BasicAuthCheck(*m_impl->auth) : PreRoutingHandler{});
     server.set_socket_options([impl = m_impl.get()](socket_t socket) {
         OwnListeningPort(socket);
         impl->listening = socket;
@@ -101,7 +138,9 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebCon
     ServeOperations(server, exporter);
 }
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    CloseListeningSocket(m_impl->spare);
+}
 
 int HttpServer::bind(const ListenAddress& address) {
     httplib::Server& server = m_impl->server;
@@ -122,8 +161,42 @@ int HttpServer::bind(const ListenAddress& address) {
     return address.port;
 }
 
-void HttpServer::serve() {
-    m_impl->server.listen_after_bind();
+std::optional<std::string> HttpServer::serve() {
+    Impl& impl = *m_impl;
+    impl.pool = std::make_unique<httplib::ThreadPool>(impl.workers);
+    impl.spare = DuplicateListeningSocket(impl.made.listeningSocket());
+    const std::optional<std::string> failure = RunAcceptLoop({
+        .listen = [&impl] { return impl.server.listen_after_bind(); },
+        .stopping =
+            [&impl] {
+                const std::lock_guard lock(impl.stopping);
+                return impl.stopped;
+            },
+        .lastError = LastAcceptError,
+        .reopen =
+            [&impl] {
+                const std::lock_guard lock(impl.stopping);
+                if (impl.spare == INVALID_SOCKET) {
+                    return false;
+                }
+                impl.made.adoptListeningSocket(impl.spare);
+                impl.spare = DuplicateListeningSocket(impl.spare);
+                return true;
+            },
+        .pause = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+        .log = [](const std::string& line) { Log(LogLevel::Warn, line); },
+    });
+    impl.pool->shutdown();
+    {
+        const std::lock_guard lock(impl.stopping);
+        CloseListeningSocket(impl.spare);
+        impl.spare = INVALID_SOCKET;
+        for (const socket_t socket : impl.setAside) {
+            CloseListeningSocket(socket);
+        }
+        impl.setAside.clear();
+    }
+    return failure;
 }
 
 bool HttpServer::running() const {
@@ -131,5 +204,19 @@ bool HttpServer::running() const {
 }
 
 void HttpServer::stop() {
+    const std::lock_guard lock(m_impl->stopping);
+    m_impl->stopped = true;
     m_impl->server.stop();
+}
+
+void HttpServer::breakListeningForTesting() {
+    BreakListeningSocket(m_impl->made.listeningSocket());
+}
+
+void HttpServer::failNextAcceptForTesting() {
+    const std::lock_guard lock(m_impl->stopping);
+    // The library may be waiting in accept on the old descriptor: it stays
+    // open until the end, and the next accept after that is the failing one.
+    m_impl->setAside.push_back(m_impl->made.listeningSocket());
+    m_impl->made.adoptListeningSocket(SocketWhoseAcceptFails());
 }

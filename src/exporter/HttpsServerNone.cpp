@@ -7,10 +7,10 @@ bool CanServeTls() {
     return false;
 }
 
-std::unique_ptr<httplib::Server> MakeHttpServer(const WebConfig& config) {
+MadeServer MakeHttpServer(const WebConfig& config, const ServingBounds& bounds) {
     if (config.tls()) {
         // LoadWebConfig refuses such a configuration first.
         throw Failure("this build cannot serve TLS");
     }
-    return std::make_unique<httplib::Server>();
+    return Made(std::make_unique<BoundedServer>(bounds));
 }

@@ -27,7 +27,7 @@ Text Dotted(std::uint32_t address) {
 }  // namespace
 
 std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
-                                  const LookUpName& lookUp) {
+                                  const LookUpName& lookUp, std::shared_ptr<const void> hold) {
     if (host.empty() || ParseDottedDecimal(host.bytes()) || IsLocalhost(host)) {
         return host;
     }
@@ -36,13 +36,19 @@ std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bo
     // function) and may outlive this call.
     std::packaged_task<std::uint32_t()> task([lookUp, host] { return lookUp(host); });
     std::future<std::uint32_t> found = task.get_future();
-    std::thread(std::move(task)).detach();
+    // `hold` goes with the thread's function and is let go when the thread
+    // has run it, not when this call gives up waiting.
+    std::thread([task = std::move(task), hold = std::move(hold)]() mutable {
+        task();
+        hold.reset();
+    }).detach();
     if (found.wait_for(bound) != std::future_status::ready) {
         return std::nullopt;
     }
     return Dotted(found.get());
 }
 
-std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound) {
-    return ResolveWithin(host, bound, sockets::LookUp);
+std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
+                                  std::shared_ptr<const void> hold) {
+    return ResolveWithin(host, bound, sockets::LookUp, std::move(hold));
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/Text.h"
@@ -19,7 +20,11 @@ using LookUpName = std::function<std::uint32_t(const Text& host)>;
 // text of its address, which the channel then takes without a look-up of its
 // own. Nothing when the look-up has not ended within `bound`; it is then left
 // to finish on its own thread, unheeded. A failed look-up throws its
-// SocketFailure.
+// SocketFailure. The look-up's thread keeps `hold` until it has ended, so
+// that whoever counts such threads (the exporter's probe places) counts it
+// for as long as it runs.
 std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
-                                  const LookUpName& lookUp);
-std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound);
+                                  const LookUpName& lookUp,
+                                  std::shared_ptr<const void> hold = nullptr);
+std::optional<Text> ResolveWithin(const Text& host, std::chrono::milliseconds bound,
+                                  std::shared_ptr<const void> hold = nullptr);

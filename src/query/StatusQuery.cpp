@@ -48,8 +48,9 @@ QueryResult QueryServer(const ServerAddress& server, const QueryOptions& options
         UdpChannel channel(options.timeout);
         std::optional<Text> address;
         const auto lookUpStart = std::chrono::steady_clock::now();
-        const std::optional<QueryOutcome> notLookedUp = Attempt(
-            Exchange::Sending, [&] { address = ResolveWithin(server.host, options.timeout); });
+        const std::optional<QueryOutcome> notLookedUp = Attempt(Exchange::Sending, [&] {
+            address = ResolveWithin(server.host, options.timeout, options.lookUpHold);
+        });
         result.lookupTime = std::chrono::steady_clock::now() - lookUpStart;
         if (notLookedUp) {
             result.outcome = *notLookedUp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "channel/UdpChannel.h"
@@ -15,6 +16,9 @@ struct QueryOptions {
     // Further attempts after one that got no answer in time. A closed port or
     // an answer, readable or not, ends the query at once.
     int retries = 0;
+    // Kept by the thread of the host name's look-up until it ends, which may
+    // be after the query gave up on it (ResolveWithin); none by default.
+    std::shared_ptr<const void> lookUpHold;
 };
 
 // What one server said, decoded as the window decodes it.

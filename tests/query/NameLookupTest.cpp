@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "channel/SocketErrors.h"
@@ -64,6 +66,29 @@ TEST(ResolveWithin, ALookUpThatDoesNotEndWithinTheBoundGivesNothing) {
     });
     EXPECT_FALSE(handed);
     release.set_value();
+}
+
+// The exporter counts the look-ups' threads by what they hold: a look-up
+// given up on still holds it, until its thread has really ended.
+TEST(ResolveWithin, TheLookUpsThreadKeepsItsHoldUntilItEnds) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto hold = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = hold;
+    const auto handed = ResolveWithin(
+        "slow.example", 10ms,
+        [released](const Text&) {
+            released.wait();
+            return 0xC0000211u;
+        },
+        std::move(hold));
+    EXPECT_FALSE(handed);
+    EXPECT_FALSE(held.expired()) << "let go while the look-up still runs";
+    release.set_value();
+    for (int i = 0; i < 5000 && !held.expired(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(held.expired()) << "kept after the look-up ended";
 }
 
 }  // namespace
