@@ -117,7 +117,10 @@ std::string LandingPageHtml(const LandingPage& page) {
            ".</p>\n"
            "<ul><li><a href=\"metrics\">metrics</a>: the exporter's own</li>\n"
            "<li>probe?target=HOST:PORT: one server's status; with &amp;debug=true, an account "
-           "of the probe in plain text</li></ul>\n"
+           "of the probe in plain text</li>\n"
+           "<li><a href=\"sd\">sd</a>: the targets for Prometheus' HTTP service discovery</li>\n"
+           "<li><a href=\"-/healthy\">-/healthy</a> and <a href=\"-/ready\">-/ready</a>: for "
+           "service managers; POST -/reload reads the targets file again</li></ul>\n"
            "<h2>Targets</h2>\n" +
            Targets(page.targets) + "<h2>Last probes</h2>\n" + Recent(page.recent) +
            "</body></html>\n";

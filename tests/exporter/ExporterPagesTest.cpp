@@ -65,6 +65,8 @@ TEST(LandingPage, ShowsTheVersionTheTargetsAndTheLastProbes) {
                      .duration = 12ms}}});
     EXPECT_THAT(page, HasSubstr("1.2.3"));
     EXPECT_THAT(page, HasSubstr("href=\"metrics\""));
+    EXPECT_THAT(page, HasSubstr("href=\"sd\""));
+    EXPECT_THAT(page, HasSubstr("href=\"-/healthy\""));
     EXPECT_THAT(page, HasSubstr("<td>Polska 1</td>"));
     EXPECT_THAT(page, HasSubstr("&lt;b&gt;Zły&lt;/b&gt;")) << "a list's name is escaped";
     EXPECT_THAT(page, Not(HasSubstr("<b>Z"))) << "a list's name is escaped";
