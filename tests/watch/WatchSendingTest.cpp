@@ -11,9 +11,11 @@
 
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "cli/ProgramRun.h"
@@ -206,9 +208,11 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
             EXPECT_EQ(request.body.find(kToken), std::string::npos) << request.body;
         }
     }
-    const std::string cards = WorkingFolder::read("watch.conf.cards");
-    EXPECT_EQ(cards, "127.0.0.1:" + std::to_string(alpha.port()) +
-                         "\t57\n127.0.0.1:" + std::to_string(beta.port()) + "\t56\n");
+    // One line a card, in the order of their keys.
+    std::string lines[] = {"127.0.0.1:" + std::to_string(alpha.port()) + "\t57\n",
+                           "127.0.0.1:" + std::to_string(beta.port()) + "\t56\n"};
+    std::sort(std::begin(lines), std::end(lines));
+    EXPECT_EQ(WorkingFolder::read("watch.conf.cards"), lines[0] + lines[1]);
 }
 
 }  // namespace
