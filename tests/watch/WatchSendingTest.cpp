@@ -1,35 +1,66 @@
-// zorbalin-watch as a process, watching a stand-in on 127.0.0.1 and telling a
-// local endpoint in Discord's role and one in ntfy's: the card is posted
-// once, a closed port gives one "down" alert and a red card edited in place,
-// the reopened port one "back". No secret reaches its log or its state file.
-// It waits on real polls (six unanswered, 3 s apart, make "down").
+// zorbalin-watch as a process, watching two stand-ins on 127.0.0.1 and
+// telling local HTTPS endpoints (a CA made for the test, trusted with
+// --ca-file) in Discord's role and in ntfy's. Each server's card is posted
+// once and edited in place; a closed port gives one "down" alert and a red
+// card, the reopened port one "back"; a watch-listed nick gives one notice;
+// a 429 is waited out; a deleted card is posted anew; a receiver that hangs
+// delays nothing sent elsewhere. No secret reaches its log, its state file
+// or a message. It waits on real polls (six unanswered, 3 s apart, make
+// "down").
 #include <gtest/gtest.h>
 
 #include <QProcess>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <thread>
 
 #include "cli/ProgramRun.h"
 #include "standin/StandinServer.h"
 #include "support/WorkingFolder.h"
 #include "watch/FakeEndpoint.h"
+#include "watch/TestCa.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string kToken = "Wh00k-T0ken_s3cr3t";
+const std::string kRed = std::to_string(0xe74c3c);
+const std::string kGreen = std::to_string(0x2ecc71);
 
-std::size_t Count(const std::vector<FakeEndpoint::Request>& requests, const std::string& method,
-                  const std::string& piece) {
-    std::size_t count = 0;
-    for (const FakeEndpoint::Request& request : requests) {
-        count += request.method == method &&
-                         (request.path + " " + request.body).find(piece) != std::string::npos
-                     ? 1
-                     : 0;
+bool Has(const FakeEndpoint::Request& request, const std::string& method,
+         const std::vector<std::string>& pieces) {
+    if (request.method != method) {
+        return false;
     }
-    return count;
+    const std::string text = request.path + " " + request.body;
+    for (const std::string& piece : pieces) {
+        if (text.find(piece) == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<FakeEndpoint::Request> Matching(const std::vector<FakeEndpoint::Request>& requests,
+                                            const std::string& method,
+                                            const std::vector<std::string>& pieces) {
+    std::vector<FakeEndpoint::Request> found;
+    for (const FakeEndpoint::Request& request : requests) {
+        if (Has(request, method, pieces)) {
+            found.push_back(request);
+        }
+    }
+    return found;
+}
+
+std::size_t Count(const FakeEndpoint& endpoint, const std::string& method,
+                  const std::vector<std::string>& pieces) {
+    return Matching(endpoint.requests(), method, pieces).size();
 }
 
 bool Within(std::chrono::seconds bound, const std::function<bool()>& done) {
@@ -43,17 +74,61 @@ bool Within(std::chrono::seconds bound, const std::function<bool()>& done) {
     return true;
 }
 
-TEST(WatchSending, DownAndBackAreToldOnceAndTheCardIsEditedInPlace) {
+std::string ListEntry(const char* name, const standin::StandinServer& server) {
+    return std::string(name) + "\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n";
+}
+
+TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
     WorkingFolder folder;
-    standin::StandinServer server;
-    server.setRecordLimit(16);
-    server.start();
-    FakeEndpoint discord;
-    FakeEndpoint ntfy;
-    WorkingFolder::write("config.cfg",
-                         "Alpha\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\n");
+    const FakeEndpoint::Tls tls = MakeTestCa();
+    standin::StandinServer alpha;
+    standin::StandinServer beta;
+    for (standin::StandinServer* server : {&alpha, &beta}) {
+        server->setRecordLimit(16);
+        server->start();
+    }
+
+    // Discord as the test scripts it: Alpha's card is message 55 and, once
+    // deleted, 57; Beta's is 56. The first watch-list notice meets a 429.
+    std::atomic<bool> alphaCardDeleted{false};
+    std::atomic<int> alphaPosts{0};
+    std::atomic<bool> limited{false};
+    FakeEndpoint discord(
+        [&](const FakeEndpoint::Request& request, int) -> FakeEndpoint::Answer {
+            if (Has(request, "POST", {"wait=true"})) {
+                const bool isAlpha = request.body.find("Alpha") != std::string::npos;
+                const int id = !isAlpha ? 56 : alphaPosts++ == 0 ? 55 : 57;
+                return {200,
+                        R"({"type":0,"author":{"id":"1"},"id":")" + std::to_string(id) + R"("})"};
+            }
+            if (Has(request, "POST", {"Kowal"}) && !limited.exchange(true)) {
+                return {429, R"({"message":"You are being rate limited.","retry_after":1.0,)"
+                             R"("global":false})"};
+            }
+            if (alphaCardDeleted && Has(request, "PATCH", {"/messages/55"})) {
+                return {404, R"({"message":"Unknown Message","code":10008})"};
+            }
+            return {204, {}};
+        },
+        tls);
+    // ntfy hangs on the "down" alert until the test has seen Discord's red
+    // card: were the endpoints served one after the other, the card would
+    // wait for the hung request's timeout (10 s).
+    std::atomic<bool> hungUp{false};
+    FakeEndpoint ntfy(
+        [&](const FakeEndpoint::Request& request, int) -> FakeEndpoint::Answer {
+            if (request.body.find("przestał odpowiadać.") != std::string::npos) {
+                (void)Within(15s, [&] { return hungUp.load(); });
+            }
+            return {200, R"({"id":"n1"})"};
+        },
+        tls);
+
+    WorkingFolder::write("config.cfg", ListEntry("Alpha", alpha) + ListEntry("Beta", beta));
+    WorkingFolder::write("watchlist.txt", "# friends\nKowal\n");
     WorkingFolder::write("watch.conf",
                          "[servers]\nlist = config.cfg\ninterval = 3\n"
+                         "[events]\nwatchlist = watchlist.txt\n"
                          "[discord]\nwebhook = " +
                              discord.url("/api/webhooks/1/" + kToken) + "\n[ntfy]\ntopic = " +
                              ntfy.url("/igi2") + "\ntoken = tk_" + kToken + "\n");
@@ -61,44 +136,83 @@ TEST(WatchSending, DownAndBackAreToldOnceAndTheCardIsEditedInPlace) {
         "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     QProcess watch;
     watch.start(QStringLiteral(ZB_WATCH_EXECUTABLE),
-                {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf")});
+                {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf"),
+                 QStringLiteral("--ca-file"), Utf8(folder.path() + "/ca.pem")});
     ASSERT_TRUE(watch.waitForStarted());
 
-    ASSERT_TRUE(Within(10s, [&] { return discord.requests().size() >= 1; }));
-    EXPECT_EQ(Count(discord.requests(), "POST", "?wait=true"), 1u);
-    EXPECT_EQ(Count(discord.requests(), "POST", std::to_string(0x2ecc71)), 1u) << "a green card";
+    ASSERT_TRUE(Within(10s, [&] { return Count(discord, "POST", {"?wait=true"}) >= 2; }))
+        << "both cards, over HTTPS with the test's CA";
+    EXPECT_EQ(Count(discord, "POST", {"?wait=true", "Alpha", kGreen}), 1u);
+    EXPECT_EQ(Count(discord, "POST", {"?wait=true", "Beta", kGreen}), 1u);
 
-    server.stop();
-    ASSERT_TRUE(Within(40s, [&] {
-        return Count(discord.requests(), "PATCH", std::to_string(0xe74c3c)) >= 1;
-    })) << "a red card";
-    server.start();
-    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy.requests(), "POST", "znów") >= 1; }));
+    // A watch-listed nick joins Beta: one notice everywhere, Discord's after
+    // its retry_after.
+    (void)beta.withGame([](standin::GameState& game) { return game.addPlayer(Text("Kowal")); });
+    ASSERT_TRUE(Within(15s, [&] { return Count(discord, "POST", {"Kowal"}) >= 2; }))
+        << "the notice, and again after the 429";
+    const std::vector<FakeEndpoint::Request> notices =
+        Matching(discord.requests(), "POST", {"Kowal"});
+    EXPECT_GE(notices[1].at - notices[0].at, 1s) << "retry_after waited out";
+    EXPECT_TRUE(Within(5s, [&] { return Count(ntfy, "POST", {"Kowal"}) >= 1; }));
+
+    // Alpha's port closes: one "down", its card red in place, while ntfy hangs.
+    alpha.stop();
+    ASSERT_TRUE(Within(40s, [&] { return Count(ntfy, "POST", {"przestał odpowiadać."}) >= 1; }));
+    ASSERT_TRUE(Within(5s, [&] {
+        return Count(discord, "PATCH", {"/messages/55", "Alpha", kRed}) >= 1;
+    })) << "a red card, edited in place while the other receiver hangs";
+    hungUp = true;
+    const auto hung = Matching(ntfy.requests(), "POST", {"przestał odpowiadać."}).front().at;
+    const auto red = Matching(discord.requests(), "PATCH", {"Alpha", kRed}).front().at;
+    EXPECT_LT(red - hung, 5s) << "not held up by the hung receiver";
+
+    // Someone deletes Alpha's card; the reopened port's green card is posted
+    // anew as message 57, and one "back" told.
+    alphaCardDeleted = true;
+    alpha.start();
+    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy, "POST", {"znów odpowiada."}) >= 1; }));
     ASSERT_TRUE(Within(10s, [&] {
-        return Count(discord.requests(), "PATCH", "Serwer odpowiada") >= 1;
-    })) << "green again, at once";
+        return Count(discord, "POST", {"?wait=true", "Alpha", kGreen}) >= 2;
+    })) << "the deleted card, posted anew, green at once";
     watch.terminate();
     ASSERT_TRUE(watch.waitForFinished(10000));
     EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(watch.exitCode(), 0) << "a stop asked for is no failure";
 
     const std::vector<FakeEndpoint::Request> requests = discord.requests();
-    EXPECT_EQ(Count(requests, "POST", "?wait=true"), 1u) << "never posted again while it exists";
-    EXPECT_EQ(Count(requests, "POST", "przestał odpowiadać."), 1u) << "one down alert";
-    EXPECT_EQ(Count(requests, "POST", "znów odpowiada."), 1u) << "one back alert";
+    EXPECT_EQ(Matching(requests, "POST", {"?wait=true", "Alpha"}).size(), 2u)
+        << "posted again only once deleted";
+    EXPECT_EQ(Matching(requests, "POST", {"?wait=true", "Beta"}).size(), 1u);
     for (const FakeEndpoint::Request& request : requests) {
         if (request.method == "PATCH") {
-            EXPECT_EQ(request.path, "/api/webhooks/1/" + kToken + "/messages/55");
+            const std::string messages = "/api/webhooks/1/" + kToken + "/messages/";
+            const bool isAlpha = request.body.find("Alpha") != std::string::npos;
+            EXPECT_TRUE(isAlpha ? request.path == messages + "55" || request.path == messages + "57"
+                                : request.path == messages + "56")
+                << "each card edited in its own message: " << request.path;
         }
     }
-    EXPECT_EQ(Count(ntfy.requests(), "POST", "przestał odpowiadać."), 1u);
+    EXPECT_EQ(Matching(requests, "POST", {"przestał odpowiadać."}).size(), 1u) << "one down alert";
+    EXPECT_EQ(Matching(requests, "POST", {"znów odpowiada."}).size(), 1u) << "one back alert";
+    EXPECT_EQ(Matching(requests, "POST", {"Kowal"}).size(), 2u) << "one notice, tried twice";
+    EXPECT_EQ(Count(ntfy, "POST", {"przestał odpowiadać."}), 1u);
+    EXPECT_EQ(Count(ntfy, "POST", {"znów odpowiada."}), 1u);
+    EXPECT_EQ(Count(ntfy, "POST", {"Kowal"}), 1u);
 
     const std::string log = watch.readAllStandardError().toStdString();
     EXPECT_NE(log.find("msg=down server=Alpha"), std::string::npos) << log;
     EXPECT_NE(log.find("msg=stopping waiting=0"), std::string::npos) << log;
     EXPECT_EQ(log.find(kToken), std::string::npos) << log;
-    const std::string cards = WorkingFolder::read("watch.conf.cards");
-    EXPECT_EQ(cards, "127.0.0.1:" + std::to_string(server.port()) + "\t55\n");
+    for (const FakeEndpoint* endpoint : {&discord, &ntfy}) {
+        for (const FakeEndpoint::Request& request : endpoint->requests()) {
+            EXPECT_EQ(request.body.find(kToken), std::string::npos) << request.body;
+        }
+    }
+    // One line a card, in the order of their keys.
+    std::string lines[] = {"127.0.0.1:" + std::to_string(alpha.port()) + "\t57\n",
+                           "127.0.0.1:" + std::to_string(beta.port()) + "\t56\n"};
+    std::sort(std::begin(lines), std::end(lines));
+    EXPECT_EQ(WorkingFolder::read("watch.conf.cards"), lines[0] + lines[1]);
 }
 
 }  // namespace
