@@ -104,9 +104,17 @@ TEST(LogLevels, LinesFromManyThreadsArriveWhole) {
         thread.join();
     }
     ASSERT_EQ(lines.size(), 400u);
+    // Google Test's regular expressions on Windows have no brackets: the
+    // line is taken apart by hand.
+    const std::string tail = " level=info msg=event thread=";
     for (const std::string& line : lines) {
-        EXPECT_THAT(line,
-                    ::testing::MatchesRegex("time=[^ ]+ level=info msg=event thread=[0-3]\n"));
+        const std::size_t at = line.find(tail);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(line.rfind("time=", 0), 0u) << line;
+        EXPECT_EQ(line.find(' '), at) << line;
+        const std::string rest = line.substr(at + tail.size());
+        EXPECT_TRUE(rest.size() == 2 && rest[0] >= '0' && rest[0] <= '3' && rest[1] == '\n')
+            << line;
     }
 }
 
