@@ -1,20 +1,10 @@
 #include "exporter/Log.h"
 
-#include <array>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace {
-
-struct Names {
-    LogLevel level;
-    const char* name;
-};
-constexpr std::array<Names, 4> kLevels = {{{LogLevel::Debug, "debug"},
-                                           {LogLevel::Info, "info"},
-                                           {LogLevel::Warn, "warn"},
-                                           {LogLevel::Error, "error"}}};
 
 std::atomic<LogLevel> g_lowest{LogLevel::Info};
 std::atomic<LogFormat> g_format{LogFormat::Logfmt};
@@ -35,135 +25,7 @@ void Write(const std::string& line) {
     std::fflush(stderr);
 }
 
-std::string TwoDigits(unsigned n) {
-    return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-// RFC 3339 in UTC to the millisecond, as 2026-12-15T03:04:05.678Z. Made from
-// the calendar of <chrono>, so no system call is asked for the date.
-std::string TimeText(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto millis = floor<milliseconds>(time);
-    const auto day = floor<days>(millis);
-    const year_month_day date{day};
-    const hh_mm_ss clock{millis - day};
-    const auto ms = static_cast<unsigned>(clock.subseconds().count());
-    return std::to_string(static_cast<int>(date.year())) + "-" +
-           TwoDigits(static_cast<unsigned>(date.month())) + "-" +
-           TwoDigits(static_cast<unsigned>(date.day())) + "T" +
-           TwoDigits(static_cast<unsigned>(clock.hours().count())) + ":" +
-           TwoDigits(static_cast<unsigned>(clock.minutes().count())) + ":" +
-           TwoDigits(static_cast<unsigned>(clock.seconds().count())) + "." +
-           static_cast<char>('0' + ms / 100) + TwoDigits(ms) + "Z";
-}
-
-// A logfmt value goes in quotes when it could not be read back without
-// them: empty, or with a space, a control character, '=', a quote or a
-// backslash. Letters beyond ASCII (UTF-8) need none.
-bool NeedsQuotes(std::string_view value) {
-    if (value.empty()) {
-        return true;
-    }
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= ' ' || byte == 0x7f || c == '=' || c == '"' || c == '\\') {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::string LogfmtValue(std::string_view value) {
-    // Quoted values are escaped as JSON strings are, which logfmt readers
-    // (go-logfmt, Loki's) unescape.
-    return NeedsQuotes(value) ? JsonString(value) : std::string(value);
-}
-
 }  // namespace
-
-const char* LevelName(LogLevel level) {
-    for (const Names& names : kLevels) {
-        if (names.level == level) {
-            return names.name;
-        }
-    }
-    return "info";
-}
-
-std::optional<LogLevel> ParseLogLevel(const std::string& name) {
-    for (const Names& names : kLevels) {
-        if (name == names.name) {
-            return names.level;
-        }
-    }
-    return std::nullopt;
-}
-
-const char* FormatName(LogFormat format) {
-    return format == LogFormat::Json ? "json" : "logfmt";
-}
-
-std::optional<LogFormat> ParseLogFormat(const std::string& name) {
-    if (name == "logfmt") {
-        return LogFormat::Logfmt;
-    }
-    if (name == "json") {
-        return LogFormat::Json;
-    }
-    return std::nullopt;
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[(c >> 4) & 0xf];
-                    out += kHex[c & 0xf];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string FormatLogLine(LogFormat format, std::chrono::system_clock::time_point time,
-                          LogLevel level, std::string_view message,
-                          const std::vector<LogField>& fields) {
-    std::string line;
-    if (format == LogFormat::Json) {
-        line = "{\"time\":" + JsonString(TimeText(time)) +
-               ",\"level\":" + JsonString(LevelName(level)) + ",\"msg\":" + JsonString(message);
-        for (const LogField& field : fields) {
-            line += "," + JsonString(field.key) + ":" + JsonString(field.value);
-        }
-        return line + "}\n";
-    }
-    line = "time=" + TimeText(time) + " level=" + LevelName(level) + " msg=" + LogfmtValue(message);
-    for (const LogField& field : fields) {
-        line += " " + field.key + "=" + LogfmtValue(field.value);
-    }
-    return line + "\n";
-}
 
 void SetLogging(LogLevel lowest, LogFormat format) {
     g_lowest = lowest;

@@ -7,34 +7,9 @@
 #include <string_view>
 #include <vector>
 
-// The exporter's log: one line per event on standard error, in logfmt
-// (time=... level=info msg="...") or JSON, as Prometheus' own exporters
-// write it, so that the journal, Loki and the like read it without a parser
-// of their own. Every text in it is UTF-8.
+#include "logfmt/LogLines.h"
 
-enum class LogLevel { Debug, Info, Warn, Error };
-enum class LogFormat { Logfmt, Json };
-
-// "debug", "info", "warn", "error" and back.
-const char* LevelName(LogLevel level);
-std::optional<LogLevel> ParseLogLevel(const std::string& name);
-// "logfmt", "json" and back.
-const char* FormatName(LogFormat format);
-std::optional<LogFormat> ParseLogFormat(const std::string& name);
-
-// One key and its value, UTF-8. The keys are ours, plain ASCII words.
-struct LogField {
-    std::string key;
-    std::string value;
-};
-
-// One line, with its newline. The time is UTC to the millisecond.
-std::string FormatLogLine(LogFormat format, std::chrono::system_clock::time_point time,
-                          LogLevel level, std::string_view message,
-                          const std::vector<LogField>& fields);
-
-// `text` as a JSON string, with its quotes.
-std::string JsonString(std::string_view text);
+// The exporter's log: its lines (LogLines.h) on standard error.
 
 // The process's log: what it writes and how. Set once at start; the
 // default is info and up, logfmt.

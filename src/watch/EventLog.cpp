@@ -69,7 +69,7 @@ std::string StateLine(const ServerAddress& server, const WatchedServer& state) {
     }
     std::string line;
     for (const LogField& field : fields) {
-        line += (line.empty() ? "" : " ") + field.first + "=" + LogfmtValue(field.second);
+        line += (line.empty() ? "" : " ") + field.key + "=" + LogfmtValue(field.value);
     }
     return line;
 }

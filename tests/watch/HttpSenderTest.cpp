@@ -146,7 +146,7 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
          .requestTimeout = 5000ms},
         [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
             const std::lock_guard lock(loggedMutex);
-            logged.push_back(message + " " + fields.front().second);
+            logged.push_back(message + " " + fields.front().value);
         });
     const auto alert = [](const char* body) {
         return AlertDelivery({.method = "POST", .headers = {}, .body = body});
@@ -196,7 +196,7 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
             [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
                 const std::lock_guard lock(loggedMutex);
                 for (const LogField& field : fields) {
-                    logged += field.first + "=" + field.second + " ";
+                    logged += field.key + "=" + field.value + " ";
                 }
                 retrying = retrying || message == "not delivered, trying again";
             });
