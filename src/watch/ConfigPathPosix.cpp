@@ -3,7 +3,7 @@
 #include "watch/ConfigPath.h"
 
 std::optional<std::string> DefaultConfigPath() {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG base directories say.
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config != nullptr && config[0] == '/') {
         return std::string(config) + "/zorbalin/watch.conf";
