@@ -10,10 +10,10 @@
 #include <thread>
 
 #include "support/WorkingFolder.h"
-#include "watch/FakeEndpoint.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
 #include "watch/TestCa.h"
+#include "webhookstandin/FakeEndpoint.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/WorkingFolder.h"
-#include "watch/FakeEndpoint.h"
+#include "webhookstandin/FakeEndpoint.h"
 
 // A CA of the test's own (ca.pem, handed to zorbalin-watch with --ca-file)
 // and a certificate it signed for 127.0.0.1, made by Debian's openssl in the

@@ -21,8 +21,8 @@
 #include "cli/ProgramRun.h"
 #include "standin/StandinServer.h"
 #include "support/WorkingFolder.h"
-#include "watch/FakeEndpoint.h"
 #include "watch/TestCa.h"
+#include "webhookstandin/FakeEndpoint.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <vector>
 
 // A local HTTP endpoint on 127.0.0.1 in the role of Discord's webhook API or
-// an ntfy server: it records every request and answers as the test scripts
-// it (by default as Discord does: usual()). Plain HTTP (which zorbalin-watch
-// takes for this machine only), or HTTPS with the tests' own certificate.
+// an ntfy server: it records every request and answers as its user (a test,
+// webhook-standin) scripts it, by default as Discord does: usual(). Plain
+// HTTP (which zorbalin-watch takes for this machine only), or HTTPS with a
+// certificate of the user's own.
 class FakeEndpoint {
 public:
     struct Request {
@@ -65,15 +66,25 @@ public:
         };
         m_server->Post(R"(/.*)", handle);
         m_server->Patch(R"(/.*)", handle);
+        // A certificate or key that cannot be read leaves no server to run:
+        // port() tells, 0 or less.
+        if (!m_server->is_valid()) {
+            return;
+        }
         m_port = m_server->bind_to_any_port("127.0.0.1");
+        if (m_port <= 0) {
+            return;
+        }
         m_thread = std::thread([this] { m_server->listen_after_bind(); });
         while (!m_server->is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~FakeEndpoint() {
-        m_server->stop();
-        m_thread.join();
+        if (m_thread.joinable()) {
+            m_server->stop();
+            m_thread.join();
+        }
     }
     FakeEndpoint(const FakeEndpoint&) = delete;
     FakeEndpoint& operator=(const FakeEndpoint&) = delete;
