@@ -41,9 +41,7 @@ public:
         m_network = new QNetworkAccessManager(this);
         m_ssl = QSslConfiguration::defaultConfiguration();
         if (!m_settings.caFile.empty()) {
-            QList<QSslCertificate> trusted = m_ssl.caCertificates();
-            trusted.append(Certificates(m_settings.caFile));
-            m_ssl.setCaCertificates(trusted);
+            m_ssl.setCaCertificates(TrustedCertificates(m_settings.caFile));
         }
         if (!m_settings.cardIdsPath.empty()) {
             const CardIds ids = LoadCardIds(m_settings.cardIdsPath);
@@ -288,6 +286,16 @@ HttpSender::HttpSender(Settings settings, Logger logger)
 HttpSender::~HttpSender() {
     m_thread.quit();
     m_thread.wait();
+}
+
+QList<QSslCertificate> HttpSender::TrustedCertificates(const std::string& caFile) {
+    // The default configuration's own list is empty on both systems: Qt
+    // loads the system's roots as a handshake needs them, and stops doing so
+    // once a list is set. So the system's store is read here, and the
+    // private CA joins it rather than taking its place.
+    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    trusted.append(Certificates(caFile));
+    return trusted;
 }
 
 std::optional<std::string> HttpSender::ProblemOfCaFile(const std::string& path) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QThread>
 
 #include <chrono>
@@ -47,6 +49,10 @@ public:
     ~HttpSender();
     HttpSender(const HttpSender&) = delete;
     HttpSender& operator=(const HttpSender&) = delete;
+
+    // The certificates an endpoint's may chain to with a CA file: the
+    // system's store and the file's.
+    static QList<QSslCertificate> TrustedCertificates(const std::string& caFile);
 
     // Why the CA file cannot be used; nothing when it can (or none is named).
     static std::optional<std::string> ProblemOfCaFile(const std::string& path);

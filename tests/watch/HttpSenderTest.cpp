@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QSslConfiguration>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -173,6 +175,15 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
     EXPECT_EQ(HttpSender::ProblemOfCaFile(folder.path() + "/ca.pem"), std::nullopt);
     EXPECT_NE(HttpSender::ProblemOfCaFile(folder.path() + "/server.ext"), std::nullopt)
         << "no certificate in it";
+    // The file's CA joins the system's store rather than taking its place: a
+    // private receiver beside Discord's own, which chains to a public root.
+    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_FALSE(system.isEmpty()) << "Debian's ca-certificates";
+    const QList<QSslCertificate> trusted =
+        HttpSender::TrustedCertificates(folder.path() + "/ca.pem");
+    EXPECT_EQ(trusted.size(), system.size() + 1);
+    EXPECT_TRUE(std::all_of(system.begin(), system.end(),
+                            [&](const QSslCertificate& root) { return trusted.contains(root); }));
     struct Case {
         std::string caFile;
         bool delivered;
