@@ -1,7 +1,5 @@
 #include "exporter/ConnectionIo.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,20 +19,6 @@ bool WaitFor(socket_t connection, short events, std::chrono::milliseconds wait) 
         }
         return ready > 0;
     }
-}
-
-void AddressOf(const sockaddr_storage& address, std::string& ip, int& port) {
-    char text[INET6_ADDRSTRLEN] = {};
-    if (address.ss_family == AF_INET) {
-        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
-        ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-        port = ntohs(v4.sin_port);
-    } else if (address.ss_family == AF_INET6) {
-        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
-        ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        port = ntohs(v6.sin6_port);
-    }
-    ip = text;
 }
 
 }  // namespace
@@ -64,26 +48,6 @@ ssize_t SendSome(socket_t connection, const char* from, std::size_t size) {
             continue;
         }
         return n;
-    }
-}
-
-void PeerOf(socket_t connection, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ip.clear();
-    port = -1;
-    if (::getpeername(connection, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        AddressOf(address, ip, port);
-    }
-}
-
-void LocalOf(socket_t connection, std::string& ip, int& port) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    ip.clear();
-    port = -1;
-    if (::getsockname(connection, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        AddressOf(address, ip, port);
     }
 }
 
