@@ -47,24 +47,47 @@ void BareExchange(benchmark::State& state) {
 }
 BENCHMARK(BareExchange)->UseRealTime();
 
+// A stand-in on 127.0.0.1 and the exporter serving HTTP beside it, in this
+// process; `path` probes the stand-in.
+class ServedExporter {
+public:
+    ServedExporter()
+        : m_exporter(
+              {.timeouts = {}, .maxConcurrentProbes = 100, .playerMetrics = false, .targets = {}}),
+          m_http(m_exporter, 100) {
+        server.setRecordLimit(16);
+        server.start();
+        port = m_http.bind({.host = "127.0.0.1", .port = 0});
+        m_serving = std::thread([this] { m_http.serve(); });
+        while (!m_http.running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        path = "/probe?target=127.0.0.1:" + std::to_string(server.port());
+    }
+    ~ServedExporter() {
+        m_http.stop();
+        m_serving.join();
+    }
+    ServedExporter(const ServedExporter&) = delete;
+    ServedExporter& operator=(const ServedExporter&) = delete;
+
+    standin::StandinServer server;
+    int port = 0;
+    std::string path;
+
+private:
+    Exporter m_exporter;
+    HttpServer m_http;
+    std::thread m_serving;
+};
+
 // The same exchange as Prometheus makes it: GET /probe over a new HTTP
 // connection, the exposition text back.
 void ProbeOverHttp(benchmark::State& state) {
-    standin::StandinServer server;
-    server.setRecordLimit(16);
-    server.start();
-    Exporter exporter(
-        {.timeouts = {}, .maxConcurrentProbes = 100, .playerMetrics = false, .targets = {}});
-    HttpServer http(exporter, 100);
-    const int port = http.bind({.host = "127.0.0.1", .port = 0});
-    std::thread serving([&] { http.serve(); });
-    while (!http.running()) {
-        std::this_thread::sleep_for(1ms);
-    }
-    const std::string path = "/probe?target=127.0.0.1:" + std::to_string(server.port());
+    ServedExporter served;
     for (auto _ : state) {
-        httplib::Client client("127.0.0.1", port);
-        httplib::Result response = client.Get(path);
+        httplib::Client client("127.0.0.1", served.port);
+        httplib::Result response = client.Get(served.path);
         if (!response || response->status != 200) {
             state.SkipWithError("a probe failed");
             break;
@@ -72,37 +95,24 @@ void ProbeOverHttp(benchmark::State& state) {
         benchmark::DoNotOptimize(response->body);
     }
     state.SetItemsProcessed(state.iterations());
-    http.stop();
-    serving.join();
 }
 BENCHMARK(ProbeOverHttp)->UseRealTime();
 
 // What HTTP adds to one probe, in ms (goal: under 0.3): the bare exchange
 // and the probe over HTTP in turns, so that both see the same machine.
 void AddedByHttp(benchmark::State& state) {
-    standin::StandinServer server;
-    server.setRecordLimit(16);
-    server.start();
-    Exporter exporter(
-        {.timeouts = {}, .maxConcurrentProbes = 100, .playerMetrics = false, .targets = {}});
-    HttpServer http(exporter, 100);
-    const int port = http.bind({.host = "127.0.0.1", .port = 0});
-    std::thread serving([&] { http.serve(); });
-    while (!http.running()) {
-        std::this_thread::sleep_for(1ms);
-    }
-    const std::string path = "/probe?target=127.0.0.1:" + std::to_string(server.port());
+    ServedExporter served;
     using Clock = std::chrono::steady_clock;
     Clock::duration bare{};
     Clock::duration overHttp{};
     for (auto _ : state) {
         auto start = Clock::now();
-        QueryResult result = ProbeOverUdp(Loopback(server), 700ms);
+        QueryResult result = ProbeOverUdp(Loopback(served.server), 700ms);
         benchmark::DoNotOptimize(result);
         bare += Clock::now() - start;
         start = Clock::now();
-        httplib::Client client("127.0.0.1", port);
-        httplib::Result response = client.Get(path);
+        httplib::Client client("127.0.0.1", served.port);
+        httplib::Result response = client.Get(served.path);
         overHttp += Clock::now() - start;
         if (!response || response->status != 200) {
             state.SkipWithError("a probe failed");
@@ -116,8 +126,6 @@ void AddedByHttp(benchmark::State& state) {
     state.counters["bare_ms"] = ms(bare);
     state.counters["http_ms"] = ms(overHttp);
     state.counters["added_ms"] = ms(overHttp) - ms(bare);
-    http.stop();
-    serving.join();
 }
 BENCHMARK(AddedByHttp)->UseRealTime();
 
