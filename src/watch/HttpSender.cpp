@@ -289,10 +289,11 @@ HttpSender::~HttpSender() {
 }
 
 QList<QSslCertificate> HttpSender::TrustedCertificates(const std::string& caFile) {
-    // The default configuration's own list is empty on both systems: Qt
-    // loads the system's roots as a handshake needs them, and stops doing so
-    // once a list is set. So the system's store is read here, and the
-    // private CA joins it rather than taking its place.
+    // On Linux the default configuration's own list is empty: Qt loads the
+    // system's roots as a handshake needs them, and stops doing so once a
+    // list is set (on Windows the list already is the system's store). So
+    // the system's store is read here, and the private CA joins it rather
+    // than taking its place.
     QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
     trusted.append(Certificates(caFile));
     return trusted;

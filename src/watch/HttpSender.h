@@ -50,8 +50,8 @@ public:
     HttpSender(const HttpSender&) = delete;
     HttpSender& operator=(const HttpSender&) = delete;
 
-    // The certificates an endpoint's may chain to with a CA file: the
-    // system's store and the file's.
+    // The certificates an endpoint's certificate may chain to when a CA
+    // file is given: the system's store and the file's.
     static QList<QSslCertificate> TrustedCertificates(const std::string& caFile);
 
     // Why the CA file cannot be used; nothing when it can (or none is named).
