@@ -152,22 +152,30 @@ void StandinServer::handle(const Text& bytes, const sockaddr_in& from) {
     entry.silenced = m_silent.load();
     if (!entry.silenced) {
         entry.replies = repliesTo(bytes);
-        for (const Text& reply : entry.replies) {
-            SendTo(m_socket, reply, from);
-        }
     }
 
-    std::function<void(const ReceivedDatagram&)> callback;
+    // Recorded before anything is sent, so that a client holding the reply
+    // finds the datagram in the record; the waits below return only once
+    // the replies are sent as well.
     {
         std::lock_guard lock(m_recordMutex);
         m_lastSender = from;
         ++m_receivedCount;
+        ++m_unanswered;
         m_record.push_back(entry);
         if (m_recordLimit != 0 && m_record.size() > m_recordLimit) {
             m_record.erase(
                 m_record.begin(),
                 m_record.begin() + static_cast<std::ptrdiff_t>(m_record.size() - m_recordLimit));
         }
+    }
+    for (const Text& reply : entry.replies) {
+        SendTo(m_socket, reply, from);
+    }
+    std::function<void(const ReceivedDatagram&)> callback;
+    {
+        std::lock_guard lock(m_recordMutex);
+        --m_unanswered;
         callback = m_onReceived;
     }
     m_recordChanged.notify_all();
@@ -188,14 +196,16 @@ std::size_t StandinServer::receivedCount() const {
 
 bool StandinServer::waitForReceived(std::size_t count, std::chrono::milliseconds bound) const {
     std::unique_lock lock(m_recordMutex);
-    return m_recordChanged.wait_for(lock, bound, [&] { return m_receivedCount >= count; });
+    return m_recordChanged.wait_for(lock, bound,
+                                    [&] { return m_receivedCount >= count && m_unanswered == 0; });
 }
 
 bool StandinServer::waitUntil(
     const std::function<bool(const std::vector<ReceivedDatagram>&)>& condition,
     std::chrono::milliseconds bound) const {
     std::unique_lock lock(m_recordMutex);
-    return m_recordChanged.wait_for(lock, bound, [&] { return condition(m_record); });
+    return m_recordChanged.wait_for(lock, bound,
+                                    [&] { return m_unanswered == 0 && condition(m_record); });
 }
 
 void StandinServer::clearReceived() {

@@ -65,8 +65,10 @@ public:
     void setSilent(bool silent) { m_silent.store(silent); }
     bool silent() const { return m_silent.load(); }
 
-    // The record. Entries are added after their replies went out, so when a
-    // wait returns, the answers are already on their way to the client.
+    // The record. Entries are added before their replies go out, so a client
+    // that has the reply finds the datagram here; the waits return only once
+    // every recorded datagram's replies went out too, so when one returns,
+    // the answers are already on their way to the client.
     std::vector<ReceivedDatagram> received() const;
     // Datagrams received since start-up or the last clearReceived(), including
     // any that the record limit has dropped.
@@ -131,6 +133,7 @@ private:
     mutable std::condition_variable m_recordChanged;
     std::vector<ReceivedDatagram> m_record;
     std::size_t m_receivedCount = 0;
+    std::size_t m_unanswered = 0;  // recorded, replies not sent yet
     std::size_t m_recordLimit = 0;
     std::optional<sockaddr_in> m_lastSender;
     std::function<void(const ReceivedDatagram&)> m_onReceived;

@@ -17,9 +17,9 @@ using namespace std::chrono_literals;
 
 // Bound for something that must arrive; only a failing test waits it out.
 constexpr auto kArrives = 2000ms;
-// How long we listen to conclude that nothing was sent. Replies leave before
-// the datagram is recorded, so once a wait on the record returns, anything
-// the server was going to send is already on its way.
+// How long we listen to conclude that nothing was sent. A wait on the record
+// returns only after the replies left, so once it returns, anything the
+// server was going to send is already on its way.
 constexpr auto kQuiet = 100ms;
 
 void ExpectFramed(const Text& reply) {
@@ -275,6 +275,17 @@ TEST_F(StandinServerTest, RecordKeepsEveryDatagramWithSenderTimeAndReplies) {
     m_server.clearReceived();
     EXPECT_EQ(m_server.receivedCount(), 0u);
     EXPECT_TRUE(m_server.received().empty());
+}
+
+TEST_F(StandinServerTest, AReplyInHandMeansItsDatagramIsRecorded) {
+    // Tests read the record as soon as the reply reached them; a reply sent
+    // before its datagram was recorded lost that race now and then on a
+    // busy machine, so many exchanges give it every chance.
+    for (int k = 0; k < 300; ++k) {
+        ASSERT_EQ(exchange("\\status\\", 1).size(), 1u) << k;
+        ASSERT_EQ(m_server.receivedCount(), static_cast<std::size_t>(k + 1)) << k;
+        ASSERT_EQ(m_server.received().back().replies.size(), 1u) << k;
+    }
 }
 
 TEST_F(StandinServerTest, RecordLimitKeepsTheNewestButCountsAll) {
