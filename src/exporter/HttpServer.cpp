@@ -107,8 +107,8 @@ HttpServer::HttpServer(Exporter& exporter, int maxConcurrentProbes, const WebCon
     server.set_keep_alive_max_count(1);
     // Bounds on every connection and request (RequestBounds.h), and then,
     // for a request within them, the password.
-    HoldToBounds(server, bounds,
-                 m_impl->auth ? BasicAuthCheck(*m_impl->auth) : PreRoutingHandler{});
+    HoldToBounds(server, bounds, m_impl->auth ? BasicAuthCheck(*m_impl->auth) : PreRoutingHandler{},
+                 ReloadTargets(exporter));
     server.set_socket_options([impl = m_impl.get()](socket_t socket) {
         OwnListeningPort(socket);
         impl->listening = socket;

@@ -17,13 +17,6 @@ void ServeOperations(httplib::Server& server, Exporter& exporter) {
     server.Get("/-/ready", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("Ready.\n", kPlainText);
     });
-    const auto reload = [&exporter](const httplib::Request&, httplib::Response& response) {
-        const ReloadOutcome outcome = exporter.reloadTargets();
-        response.status = outcome.result == ReloadOutcome::Result::Failed ? 500 : 200;
-        response.set_content(outcome.message + "\n", kPlainText);
-    };
-    server.Post("/-/reload", reload);
-    server.Put("/-/reload", reload);
     // A reload changes what the exporter does; a link followed or a page
     // prefetched must not do it.
     server.Get("/-/reload", [](const httplib::Request&, httplib::Response& response) {
@@ -36,4 +29,12 @@ void ServeOperations(httplib::Server& server, Exporter& exporter) {
         response.status = answer.httpStatus;
         response.set_content(answer.body, answer.contentType.c_str());
     });
+}
+
+httplib::Server::Handler ReloadTargets(Exporter& exporter) {
+    return [&exporter](const httplib::Request&, httplib::Response& response) {
+        const ReloadOutcome outcome = exporter.reloadTargets();
+        response.status = outcome.result == ReloadOutcome::Result::Failed ? 500 : 200;
+        response.set_content(outcome.message + "\n", kPlainText);
+    };
 }

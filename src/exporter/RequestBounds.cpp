@@ -71,7 +71,8 @@ std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingB
     return std::nullopt;
 }
 
-void HoldToBounds(httplib::Server& server, const ServingBounds& bounds, PreRoutingHandler then) {
+void HoldToBounds(httplib::Server& server, const ServingBounds& bounds, PreRoutingHandler then,
+                  httplib::Server::Handler bodiless) {
     // BoundedStream holds each connection to the time-out; the library still
     // sets these on each socket it accepts (SO_RCVTIMEO, SO_SNDTIMEO), which
     // bounds a send that would block.
@@ -80,15 +81,27 @@ void HoldToBounds(httplib::Server& server, const ServingBounds& bounds, PreRouti
     server.set_write_timeout(bounds.ioTimeout);
     // Should a body get past the refusals, it is still not read.
     server.set_payload_max_length(0);
-    server.set_pre_routing_handler([bounds, then = std::move(then)](const httplib::Request& request,
-                                                                    httplib::Response& response) {
-        const std::optional<Refusal> refusal = RefusalOf(request, bounds);
-        if (!refusal) {
-            return then ? then(request, response) : httplib::Server::HandlerResponse::Unhandled;
-        }
-        Refuse(request, response, *refusal);
-        return httplib::Server::HandlerResponse::Handled;
-    });
+    server.set_pre_routing_handler(
+        [bounds, then = std::move(then), bodiless = std::move(bodiless)](
+            const httplib::Request& request, httplib::Response& response) {
+            using Outcome = httplib::Server::HandlerResponse;
+            if (const std::optional<Refusal> refusal = RefusalOf(request, bounds)) {
+                Refuse(request, response, *refusal);
+                return Outcome::Handled;
+            }
+            if (then && then(request, response) == Outcome::Handled) {
+                return Outcome::Handled;
+            }
+            if (request.method == "GET") {
+                return Outcome::Unhandled;
+            }
+            if (bodiless) {
+                bodiless(request, response);
+            } else {
+                Refuse(request, response, Refusal{405, "only GET is served"});
+            }
+            return Outcome::Handled;
+        });
     // A body is never wanted: a client that asks before sending one gets the
     // refusal, or 417.
     server.set_expect_100_continue_handler(

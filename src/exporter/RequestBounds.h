@@ -46,10 +46,15 @@ std::optional<Refusal> RefusalOf(const httplib::Request& request, const ServingB
 // a request's head itself, a line at most 8 KiB). Sets the server's
 // pre-routing and "Expect: 100-continue" handlers; a request within the
 // bounds goes on to `then`, when given, before its route.
+//
+// A POST or PUT (only a reload takes them) within the bounds announces no
+// body, so it has none (RFC 9112 section 6.3); the library would still read
+// one until the client closes the connection. Such a request is answered by
+// `bodiless` right after `then`, before the library reads; without it, 405.
 using PreRoutingHandler =
     std::function<httplib::Server::HandlerResponse(const httplib::Request&, httplib::Response&)>;
-void HoldToBounds(httplib::Server& server, const ServingBounds& bounds,
-                  PreRoutingHandler then = {});
+void HoldToBounds(httplib::Server& server, const ServingBounds& bounds, PreRoutingHandler then = {},
+                  httplib::Server::Handler bodiless = {});
 
 // Whether `host` (as --web.listen-address gives it, without brackets) is
 // this machine only.

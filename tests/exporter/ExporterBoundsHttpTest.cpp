@@ -202,6 +202,24 @@ TEST(ExporterBounds, ASlowClientIsCutAfterTheTimeOut) {
     }
 }
 
+// A reload as curl sends it without -d: a POST with neither Content-Length
+// nor Transfer-Encoding, which has no body. It is answered at once, not after
+// the I/O time-out spent waiting for a body that never comes.
+TEST(ExporterBounds, AReloadWithoutABodyLengthIsAnsweredAtOnce) {
+    BoundedExporter exporter(1, {.ioTimeout = 60s}, Unanswered);
+    for (const char* head :
+         {"POST /-/reload HTTP/1.1\r\nHost: h\r\n\r\n", "PUT /-/reload HTTP/1.0\r\n\r\n"}) {
+        RawConnection connection(exporter.port());
+        ASSERT_TRUE(connection.connected());
+        connection.send(head);
+        bool closed = false;
+        const std::string answer = connection.receiveUntilClosed(20s, closed);
+        EXPECT_TRUE(closed) << head;
+        EXPECT_THAT(answer, StartsWith("HTTP/1.1 200")) << head;
+        EXPECT_THAT(answer, HasSubstr("no --targets file")) << head;
+    }
+}
+
 struct HeadCase {
     const char* why;
     std::string step;  // sent again and again
