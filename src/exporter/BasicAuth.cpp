@@ -105,26 +105,31 @@ bool BasicAuth::remembered(const Sha256Digest& digest) {
                        [&digest](const Sha256Digest& d) { return SameDigest(d, digest); });
 }
 
-bool BasicAuth::allows(const std::string& authorization) {
+BasicAuth::Verdict BasicAuth::judge(const std::string& authorization) {
     std::string user;
     std::string password;
     if (m_users.empty() || !DecodeBasicCredentials(authorization, user, password)) {
-        return false;
+        return Verdict::Refused;
     }
     const Sha256Digest digest = key(user, password);
     if (remembered(digest)) {
-        return true;
+        return Verdict::Allowed;
     }
     const auto found = std::find_if(m_users.begin(), m_users.end(),
                                     [&user](const WebUser& u) { return u.name == user; });
-    bool passed = false;
-    {
-        const std::lock_guard one(m_checking);
-        // An unknown user costs a check as well, so that the time of the
-        // answer does not tell which users there are; its result is unused.
-        const std::string& hash = found == m_users.end() ? m_users.front().hash : found->hash;
-        passed = m_check(password, hash) && found != m_users.end();
+    // The place is given back however the check ends.
+    struct Place {
+        std::atomic<int>& taken;
+        ~Place() { taken.fetch_sub(1); }
+    };
+    const Place place{m_checking};
+    if (m_checking.fetch_add(1) >= kChecksAtOnce) {
+        return Verdict::Busy;
     }
+    // An unknown user costs a check as well, so that the time of the answer
+    // does not tell which users there are; its result is unused.
+    const std::string& hash = found == m_users.end() ? m_users.front().hash : found->hash;
+    const bool passed = m_check(password, hash) && found != m_users.end();
     if (passed) {
         const std::lock_guard lock(m_cacheLock);
         // Two first scrapes at once may both have checked.
@@ -136,13 +141,21 @@ bool BasicAuth::allows(const std::string& authorization) {
             m_verified.push_back(digest);
         }
     }
-    return passed;
+    return passed ? Verdict::Allowed : Verdict::Refused;
 }
 
 httplib::Server::HandlerResponse AskForPassword(BasicAuth& auth, const httplib::Request& request,
                                                 httplib::Response& response) {
-    if (auth.allows(request.get_header_value("Authorization"))) {
+    const BasicAuth::Verdict verdict = auth.judge(request.get_header_value("Authorization"));
+    if (verdict == BasicAuth::Verdict::Allowed) {
         return httplib::Server::HandlerResponse::Unhandled;
+    }
+    if (verdict == BasicAuth::Verdict::Busy) {
+        response.status = 429;
+        response.set_header("Retry-After", "1");
+        response.set_content("too many password checks at once; try again\n",
+                             "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
     }
     response.status = 401;
     response.set_header("WWW-Authenticate", "Basic realm=\"zorbalin-exporter\"");

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -16,8 +17,10 @@
 // sends the same credentials with every scrape: a pair that passed is kept,
 // as a salted SHA-256 of user and password, so later scrapes cost a hash and
 // not a bcrypt. The cache is bounded; a full one forgets its oldest entry.
-// Checks that miss it run one at a time, so that a flood of wrong passwords
-// holds one core at most.
+// At most kChecksAtOnce checks that miss it run at once, and a request that
+// would need one more is refused at once instead of waiting: a flood of
+// wrong passwords then holds a core or two, never the workers, and a scrape
+// with a known password is answered meanwhile.
 class BasicAuth {
 public:
     // Whether `password` is the one of `hash`; BcryptMatches, or a test's.
@@ -25,11 +28,19 @@ public:
 
     explicit BasicAuth(std::vector<WebUser> users, Checker check);
 
-    // Whether the value of a request's Authorization header names a user of
-    // the configuration with their password.
-    bool allows(const std::string& authorization);
+    enum class Verdict {
+        Allowed,  // a user of the configuration with their password
+        Refused,  // no credentials, an unknown user or a wrong password
+        Busy,     // it needs a check, and kChecksAtOnce are under way
+    };
+    // What the value of a request's Authorization header is worth.
+    Verdict judge(const std::string& authorization);
+    bool allows(const std::string& authorization) {
+        return judge(authorization) == Verdict::Allowed;
+    }
 
     static constexpr std::size_t kRemembered = 64;
+    static constexpr int kChecksAtOnce = 2;
 
 private:
     Sha256Digest key(const std::string& user, const std::string& password) const;
@@ -38,14 +49,15 @@ private:
     std::vector<WebUser> m_users;
     Checker m_check;
     std::string m_salt;
-    std::mutex m_checking;  // one check at a time
+    std::atomic<int> m_checking{0};  // checks under way
     std::mutex m_cacheLock;
     std::deque<Sha256Digest> m_verified;  // the newest last, at most kRemembered
 };
 
 // The credentials of `auth`'s users asked of a request before its route:
 // Handled, with an answer of 401 and the challenge of the realm
-// "zorbalin-exporter", for a request without them.
+// "zorbalin-exporter", for a request without them; with 429 and a
+// Retry-After of one second while too many checks are under way.
 httplib::Server::HandlerResponse AskForPassword(BasicAuth& auth, const httplib::Request& request,
                                                 httplib::Response& response);
 

@@ -324,6 +324,15 @@ void ReadUsers(const Node& node, WebConfig& config) {
                                             "' is no bcrypt hash ($2y$, $2b$ or $2a$, cost, "
                                             "53 characters)"};
         }
+        // Each check doubles in time with the cost: 14 is about a second,
+        // 31 days. A cost that high would hold a core for every scrape.
+        const int cost = (hash[4] - '0') * 10 + (hash[5] - '0');
+        if (cost > kHighestBcryptCost) {
+            throw YamlError{entry.line, "the bcrypt cost of '" + entry.key + "' is " +
+                                            std::to_string(cost) + ": at most " +
+                                            std::to_string(kHighestBcryptCost) +
+                                            " is taken (10, as htpasswd -B gives, is enough)"};
+        }
         config.users.push_back({.name = entry.key, .hash = hash});
     }
 }

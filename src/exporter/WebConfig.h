@@ -58,3 +58,6 @@ WebConfig LoadWebConfig(const std::string& path);
 // Whether `hash` has the form of a bcrypt hash: $2a$, $2b$ or $2y$, a cost of
 // 04 to 31, and 53 characters of bcrypt's base-64 alphabet.
 bool IsBcryptHash(const std::string& hash);
+
+// The highest bcrypt cost a user's hash may have.
+inline constexpr int kHighestBcryptCost = 14;

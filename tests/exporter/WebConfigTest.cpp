@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "base/Failure.h"
@@ -91,6 +93,11 @@ TEST(WebConfig, ReadsTheToolkitsSubsetAndRefusesTheRestWithItsLine) {
          "no bcrypt hash"},
         {"a bcrypt cost past 31", "basic_auth_users:\n  a: $2y$32$" + std::string(kHash + 7) + "\n",
          "no bcrypt hash"},
+        {"a bcrypt cost of 14 is taken",
+         "basic_auth_users:\n  a: $2y$14$" + std::string(kHash + 7) + "\n", nullptr},
+        {"but not 15, a check of two seconds or more",
+         "basic_auth_users:\n  a: $2y$15$" + std::string(kHash + 7) + "\n",
+         "line 2: the bcrypt cost of 'a' is 15: at most 14 is taken"},
         {"a user without a password", "basic_auth_users:\n  a:\n",
          "basic_auth_users.a needs a value"},
     };
@@ -291,29 +298,53 @@ TEST(BasicAuth, KeepsABoundedNumberOfPasses) {
     EXPECT_EQ(*checker.calls, kept + 2) << "the oldest was forgotten";
 }
 
-TEST(BasicAuth, RunsOneCheckAtATime) {
-    std::atomic<int> running = 0;
-    std::atomic<int> most = 0;
+// A flood of wrong passwords: the checks it needs beyond the few at once are
+// refused at once (busy), never queued, and a known pair is still let in.
+TEST(BasicAuth, RunsAFewChecksAtOnceAndRefusesMoreWithoutWaiting) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool open = false;
     BasicAuth auth({{.name = "prometheus", .hash = kHash}},
-                   [&](const std::string&, const std::string&) {
-                       const int now = ++running;
-                       most = std::max(most.load(), now);
-                       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                       --running;
+                   [&](const std::string& password, const std::string&) {
+                       if (password == "ok") {
+                           return true;
+                       }
+                       std::unique_lock lock(mutex);
+                       ++inside;
+                       changed.notify_all();
+                       changed.wait(lock, [&] { return open; });
                        return false;
                    });
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 6; ++i) {
-        threads.emplace_back([&auth, i] {
-            for (int n = 0; n < 5; ++n) {
-                EXPECT_FALSE(auth.allows(Credentials("prometheus", std::to_string(i))));
-            }
+    ASSERT_TRUE(auth.allows(Credentials("prometheus", "ok")));
+
+    std::vector<std::thread> checks;
+    for (int i = 0; i < BasicAuth::kChecksAtOnce; ++i) {
+        checks.emplace_back([&auth, i] {
+            EXPECT_EQ(auth.judge(Credentials("prometheus", "wrong" + std::to_string(i))),
+                      BasicAuth::Verdict::Refused);
         });
     }
-    for (std::thread& thread : threads) {
-        thread.join();
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inside == BasicAuth::kChecksAtOnce; });
     }
-    EXPECT_EQ(most, 1);
+    EXPECT_EQ(auth.judge(Credentials("prometheus", "one more")), BasicAuth::Verdict::Busy);
+    EXPECT_EQ(auth.judge(Credentials("grafana", "ok")), BasicAuth::Verdict::Busy)
+        << "an unknown user needs a check too";
+    EXPECT_EQ(auth.judge(Credentials("prometheus", "ok")), BasicAuth::Verdict::Allowed)
+        << "a known pair needs no check";
+    EXPECT_EQ(auth.judge("Basic !!!!"), BasicAuth::Verdict::Refused);
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+    }
+    changed.notify_all();
+    for (std::thread& check : checks) {
+        check.join();
+    }
+    EXPECT_EQ(auth.judge(Credentials("grafana", "ok")), BasicAuth::Verdict::Refused)
+        << "the places are free again";
 }
 
 }  // namespace
