@@ -6,7 +6,7 @@
 #include "query/ServerAddress.h"
 #include "query/StatusQuery.h"
 
-// One server's query as a JSON object; the keys are documented in the README
+// One server's query as a JSON object; the keys are documented in docs/CLI.md
 // and stay as they are, present whether or not the server answered (null
 // where there is nothing). Texts are converted from Windows-1250 to Unicode.
 //

@@ -35,8 +35,8 @@ enum class Program { Query, Rcon, Exporter, Watch };
 
 // One exit status and what it means to each program; an empty meaning: that
 // program never exits with it. The --help epilogues are made from this table,
-// and a test holds the manual pages and the README to it, so a new status is
-// one row here (and its line in those pages).
+// and a test holds the manual pages and docs/CLI.md to it, so a new status
+// is one row here (and its line in those pages).
 struct ExitStatusMeaning {
     int status;
     const char* query;

@@ -78,9 +78,9 @@ TEST(ProbeGolden, EachKindOfAnswerIsItsFile) {
 }
 
 // A name that is settled is also told: every family the exporter writes, on
-// /probe and on /metrics, has its place in the README's list and in the
-// manual page.
-TEST(ProbeGolden, EveryFamilyIsInTheReadmeAndTheManualPage) {
+// /probe and on /metrics, has its place in docs/EXPORTER.md's list and in
+// the manual page.
+TEST(ProbeGolden, EveryFamilyIsInTheExporterDocumentAndTheManualPage) {
     Exporter exporter(
         {.timeouts = {}, .maxConcurrentProbes = 1, .playerMetrics = true, .targets = {}},
         [](const ServerAddress&, std::chrono::milliseconds) { return Decoded(BusyServer()); });
@@ -98,12 +98,12 @@ TEST(ProbeGolden, EveryFamilyIsInTheReadmeAndTheManualPage) {
         std::ifstream in(std::string(ZB_SOURCE_DIR) + "/" + path, std::ios::binary);
         return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
-    const std::string readme = source("README.md");
+    const std::string document = source("docs/EXPORTER.md");
     const std::string manual = source("packaging/exporter/zorbalin-exporter.1.in");
     for (const std::string& family : families) {
-        EXPECT_TRUE(readme.find("`" + family + "`") != std::string::npos ||
-                    readme.find("`" + family + "{") != std::string::npos)
-            << family << " is not in the README";
+        EXPECT_TRUE(document.find("`" + family + "`") != std::string::npos ||
+                    document.find("`" + family + "{") != std::string::npos)
+            << family << " is not in docs/EXPORTER.md";
         const std::regex word("\\b" + family + "\\b");
         EXPECT_TRUE(std::regex_search(manual, word)) << family << " is not in the manual page";
     }

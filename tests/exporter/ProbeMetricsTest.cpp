@@ -157,7 +157,7 @@ TEST(ProbeExposition, AFailureSaysWhichReasonAndNothingOfTheServer) {
     EXPECT_EQ(FailureReasons(),
               (std::vector<std::string>{"no_answer", "port_unreachable", "bad_reply", "bad_address",
                                         "network_error"}))
-        << "the reasons the manual page and the README name, in the metric's order";
+        << "the reasons the manual page and docs/EXPORTER.md name, in the metric's order";
     for (const Case& c : cases) {
         QueryResult result;
         result.outcome = {c.failure, "what went wrong"};

@@ -1,5 +1,5 @@
 // The exit statuses are told in six places besides the --help built from the
-// table: the four manual pages and the README's table (of the two
+// table: the four manual pages and docs/CLI.md's table (of the two
 // command-line programs). Each must list exactly the statuses the table gives
 // its program; and each failure of an exchange ends the programs with the
 // status scripts rely on.
@@ -45,11 +45,11 @@ std::set<int> ManualStatuses(const std::string& page) {
     return statuses;
 }
 
-// The rows of the README's exit status table whose column for the program is
-// not empty.
-std::set<int> ReadmeStatuses(Program program) {
-    const std::string text = Source("README.md");
-    const auto start = text.find("### Exit statuses");
+// The rows of docs/CLI.md's exit status table whose column for the program
+// is not empty.
+std::set<int> DocumentStatuses(Program program) {
+    const std::string text = Source("docs/CLI.md");
+    const auto start = text.find("## Exit statuses");
     const auto end = text.find("\n\n", text.find("| --- |", start));
     const std::string table = text.substr(start, end - start);
     std::set<int> statuses;
@@ -63,7 +63,7 @@ std::set<int> ReadmeStatuses(Program program) {
     return statuses;
 }
 
-TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
+TEST(ExitStatusTable, ManualPagesAndCliDocumentListTheTablesStatuses) {
     struct Case {
         Program program;
         const char* page;
@@ -78,7 +78,7 @@ TEST(ExitStatusTable, ManualPagesAndReadmeListTheTablesStatuses) {
         ASSERT_FALSE(TableStatuses(c.program).empty());
         EXPECT_EQ(ManualStatuses(c.page), TableStatuses(c.program)) << c.page;
         if (c.program == Program::Query || c.program == Program::Rcon) {
-            EXPECT_EQ(ReadmeStatuses(c.program), TableStatuses(c.program)) << c.page;
+            EXPECT_EQ(DocumentStatuses(c.program), TableStatuses(c.program)) << "docs/CLI.md";
         }
     }
 }

@@ -1,7 +1,8 @@
-// The stand-in's commands are told in two READMEs besides the "help" and
-// "/help" the program builds from its tables. Each list there sits after a
-// marker line naming this test, and must list exactly the table's commands:
-// a command taught to the stand-in shows up here until the READMEs have it.
+// The stand-in's commands are told in its README and in docs/CLI.md besides
+// the "help" and "/help" the program builds from its tables. Each list there
+// sits after a marker line naming this test, and must list exactly the
+// table's commands: a command taught to the stand-in shows up here until the
+// documents have it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -30,7 +31,7 @@ std::string Source(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A command as the READMEs may write it: without the leading "/" and with
+// A command as the documents may write it: without the leading "/" and with
 // each "<placeholder>" in capitals, so that "sv map <name>" and "sv map NAME"
 // are the same command.
 std::string Comparable(std::string usage) {
@@ -78,7 +79,7 @@ std::vector<std::string> ListedAfter(const std::string& text, const std::string&
     return spans;
 }
 
-TEST(CommandLists, ReadmesListExactlyTheCommandsOfTheTables) {
+TEST(CommandLists, DocumentsListExactlyTheCommandsOfTheTables) {
     struct Case {
         const char* file;
         const char* marker;
@@ -90,8 +91,8 @@ TEST(CommandLists, ReadmesListExactlyTheCommandsOfTheTables) {
          "the stand-in's own README lists what it answers"},
         {"tools/standin/README.md", kConsoleMarker, Console::commandUsages(),
          "the stand-in's own README lists what can be typed to it"},
-        {"README.md", kAdministrationMarker, AdministrationCommandUsages(),
-         "the README tells zorbalin-rcon's users what the stand-in answers"},
+        {"docs/CLI.md", kAdministrationMarker, AdministrationCommandUsages(),
+         "docs/CLI.md tells zorbalin-rcon's users what the stand-in answers"},
     };
     for (const Case& c : cases) {
         const std::string text = Source(c.file);
