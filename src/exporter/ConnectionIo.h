@@ -24,5 +24,9 @@ ssize_t SendSome(socket_t connection, const char* from, std::size_t size);
 void PeerOf(socket_t connection, std::string& ip, int& port);
 void LocalOf(socket_t connection, std::string& ip, int& port);
 
+// Shuts the connection down both ways, without closing the descriptor: what
+// waits to read or write on it, on any thread, ends at once.
+void ShutDownConnection(socket_t connection);
+
 // Shuts the connection down both ways and closes it.
 void CloseConnection(socket_t connection);

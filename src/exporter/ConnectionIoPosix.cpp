@@ -51,6 +51,10 @@ ssize_t SendSome(socket_t connection, const char* from, std::size_t size) {
     }
 }
 
+void ShutDownConnection(socket_t connection) {
+    (void)::shutdown(connection, SHUT_RDWR);
+}
+
 void CloseConnection(socket_t connection) {
     ::shutdown(connection, SHUT_RDWR);
     ::close(connection);

@@ -33,6 +33,10 @@ ssize_t SendSome(socket_t connection, const char* from, std::size_t size) {
     return ::send(connection, from, Chunk(size), 0);
 }
 
+void ShutDownConnection(socket_t connection) {
+    (void)::shutdown(connection, SD_BOTH);
+}
+
 void CloseConnection(socket_t connection) {
     ::shutdown(connection, SD_BOTH);
     ::closesocket(connection);

@@ -12,6 +12,7 @@
 #include "exporter/BasicAuth.h"
 #include "exporter/ConnectionIo.h"
 #include "exporter/Exporter.h"
+#include "exporter/HeadDeadline.h"
 #include "exporter/HttpsServer.h"
 #include "exporter/ListenBacklog.h"
 #include "exporter/Log.h"
@@ -30,7 +31,9 @@ constexpr int kSpareWorkers = 4;
 class SharedPool : public httplib::TaskQueue {
 public:
     explicit SharedPool(httplib::ThreadPool& pool) : m_pool(pool) {}
-    void enqueue(std::function<void()> job) override { m_pool.enqueue(std::move(job)); }
+    void enqueue(std::function<void()> job) override {
+        m_pool.enqueue([job = std::move(job)] { HeadDeadlines::Serve(job); });
+    }
     void shutdown() override {}
 
 private:

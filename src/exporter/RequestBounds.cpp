@@ -1,5 +1,7 @@
 #include "exporter/RequestBounds.h"
 
+#include "exporter/HeadDeadline.h"
+
 namespace {
 
 // cpp-httplib adds these to every request it reads; they are not the
@@ -85,6 +87,7 @@ void HoldToBounds(httplib::Server& server, const ServingBounds& bounds, PreRouti
         [bounds, then = std::move(then), bodiless = std::move(bodiless)](
             const httplib::Request& request, httplib::Response& response) {
             using Outcome = httplib::Server::HandlerResponse;
+            HeadDeadlines::HeadArrived();
             if (const std::optional<Refusal> refusal = RefusalOf(request, bounds)) {
                 Refuse(request, response, *refusal);
                 return Outcome::Handled;

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "exporter/Exporter.h"
 #include "exporter/HttpServer.h"
 #include "exporter/PasswordHash.h"
+#include "exporter/RawConnection.h"
 #include "exporter/WebConfig.h"
 #include "support/WorkingFolder.h"
 
@@ -32,8 +34,9 @@ ExporterSettings Defaults() {
 // An exporter with a web configuration serving on a free port of 127.0.0.1.
 class WebExporter {
 public:
-    explicit WebExporter(const WebConfig& web)
-        : m_exporter(Defaults()), m_server(m_exporter, 2, web) {
+    explicit WebExporter(const WebConfig& web, const ServingBounds& bounds = {},
+                         Prober prober = ProbeOverUdp)
+        : m_exporter(Defaults(), std::move(prober)), m_server(m_exporter, 2, web, bounds) {
         m_port = m_server.bind({.host = "127.0.0.1", .port = 0});
         m_thread = std::thread([this] { m_server.serve(); });
         while (!m_server.running()) {
@@ -125,6 +128,59 @@ TEST(ExporterWeb, ServesMetricsOverTlsWithThePassword) {
     plain.set_basic_auth("prometheus", "scrape-secret");
     const httplib::Result refused = plain.Get("/metrics");
     EXPECT_TRUE(!refused || refused->status != 200);
+}
+
+// Over TLS too, the whole head (the handshake with it) must come within the
+// I/O time-out of the connection: a client that sends its handshake a byte
+// at a time (each read waits less than the time-out) is cut long before it
+// is done. A request whose head came in time is answered however long its
+// probe takes.
+TEST(ExporterWeb, OverTlsTheHandshakeAndHeadComeWithinTheTimeOut) {
+    const WorkingFolder folder;
+    MakeCertificate(folder.path());
+    WorkingFolder::write("web.yml",
+                         "tls_server_config:\n"
+                         "  cert_file: server.crt\n"
+                         "  key_file: server.key\n");
+    const auto slowProbe = [](const ServerAddress&, std::chrono::milliseconds) {
+        std::this_thread::sleep_for(1500ms);
+        QueryResult result;
+        result.outcome = {QueryFailure::NoAnswer, "no answer"};
+        return result;
+    };
+    const WebExporter exporter(LoadWebConfig(folder.path() + "/web.yml"), {.ioTimeout = 500ms},
+                               slowProbe);
+
+    // A TLS record of a handshake message of 512 bytes, then its bytes.
+    RawConnection connection(exporter.port());
+    ASSERT_TRUE(connection.connected());
+    constexpr int kSteps = 100;
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread sending([&] {
+        connection.send(std::string("\x16\x03\x01\x02\x00\x01", 6));
+        for (; sent < kSteps && !stop; ++sent) {
+            if (!connection.send(std::string(1, '\0'))) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    bool closed = false;
+    connection.receiveUntilClosed(30s, closed);
+    stop = true;
+    sending.join();
+    EXPECT_TRUE(closed) << "the connection was kept";
+    EXPECT_LT(sent.load(), kSteps) << "the whole handshake was taken";
+
+    httplib::SSLClient client("127.0.0.1", exporter.port());
+    client.set_ca_cert_path((folder.path() + "/server.crt").c_str());
+    client.enable_server_certificate_verification(true);
+    client.set_read_timeout(30s);
+    const httplib::Result probed = client.Get("/probe?target=127.0.0.1:1");
+    ASSERT_TRUE(probed) << httplib::to_string(probed.error());
+    EXPECT_EQ(probed->status, 200);
+    EXPECT_THAT(probed->body, HasSubstr("probe_success 0"));
 }
 
 TEST(ExporterWeb, RefusesACertificateItCannotUse) {
