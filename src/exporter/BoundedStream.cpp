@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "exporter/ConnectionIo.h"
+#include "exporter/HeadDeadline.h"
 
 BoundedStream::BoundedStream(socket_t connection, const ServingBounds& bounds)
     : m_connection(connection),
-      m_readDeadline(std::chrono::steady_clock::now() + bounds.ioTimeout),
+      m_readDeadline(HeadDeadlines::Accepted() + bounds.ioTimeout),
       m_writeTimeout(bounds.ioTimeout),
       m_readLeft(bounds.longestRequestHead) {}
 

@@ -10,9 +10,10 @@
 
 // One accepted connection as cpp-httplib reads a request from it and writes
 // the answer, held to the exporter's bounds where the library's own stream
-// is not: the whole request head must come within the I/O time-out (the
-// library waits that long for each read, so a client sending a byte at a
-// time would hold a worker for hours), and no more than
+// is not: the whole request head must come within the I/O time-out of the
+// connection's accept (HeadDeadlines::Accepted; the library waits that long
+// for each read, so a client sending a byte at a time would hold a worker
+// for hours), and no more than
 // ServingBounds::longestRequestHead bytes are read from it (the library
 // reads header lines without end, each kept in memory until the request is
 // answered). Past either the read fails, and the library answers 400 or

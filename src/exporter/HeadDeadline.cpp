@@ -1,5 +1,7 @@
 #include "exporter/HeadDeadline.h"
 
+#include <optional>
+
 #include "exporter/AcceptLoop.h"
 #include "exporter/ConnectionIo.h"
 
@@ -11,6 +13,7 @@ namespace {
 struct Current {
     HeadDeadlines* deadlines = nullptr;
     std::uint64_t id = 0;
+    std::optional<std::chrono::steady_clock::time_point> accepted;
 };
 thread_local Current t_current;
 
@@ -31,16 +34,21 @@ HeadDeadlines::~HeadDeadlines() {
     }
 }
 
-void HeadDeadlines::Serve(const std::function<void()>& job) {
+void HeadDeadlines::Serve(const std::function<void()>& job,
+                          std::chrono::steady_clock::time_point accepted) {
     struct Ended {
         ~Ended() {
             HeadArrived();
             t_current = {};
         }
     };
-    t_current = {};
+    t_current = {.deadlines = nullptr, .id = 0, .accepted = accepted};
     const Ended ended;
     job();
+}
+
+std::chrono::steady_clock::time_point HeadDeadlines::Accepted() {
+    return t_current.accepted.value_or(Clock::now());
 }
 
 void HeadDeadlines::start(socket_t connection) {
@@ -49,16 +57,18 @@ void HeadDeadlines::start(socket_t connection) {
     }
     const socket_t copy = DuplicateListeningSocket(connection);
     if (copy == INVALID_SOCKET) {
-        t_current = {};
         return;
     }
     {
         const std::lock_guard lock(m_mutex);
-        // Every deadline is the same time after its start, so the order of
-        // the ids is the order of the deadlines.
+        // Every deadline is the same time after its connection's accept,
+        // and connections are queued in the order accepted, so the order of
+        // the ids is about the order of the deadlines: one a little earlier
+        // than its place is shut down a little late, never early.
         const std::uint64_t id = ++m_lastId;
-        m_watched.emplace(id, Watched{Clock::now() + m_bound, copy});
-        t_current = {.deadlines = this, .id = id};
+        m_watched.emplace(id, Watched{Accepted() + m_bound, copy});
+        t_current.deadlines = this;
+        t_current.id = id;
     }
     m_changed.notify_all();
 }

@@ -29,9 +29,17 @@ public:
     HeadDeadlines(const HeadDeadlines&) = delete;
     HeadDeadlines& operator=(const HeadDeadlines&) = delete;
 
-    // Runs one of the library's connection jobs on this thread: whatever
+    // Runs one of the library's connection jobs on this thread, for a
+    // connection accepted at `accepted` (when the job was queued): whatever
     // start() watches within it is forgotten when it ends.
-    static void Serve(const std::function<void()>& job);
+    static void Serve(const std::function<void()>& job,
+                      std::chrono::steady_clock::time_point accepted);
+
+    // When the connection served on this thread was accepted; now on a
+    // thread that serves none. A connection's deadlines count from there, so
+    // that the time it waited for a worker counts too: connections that
+    // queue behind slow ones are not given their whole time-out anew.
+    static std::chrono::steady_clock::time_point Accepted();
 
     // The connection this thread serves begins its handshake; a second call
     // for the same connection (OpenSSL tells of later handshake messages

@@ -32,7 +32,10 @@ class SharedPool : public httplib::TaskQueue {
 public:
     explicit SharedPool(httplib::ThreadPool& pool) : m_pool(pool) {}
     void enqueue(std::function<void()> job) override {
-        m_pool.enqueue([job = std::move(job)] { HeadDeadlines::Serve(job); });
+        // The library queues a connection as soon as it accepted it.
+        m_pool.enqueue([job = std::move(job), accepted = std::chrono::steady_clock::now()] {
+            HeadDeadlines::Serve(job, accepted);
+        });
     }
     void shutdown() override {}
 
