@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -16,6 +17,21 @@ const QString kSuffix = QStringLiteral(".qm");
 
 std::string TranslateWithQt(const char* context, const char* source) {
     return QCoreApplication::translate(context, source).toStdString();
+}
+
+// Qt's own texts in `language` (the buttons of its boxes, the file dialog):
+// Qt's translations folder (Debian's qt6-translations-l10n), or the
+// "translations" folder beside the program (the Windows zip).
+bool LoadQtTexts(QTranslator& translator, const QString& language) {
+    const QString file = QStringLiteral("qtbase_") + language;
+    for (const QString& folder :
+         {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+          QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+        if (translator.load(file, folder)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -48,8 +64,14 @@ QString InstallTranslation(const QStringList& uiLanguages) {
     }
     const QString language = QString::fromStdString(translation::ChooseLanguage(tags, translated));
 
-    // One translator for the life of the program; choosing again replaces
-    // its texts.
+    // One translator for the life of the program, and one for Qt's own
+    // texts; choosing again replaces their texts. Qt's texts are English
+    // unless translated, so Polish, the sources' language, needs them too.
+    static QTranslator qtTexts;
+    QCoreApplication::removeTranslator(&qtTexts);
+    if (LoadQtTexts(qtTexts, language)) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
     static QTranslator translator;
     QCoreApplication::removeTranslator(&translator);
     translation::SetHook(nullptr);

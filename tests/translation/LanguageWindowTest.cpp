@@ -4,11 +4,15 @@
 // players. One table, each text beside the step that shows it.
 #include <gmock/gmock.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <functional>
 
 #include "admin/WelcomeAnnouncements.h"
 #include "channel/SocketFailure.h"
 #include "translation/LanguageFixture.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -145,6 +149,16 @@ TEST_P(SpotCheck, EveryAreaShowsTheChosenLanguage) {
              return sent.empty() ? Text("(nothing sent)") : sent.front();
          },
          "/lo announce (\"Witaj Anna ;)\")", "/lo announce (\"Welcome, Anna ;)\")"},
+        // Qt's own boxes (the question before a player is forgotten, the
+        // export's file dialog) speak the window's language too.
+        {"a standard button of Qt's",
+         [](SpotCheck&) {
+             QMessageBox box;
+             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+             return ui::FromQt(box.button(QMessageBox::Yes)->text() + QStringLiteral(" / ") +
+                               box.button(QMessageBox::No)->text());
+         },
+         "&Tak / &Nie", "&Yes / &No"},
     };
     for (const Case& c : cases) {
         reopen();
