@@ -67,6 +67,17 @@ namespace file {
 Outcome Prepare(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) == 0) {
+        // A file made by another program, or copied in, may be readable by
+        // others; SQLite would give its journals the same mode. Made the
+        // user's only, and so are journals left from such a mode. A file
+        // of another user's stays as it is: SQLite says what it can't do.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const std::string path = file.string() + suffix;
+            struct stat journal {};
+            if (::stat(path.c_str(), &journal) == 0 && (journal.st_mode & 077) != 0) {
+                (void)::chmod(path.c_str(), journal.st_mode & 0700);
+            }
+        }
         return {};
     }
     // The folders one by one, each only the user's, as the XDG base

@@ -74,6 +74,28 @@ TEST(RegisterFilePosix, OnlyTheUserMayReadIt) {
     EXPECT_EQ(ModeOf(folder.file.parent_path().parent_path()), 0700u);
 }
 
+// A register file that exists with a mode others may read (made by another
+// program, copied in) is made the user's only on open, journals too.
+TEST(RegisterFilePosix, AnOpenedFileBecomesTheUsersOnly) {
+    RegisterFolder folder;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        ::chmod(folder.withSuffix(suffix).c_str(), 0644);
+    }
+    ::chmod(folder.withSuffix("-wal").c_str(), 0664);
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.answeredPoll(kServerX, At(3), Listed({{"A", 1}}));
+    EXPECT_EQ(ModeOf(folder.file), 0600u);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        if (std::filesystem::exists(folder.withSuffix(suffix))) {
+            EXPECT_EQ(ModeOf(folder.withSuffix(suffix)), 0600u) << suffix;
+        }
+    }
+}
+
 // What the register does in a folder it may not write, run in a child
 // process as a user without root's right to write anywhere. Returns what
 // went wrong, or nothing.
