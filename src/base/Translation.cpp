@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
+
+#include "base/Strings.h"
 
 namespace translation {
 namespace {
@@ -13,14 +14,7 @@ std::atomic<Hook> g_hook{nullptr};
 
 // The primary language subtag in lower case: "pl" for "pl-PL" or "pl_PL".
 std::string PrimarySubtag(const std::string& tag) {
-    std::string primary;
-    for (const char c : tag) {
-        if (c == '-' || c == '_' || c == '.' || c == '@') {
-            break;
-        }
-        primary += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return primary;
+    return AsciiLower(tag.substr(0, tag.find_first_of("-_.@")));
 }
 
 }  // namespace

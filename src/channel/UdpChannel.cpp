@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/Strings.h"
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
 
@@ -17,20 +18,7 @@ constexpr std::uint32_t kUnspecified = 0;         // 0.0.0.0
 constexpr int kMaxDiscardedDatagrams = 4096;
 
 bool IsLocalhostName(std::string_view host) {
-    constexpr std::string_view kName = "localhost";
-    if (host.size() != kName.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < host.size(); ++i) {
-        char c = host[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != kName[i]) {
-            return false;
-        }
-    }
-    return true;
+    return EqualsIgnoringAsciiCase(host, "localhost");
 }
 
 int MillisecondsUntil(Clock::time_point deadline) {

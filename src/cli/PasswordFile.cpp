@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 
@@ -25,10 +24,7 @@ Text PasswordOfFileStart(const std::string& start, bool whole) {
         throw Failure("its first line is longer than " +
                       IntToText(static_cast<std::int64_t>(kLongestPasswordLine)) + " bytes");
     }
-    if (bytes.starts_with(kUtf8Mark)) {
-        bytes.remove_prefix(kUtf8Mark.size());
-    }
-    const std::vector<Text> lines = files::SplitLines(bytes);
+    const std::vector<Text> lines = files::SplitLines(files::WithoutUtf8Mark(bytes));
     return lines.empty() ? Text() : cp1250::FromUtf8(lines.front().bytes());
 }
 

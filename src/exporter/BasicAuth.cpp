@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "base/Strings.h"
 #include "exporter/PasswordHash.h"
 
 namespace {
@@ -66,9 +67,7 @@ bool DecodeBasicCredentials(const std::string& authorization, std::string& user,
     if (space == std::string::npos) {
         return false;
     }
-    std::string scheme = authorization.substr(0, space);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = AsciiLower(authorization.substr(0, space));
     const std::size_t start = authorization.find_first_not_of(' ', space);
     std::string decoded;
     if (scheme != "basic" || start == std::string::npos ||

@@ -1,20 +1,9 @@
 #include "exporter/ServiceDiscovery.h"
 
-#include <algorithm>
 #include <set>
 
+#include "base/Strings.h"
 #include "exporter/Log.h"
-
-namespace {
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
-
-}  // namespace
 
 std::string ServiceDiscoveryJson(const TargetList& targets) {
     std::string json = "[";
@@ -22,7 +11,7 @@ std::string ServiceDiscoveryJson(const TargetList& targets) {
     // name) is one target: Prometheus would scrape each group's target.
     std::set<std::string> given;
     for (const ServerAddress& server : targets.servers()) {
-        if (!given.insert(Lowered(cp1250::ToUtf8(Describe(server)))).second) {
+        if (!given.insert(AsciiLower(cp1250::ToUtf8(Describe(server)))).second) {
             continue;
         }
         if (json.size() > 1) {

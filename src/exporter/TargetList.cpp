@@ -3,19 +3,7 @@
 #include <algorithm>
 
 #include "base/Failure.h"
-
-namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameHost(const Text& a, const Text& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-}  // namespace
+#include "base/Strings.h"
 
 TargetList::TargetList(std::vector<ServerAddress> allowed)
     : m_restricted(true), m_allowed(std::move(allowed)) {}
@@ -25,7 +13,7 @@ bool TargetList::allows(const ServerAddress& target) const {
         return true;
     }
     return std::any_of(m_allowed.begin(), m_allowed.end(), [&](const ServerAddress& server) {
-        return server.port == target.port && SameHost(server.host, target.host);
+        return server.port == target.port && EqualsIgnoringAsciiCase(server.host, target.host);
     });
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/Failure.h"
+#include "base/Strings.h"
 #include "exporter/HttpsServer.h"
 #include "exporter/PasswordHash.h"
 #include "files/InputFile.h"
+#include "files/Paths.h"
 
 namespace {
 
@@ -104,17 +107,13 @@ std::string Quoted(const std::string& text, int line, std::string& rest) {
     return value;
 }
 
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+// What is trimmed around keys and values: the space alone. A tab is refused in
+// the indentation and anywhere else stays in the text it is in.
+constexpr std::string_view kYamlBlank = " ";
 
 // What follows a scalar or a key's colon: nothing, or a comment.
 void ExpectEnd(const std::string& rest, int line) {
-    const std::string left = Trimmed(rest);
+    const std::string left = Trimmed(rest, kYamlBlank);
     if (!left.empty() && (left[0] != '#' || rest.find_first_not_of(' ') == 0)) {
         throw YamlError{line, "unexpected '" + left + "'"};
     }
@@ -122,7 +121,7 @@ void ExpectEnd(const std::string& rest, int line) {
 
 // The value after "key:", without its comment.
 Node Value(const std::string& text, int line) {
-    const std::string value = Trimmed(text);
+    const std::string value = Trimmed(text, kYamlBlank);
     if (value.empty() || value[0] == '#') {
         return {};
     }
@@ -138,7 +137,7 @@ Node Value(const std::string& text, int line) {
         throw YamlError{line, "'" + value + "' is YAML this reader does not take"};
     }
     const std::size_t comment = value.find(" #");
-    node.scalar = Trimmed(value.substr(0, comment));
+    node.scalar = Trimmed(value.substr(0, comment), kYamlBlank);
     if (node.scalar.find(": ") != std::string::npos || node.scalar.back() == ':') {
         throw YamlError{line, "a value holds ': ' (quote it)"};
     }
@@ -167,7 +166,7 @@ std::string Key(const std::string& text, int line, std::string& rest) {
         if (colon == std::string::npos || (comment != std::string::npos && comment < colon)) {
             throw YamlError{line, "'" + text + "' is no \"key: value\""};
         }
-        key = Trimmed(text.substr(0, colon));
+        key = Trimmed(text.substr(0, colon), kYamlBlank);
         rest = text.substr(colon + 1);
     }
     if (!rest.empty() && rest[0] != ' ') {
@@ -280,26 +279,13 @@ const std::string& Scalar(const Entry& entry, const std::string& parent) {
     return entry.value.scalar;
 }
 
-bool Absolute(const std::string& path) {
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-           (path.size() >= 2 && path[1] == ':');
-}
-
-std::string InFolder(const std::string& folder, const std::string& path) {
-    if (folder.empty() || Absolute(path)) {
-        return path;
-    }
-    const char last = folder.back();
-    return last == '/' || last == '\\' ? folder + path : folder + "/" + path;
-}
-
 void ReadTls(const Node& node, const std::string& folder, WebConfig& config) {
     const std::string parent = "tls_server_config.";
     for (const Entry& entry : node.entries) {
         if (entry.key == "cert_file") {
-            config.certFile = InFolder(folder, Scalar(entry, parent));
+            config.certFile = files::InFolder(folder, Scalar(entry, parent));
         } else if (entry.key == "key_file") {
-            config.keyFile = InFolder(folder, Scalar(entry, parent));
+            config.keyFile = files::InFolder(folder, Scalar(entry, parent));
         } else if (entry.key == "client_auth_type") {
             // The toolkit's default, written out, asks for nothing.
             if (Scalar(entry, parent) != "NoClientCert") {
@@ -438,8 +424,7 @@ WebConfig LoadWebConfig(const std::string& path) {
         throw Failure(cp1250::FromUtf8(named) + failure.message());
     }
     // The toolkit takes relative names from the file's own folder.
-    const std::size_t slash = path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string folder = files::FolderOf(path);
     std::string problem;
     const std::optional<WebConfig> config =
         ParseWebConfig(text, folder, ThisBuildsWebAbilities(), problem);

@@ -39,4 +39,12 @@ std::vector<Text> SplitLines(std::string_view bytes) {
     return lines;
 }
 
+std::string_view WithoutUtf8Mark(std::string_view bytes) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kUtf8Mark)) {
+        bytes.remove_prefix(kUtf8Mark.size());
+    }
+    return bytes;
+}
+
 }  // namespace files

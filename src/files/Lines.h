@@ -29,4 +29,8 @@ std::size_t ReadableEnd(std::string_view bytes);
 // Every line of the bytes of a whole file.
 std::vector<Text> SplitLines(std::string_view bytes);
 
+// The bytes of a UTF-8 file without the byte-order mark that Windows' editors
+// put at its start.
+std::string_view WithoutUtf8Mark(std::string_view bytes);
+
 }  // namespace files

@@ -4,19 +4,14 @@
 #include <thread>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "channel/Sockets.h"
 #include "channel/UdpChannel.h"
 
 namespace {
 
 bool IsLocalhost(const Text& host) {
-    Text lower = host;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower == "localhost";
+    return EqualsIgnoringAsciiCase(host, "localhost");
 }
 
 Text Dotted(std::uint32_t address) {

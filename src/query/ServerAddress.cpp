@@ -2,6 +2,7 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "files/InputFile.h"
 #include "files/Lines.h"
 #include "serverlist/ServerListFile.h"
@@ -34,15 +35,6 @@ std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Tex
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-Text Trimmed(const Text& line) {
-    const std::size_t first = line.find_first_not_of(" \t\r");
-    if (first == Text::npos) {
-        return {};
-    }
-    const std::size_t last = line.find_last_not_of(" \t\r");
-    return line.substr(first, last - first + 1);
 }
 
 std::vector<ServerAddress> PlainList(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "base/Translation.h"
 
 namespace reg {
@@ -75,20 +76,8 @@ std::size_t SkipBlanks(const Text& text, std::size_t at) {
     return at;
 }
 
-Text Trimmed(const Text& line) {
-    std::size_t begin = SkipBlanks(line, 0);
-    std::size_t end = line.size();
-    while (end > begin && IsBlank(line[end - 1])) {
-        --end;
-    }
-    return line.substr(begin, end - begin);
-}
-
 bool SaysEmpty(const Text& line) {
-    Text lower;
-    for (char c : line) {
-        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    const Text lower = AsciiLower(line);
     return (lower.find("empty") != Text::npos || lower.find("no bans") != Text::npos) &&
            AddressesIn(line).empty();
 }

@@ -1,19 +1,16 @@
 #include "watch/Delivery.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
+
+#include "base/Strings.h"
 
 namespace {
 
 std::optional<std::string> HeaderOf(const HttpAnswer& answer, const std::string& name) {
     for (const auto& [key, value] : answer.headers) {
-        if (key.size() == name.size() &&
-            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
+        if (EqualsIgnoringAsciiCase(key, name)) {
             return value;
         }
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <regex>
 
+#include "base/Strings.h"
+
 namespace {
 
 struct UrlParts {
@@ -12,13 +14,6 @@ struct UrlParts {
     std::string host;       // lower case, IPv6 without its brackets
     std::string path;       // from the first "/" after the authority, query included
 };
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return text;
-}
 
 bool IsLoopbackHost(const std::string& host) {
     return host == "127.0.0.1" || host == "::1" || host == "localhost";
@@ -39,7 +34,7 @@ std::optional<UrlParts> Split(const std::string& url, std::string& problem) {
         return std::nullopt;
     }
     UrlParts parts;
-    parts.scheme = Lower(url.substr(0, colon));
+    parts.scheme = AsciiLower(url.substr(0, colon));
     const std::size_t start = colon + 3;
     const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
     parts.authority = url.substr(start, end - start);
@@ -70,7 +65,7 @@ std::optional<UrlParts> Split(const std::string& url, std::string& problem) {
         parts.host = parts.authority.substr(0, portColon);
         port = portColon == std::string::npos ? "" : parts.authority.substr(portColon + 1);
     }
-    parts.host = Lower(parts.host);
+    parts.host = AsciiLower(parts.host);
     if (parts.host.empty()) {
         problem = "the URL names no host";
         return std::nullopt;
@@ -128,7 +123,7 @@ std::optional<std::string> ProblemOfForm(const UrlParts& parts, EndpointRole rol
 }
 
 std::string Shown(const UrlParts& parts, EndpointRole role) {
-    std::string shown = parts.scheme + "://" + Lower(parts.authority);
+    std::string shown = parts.scheme + "://" + AsciiLower(parts.authority);
     std::smatch match;
     if (role == EndpointRole::DiscordWebhook &&
         std::regex_match(parts.path, match, DiscordPath())) {

@@ -7,21 +7,12 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "files/InputFile.h"
 #include "files/Lines.h"
+#include "files/Paths.h"
 
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::string Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = text.find_last_not_of(" \t\r");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The value without a comment after it: ";" or "#" after a space or a tab.
 std::string WithoutComment(std::string_view value) {
@@ -31,19 +22,6 @@ std::string WithoutComment(std::string_view value) {
         }
     }
     return Trimmed(value);
-}
-
-// "/x", and on Windows "C:\\x", "C:/x" or "\\\\host\\x" too: whichever the
-// system, a path that names its start is taken as it is.
-bool IsAbsolute(const std::string& path) {
-    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
-           (path.size() >= 2 && path[1] == ':');
-}
-
-// The folder of a file's path, with its separator: "" for a bare name.
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // What one line's key is given, and where.
@@ -62,9 +40,7 @@ struct Parsing {
     void problem(const std::string& where, const std::string& what) {
         problems.push_back(where + ": " + what);
     }
-    std::string pathOf(const std::string& value) const {
-        return IsAbsolute(value) || folder.empty() ? value : folder + value;
-    }
+    std::string pathOf(const std::string& value) const { return files::InFolder(folder, value); }
 };
 
 bool TryBool(const std::string& value, bool& into) {
@@ -193,12 +169,8 @@ bool IsSection(const std::string& name) {
 
 Parsing Parse(const std::string& content, const std::string& path) {
     Parsing parsing;
-    parsing.folder = FolderOf(path);
-    std::string_view bytes = content;
-    if (bytes.starts_with(kUtf8Mark)) {
-        bytes.remove_prefix(kUtf8Mark.size());
-    }
-    const std::vector<Text> lines = files::SplitLines(bytes);
+    parsing.folder = files::FolderOf(path);
+    const std::vector<Text> lines = files::SplitLines(files::WithoutUtf8Mark(content));
     std::string section;
     bool sectionKnown = false;
     std::set<std::string> sectionsSeen;
@@ -284,12 +256,8 @@ ConfigReading ParseWatchConfig(const std::string& content, const std::string& pa
 }
 
 std::vector<Text> ParseWatchlist(const std::string& content) {
-    std::string_view bytes = content;
-    if (bytes.starts_with(kUtf8Mark)) {
-        bytes.remove_prefix(kUtf8Mark.size());
-    }
     std::vector<Text> nicks;
-    for (const Text& line : files::SplitLines(bytes)) {
+    for (const Text& line : files::SplitLines(files::WithoutUtf8Mark(content))) {
         const std::string nick = Trimmed(line.bytes());
         if (!nick.empty() && nick[0] != '#') {
             nicks.push_back(cp1250::FromUtf8(nick));

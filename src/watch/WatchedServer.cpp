@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Strings.h"
+
 namespace {
 
 PollOutcome OutcomeOf(const QueryResult& result) {
@@ -19,15 +21,6 @@ PollOutcome OutcomeOf(const QueryResult& result) {
                                                                            : PollResult::Failure;
     }
     return outcome;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNick(const Text& a, const Text& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 void TakeAnswerOf(WatchedServer& server, const QueryResult& result, const WatchRules& rules,
@@ -66,8 +59,9 @@ std::vector<Text> WatchedNicks(const std::vector<Text>& joined,
                                const std::vector<Text>& watchlist) {
     std::vector<Text> watched;
     for (const Text& nick : joined) {
-        if (std::any_of(watchlist.begin(), watchlist.end(),
-                        [&](const Text& listed) { return SameNick(nick, listed); })) {
+        if (std::any_of(watchlist.begin(), watchlist.end(), [&](const Text& listed) {
+                return EqualsIgnoringAsciiCase(nick, listed);
+            })) {
             watched.push_back(nick);
         }
     }

@@ -1,11 +1,11 @@
 #include "standin/AdminConsole.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 
 namespace standin {
 namespace {
@@ -17,14 +17,6 @@ static_assert(kReplyHeader.size() + kLoginAccepted.size() + kReplyTrailer.size()
 // A wrong password cannot be told from a command nobody knows, so both get
 // the same answer.
 constexpr char kUnknownCommand[] = "Unknown command or bad password.";
-
-Text Lower(const Text& text) {
-    Text lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return lower;
-}
 
 std::vector<Text> Words(const Text& text) {
     std::vector<Text> words;
@@ -79,7 +71,7 @@ std::vector<Text> ListMaps(const GameState& game) {
 
 std::vector<Text> ChangeMap(GameState& game, const Text& wanted) {
     for (const Text& map : GameState::mapRotation()) {
-        if (Lower(map) == Lower(wanted)) {
+        if (EqualsIgnoringAsciiCase(map, wanted)) {
             game.setMap(map);
             return One("Changing map to " + map);
         }
@@ -221,7 +213,7 @@ std::optional<Text> Matches(const AdminCommand& row, const Text& command,
         return std::nullopt;
     }
     for (std::size_t k = 0; k < fixed; ++k) {
-        if (Lower(words[k]) != name[k]) {
+        if (AsciiLower(words[k]) != name[k]) {
             return std::nullopt;
         }
     }
@@ -236,7 +228,7 @@ std::optional<Text> Matches(const AdminCommand& row, const Text& command,
         case Takes::Glued: {
             const Text rest = RestAfterWords(command, fixed);
             const Text& last = name.back();
-            if (Lower(rest.substr(0, last.size())) != last) {
+            if (AsciiLower(rest.substr(0, last.size())) != last) {
                 return std::nullopt;
             }
             return rest.substr(last.size());
