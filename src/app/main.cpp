@@ -16,7 +16,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Before the first text of ours is made: some are made once and kept.
-    InstallSystemTranslation();
+    InstallSystemTranslation(QtTexts::Translated);
     // Start-up may show boxes before the window is shown; closing one of them
     // must not end the program. Closing the window does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -49,11 +49,11 @@ QStringList ProgramLanguages() {
     return languages;
 }
 
-QString InstallSystemTranslation() {
-    return InstallTranslation(QLocale::system().uiLanguages());
+QString InstallSystemTranslation(QtTexts qtTexts) {
+    return InstallTranslation(QLocale::system().uiLanguages(), qtTexts);
 }
 
-QString InstallTranslation(const QStringList& uiLanguages) {
+QString InstallTranslation(const QStringList& uiLanguages, QtTexts qtTexts) {
     std::vector<std::string> tags;
     for (const QString& tag : uiLanguages) {
         tags.push_back(tag.toStdString());
@@ -67,10 +67,10 @@ QString InstallTranslation(const QStringList& uiLanguages) {
     // One translator for the life of the program, and one for Qt's own
     // texts; choosing again replaces their texts. Qt's texts are English
     // unless translated, so Polish, the sources' language, needs them too.
-    static QTranslator qtTexts;
-    QCoreApplication::removeTranslator(&qtTexts);
-    if (LoadQtTexts(qtTexts, language)) {
-        QCoreApplication::installTranslator(&qtTexts);
+    static QTranslator qtTranslator;
+    QCoreApplication::removeTranslator(&qtTranslator);
+    if (qtTexts == QtTexts::Translated && LoadQtTexts(qtTranslator, language)) {
+        QCoreApplication::installTranslator(&qtTranslator);
     }
     static QTranslator translator;
     QCoreApplication::removeTranslator(&translator);

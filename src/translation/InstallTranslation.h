@@ -9,10 +9,16 @@
 // for the Qt-free libraries (the Tr hook). Call it once, after the
 // application object exists and before the first text is made. Returns the
 // language chosen ("pl", "en", ...).
-QString InstallSystemTranslation();
+//
+// Qt's own texts (the buttons of its boxes, its file dialog) are English
+// unless QtTexts::Translated asks for them in the chosen language too: the
+// window does; the command-line programs, whose messages are English in
+// every language, do not.
+enum class QtTexts { English, Translated };
+QString InstallSystemTranslation(QtTexts qtTexts = QtTexts::English);
 
 // The same for the given languages, in order of preference.
-QString InstallTranslation(const QStringList& uiLanguages);
+QString InstallTranslation(const QStringList& uiLanguages, QtTexts qtTexts = QtTexts::English);
 
 // Every language the program shows: "pl", then those built into it.
 QStringList ProgramLanguages();

@@ -11,7 +11,7 @@
 class InstalledLanguage {
 public:
     explicit InstalledLanguage(const QStringList& uiLanguages) {
-        chosen = InstallTranslation(uiLanguages);
+        chosen = InstallTranslation(uiLanguages, QtTexts::Translated);
     }
     ~InstalledLanguage() { InstallTranslation({}); }
     InstalledLanguage(const InstalledLanguage&) = delete;
