@@ -272,20 +272,21 @@ QWidget* RegisterWindow::makeTrafficTab() {
     layout->addWidget(new QLabel(
         ui::ToQt(Tr("RegisterWindow", "Średnia liczba graczy według dnia tygodnia i godziny")),
         page));
-    busiestHours = new QTableWidget(7, 24, page);
+    busiestHours = new QTableWidget(static_cast<int>(reg::kDaysPerWeek),
+                                    static_cast<int>(reg::kHoursPerDay), page);
     busiestHours->setObjectName(QStringLiteral("busiestHours"));
     busiestHours->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const std::array<Text, 7> days = {Tr("RegisterWindow", "pn"), Tr("RegisterWindow", "wt"),
-                                      Tr("RegisterWindow", "śr"), Tr("RegisterWindow", "czw"),
-                                      Tr("RegisterWindow", "pt"), Tr("RegisterWindow", "sob"),
-                                      Tr("RegisterWindow", "nd")};
+    const std::array<Text, reg::kDaysPerWeek> days = {
+        Tr("RegisterWindow", "pn"),  Tr("RegisterWindow", "wt"), Tr("RegisterWindow", "śr"),
+        Tr("RegisterWindow", "czw"), Tr("RegisterWindow", "pt"), Tr("RegisterWindow", "sob"),
+        Tr("RegisterWindow", "nd")};
     QStringList dayTitles;
     for (const Text& d : days) {
         dayTitles << ui::ToQt(d);
     }
     busiestHours->setVerticalHeaderLabels(dayTitles);
     QStringList hours;
-    for (int h = 0; h < 24; ++h) {
+    for (std::size_t h = 0; h < reg::kHoursPerDay; ++h) {
         hours << QString::number(h);
     }
     busiestHours->setHorizontalHeaderLabels(hours);
@@ -613,7 +614,7 @@ void RegisterWindow::refreshTraffic() {
     }
     const reg::RegisterServer& server = m_servers[static_cast<std::size_t>(chosen)];
     trafficChart->show(m_register.counts(server, from, to), from, to);
-    const std::vector<std::vector<double>> hours = m_register.busiestHours(server);
+    const reg::WeekHours hours = m_register.busiestHours(server);
     double most = 0;
     for (const auto& day : hours) {
         for (const double v : day) {
@@ -621,8 +622,8 @@ void RegisterWindow::refreshTraffic() {
         }
     }
     busiestHours->clearContents();
-    for (std::size_t d = 0; d < hours.size() && d < 7; ++d) {
-        for (std::size_t h = 0; h < hours[d].size() && h < 24; ++h) {
+    for (std::size_t d = 0; d < hours.size(); ++d) {
+        for (std::size_t h = 0; h < hours[d].size(); ++h) {
             auto* cell = new QTableWidgetItem(QString::number(hours[d][h], 'f', 1));
             // The busier the hour, the darker its cell.
             const int shade = most > 0 ? static_cast<int>(155.0 * hours[d][h] / most) : 0;
