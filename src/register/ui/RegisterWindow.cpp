@@ -566,15 +566,7 @@ void RegisterWindow::showPlayer(const Text& nick) {
     }
     SetRows(aliasList, AliasColumns(), m_register.aliases(nick));
     SetRows(sessionList, SessionColumns(), m_register.sessions(nick));
-    std::vector<reg::BanRecord> bans;
-    for (const reg::RegisterServer& server : m_register.servers()) {
-        for (reg::BanRecord& ban : m_register.bans(server)) {
-            if (ban.nick == nick) {
-                bans.push_back(std::move(ban));
-            }
-        }
-    }
-    SetRows(playerBanList, PlayerBanColumns(), bans);
+    SetRows(playerBanList, PlayerBanColumns(), m_register.bansOfPlayer(nick));
     for (QTableWidget* table : {aliasList, sessionList, playerBanList}) {
         FitColumns(table);
     }
