@@ -31,8 +31,9 @@ Text FoldCase(const Text& text);
 // The register's file while it is open: the connection, and what the poll
 // keeps from one call to the next (its prepared statements, the server it
 // follows, the sessions open in memory). PlayerRegister's calls run their
-// SQL on it, each in RegisterStore.cpp; the SQL meets the database only
-// through Sqlite.h's Database and Statement.
+// SQL on it, each in RegisterStore.cpp. The queries meet the database only
+// through Sqlite.h's Database and Statement; what is SQLite's own is the
+// search function the constructor adds and PlayerRegister.cpp's opening.
 class RegisterStore {
 public:
     // Takes a connection with the current schema; adds to it the function
@@ -48,6 +49,7 @@ public:
 
     // Every session followed ends at the last time its player was seen.
     void endSessions();
+    // These sessions end; only their flag changes.
     void endTracked(const std::vector<std::int64_t>& sessions);
     // Ends the sessions left open in the file and not seen since `before`.
     void closeStaleSessions(WallTime before);
