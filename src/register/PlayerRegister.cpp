@@ -294,18 +294,16 @@ public:
     }
 
     // Runs `work` on the open store; any failure makes the register
-    // unavailable, and `fallback` is the answer.
-    template <class Result, class Work>
-    Result guarded(std::optional<WallTime> at, Result fallback, Work&& work) {
+    // unavailable.
+    void run(std::optional<WallTime> at, const std::function<void(RegisterStore&)>& work) {
         try {
             if (!ready(at)) {
-                return fallback;
+                return;
             }
-            Result result = work(*store);
+            work(*store);
             // Available again only once a call went through: a file that
             // opens but cannot be written stays one failure, one notice.
             failed = false;
-            return result;
         } catch (const sql::Error& error) {
             fail(error);
         } catch (const Unavailable& unavailable) {
@@ -316,15 +314,6 @@ public:
             fail(WithArg(Tr("PlayerRegister", "błąd bazy danych: %1"),
                          cp1250::FromUtf8(error.what())));
         }
-        return fallback;
-    }
-
-    template <class Work>
-    void guardedWrite(std::optional<WallTime> at, Work&& work) {
-        guarded(at, true, [&](RegisterStore& open) {
-            work(open);
-            return true;
-        });
     }
 };
 
@@ -337,7 +326,7 @@ PlayerRegister::PlayerRegister(std::filesystem::path file, RegisterSettings sett
 PlayerRegister::~PlayerRegister() {
     // The sessions followed end at their last time seen; nothing else waits.
     if (m_impl->store) {
-        m_impl->guardedWrite(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
+        m_impl->run(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
     }
 }
 
@@ -351,7 +340,7 @@ void PlayerRegister::setSettings(const RegisterSettings& settings) {
                                        RegisterSettings::kMostDays);
     if (!clamped.enabled && m_impl->store) {
         // The last write before the register stops: its sessions end.
-        m_impl->guardedWrite(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
+        m_impl->run(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
         m_impl->store.reset();
     }
     if (!clamped.enabled) {
@@ -364,118 +353,9 @@ const RegisterSettings& PlayerRegister::settings() const {
     return m_impl->settings;
 }
 
-void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
-                                  const std::vector<PlayerSlot>& listed) {
-    m_impl->guardedWrite(at, [&](RegisterStore& store) { store.answeredPoll(server, at, listed); });
-}
-
-void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
-                                    int unansweredInARow) {
-    m_impl->guardedWrite(
-        at, [&](RegisterStore& store) { store.unansweredPoll(server, unansweredInARow); });
-}
-
-void PlayerRegister::endSessions(WallTime at) {
-    m_impl->guardedWrite(at, [](RegisterStore& store) { store.endSessions(); });
-}
-
-void PlayerRegister::addressesSeen(const RegisterServer& server, WallTime at,
-                                   const std::vector<std::pair<Text, Text>>& nickAndAddress) {
-    m_impl->guardedWrite(
-        at, [&](RegisterStore& store) { store.addressesSeen(server, at, nickAndAddress); });
-}
-
-void PlayerRegister::recordAction(const RegisterServer& server, const Action& action) {
-    m_impl->guardedWrite(action.at,
-                         [&](RegisterStore& store) { store.recordAction(server, action); });
-}
-
-std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& ban) {
-    return m_impl->guarded(ban.at, std::int64_t{0},
-                           [&](RegisterStore& store) { return store.addBan(server, ban); });
-}
-
-void PlayerRegister::setBanState(std::int64_t banId, BanState state, WallTime at, const Text& how) {
-    m_impl->guardedWrite(at,
-                         [&](RegisterStore& store) { store.setBanState(banId, state, at, how); });
-}
-
-std::vector<BanRecord> PlayerRegister::bansDue(const RegisterServer& server, WallTime now) {
-    return m_impl->guarded(now, std::vector<BanRecord>{},
-                           [&](RegisterStore& store) { return store.bansDue(server, now); });
-}
-
-std::vector<BanRecord> PlayerRegister::bans(const RegisterServer& server, int most) {
-    return m_impl->guarded(std::nullopt, std::vector<BanRecord>{},
-                           [&](RegisterStore& store) { return store.bans(server, most); });
-}
-
-std::vector<BanRecord> PlayerRegister::bansOfPlayer(const Text& nick, int most) {
-    return m_impl->guarded(std::nullopt, std::vector<BanRecord>{},
-                           [&](RegisterStore& store) { return store.bansOfPlayer(nick, most); });
-}
-
-std::optional<BanRecord> PlayerRegister::ban(std::int64_t banId) {
-    return m_impl->guarded(std::nullopt, std::optional<BanRecord>{},
-                           [&](RegisterStore& store) { return store.ban(banId); });
-}
-
-Text PlayerRegister::note(const Text& nick) {
-    return m_impl->guarded(std::nullopt, Text(),
-                           [&](RegisterStore& store) { return store.note(nick); });
-}
-
-void PlayerRegister::setNote(const Text& nick, const Text& note, WallTime at) {
-    m_impl->guardedWrite(at, [&](RegisterStore& store) { store.setNote(nick, note, at); });
-}
-
-void PlayerRegister::forgetPlayer(const Text& nick) {
-    m_impl->guardedWrite(std::nullopt, [&](RegisterStore& store) { store.forgetPlayer(nick); });
-}
-
-std::vector<PlayerSummary> PlayerRegister::findPlayers(const Text& search, int most) {
-    return m_impl->guarded(std::nullopt, std::vector<PlayerSummary>{},
-                           [&](RegisterStore& store) { return store.findPlayers(search, most); });
-}
-
-std::vector<Alias> PlayerRegister::aliases(const Text& nick, int most) {
-    return m_impl->guarded(std::nullopt, std::vector<Alias>{},
-                           [&](RegisterStore& store) { return store.aliases(nick, most); });
-}
-
-std::vector<SessionRecord> PlayerRegister::sessions(const Text& nick, int most) {
-    return m_impl->guarded(std::nullopt, std::vector<SessionRecord>{},
-                           [&](RegisterStore& store) { return store.sessions(nick, most); });
-}
-
-std::vector<CountSample> PlayerRegister::counts(const RegisterServer& server, WallTime from,
-                                                WallTime to) {
-    return m_impl->guarded(std::nullopt, std::vector<CountSample>{},
-                           [&](RegisterStore& store) { return store.counts(server, from, to); });
-}
-
-std::vector<std::vector<double>> PlayerRegister::busiestHours(const RegisterServer& server) {
-    return m_impl->guarded(std::nullopt,
-                           std::vector<std::vector<double>>(7, std::vector<double>(24, 0.0)),
-                           [&](RegisterStore& store) { return store.busiestHours(server); });
-}
-
-std::vector<ActionRecord> PlayerRegister::actions(const Text& serverFilter, const Text& textFilter,
-                                                  int most) {
-    return m_impl->guarded(std::nullopt, std::vector<ActionRecord>{}, [&](RegisterStore& store) {
-        return store.actions(serverFilter, textFilter, most);
-    });
-}
-
-std::vector<RegisterServer> PlayerRegister::servers() {
-    return m_impl->guarded(std::nullopt, std::vector<RegisterServer>{},
-                           [&](RegisterStore& store) { return store.servers(); });
-}
-
-void PlayerRegister::applyRetention(WallTime now) {
-    m_impl->guardedWrite(now, [&](RegisterStore& store) {
-        store.applyRetention(now, m_impl->settings.retentionDays);
-    });
+void PlayerRegister::run(std::optional<WallTime> at,
+                         const std::function<void(RegisterStore&)>& work) {
+    m_impl->run(at, work);
 }
 
 std::optional<Text> PlayerRegister::takeNotice() {
@@ -492,7 +372,7 @@ bool PlayerRegister::available() const {
 }
 
 std::size_t PlayerRegister::openSessions() const {
-    return m_impl->store ? m_impl->store->openSessions() : 0;
+    return m_impl->store ? m_impl->store->tracker.openSessions() : 0;
 }
 
 }  // namespace reg

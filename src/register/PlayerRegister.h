@@ -1,11 +1,14 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "base/Text.h"
@@ -30,6 +33,8 @@
 // PlayerRegisters, may use the same file at the same time.
 
 namespace reg {
+
+class RegisterStore;
 
 using WallClock = std::chrono::system_clock;
 using WallTime = WallClock::time_point;
@@ -146,6 +151,12 @@ struct ActionRecord {
     Action action;
 };
 
+// Average players by [day of the week, 0 = Monday][hour] of the local time;
+// zeros where nothing was seen.
+inline constexpr std::size_t kDaysPerWeek = 7;
+inline constexpr std::size_t kHoursPerDay = 24;
+using WeekHours = std::array<std::array<double, kHoursPerDay>, kDaysPerWeek>;
+
 struct RegisterSettings {
     bool enabled = true;
     // Sessions, addresses and actions older than this go; counts keep 400.
@@ -225,10 +236,8 @@ public:
     // The minutes from `from` up to `to` (both included), oldest first;
     // beyond 100,000 samples only the newest.
     std::vector<CountSample> counts(const RegisterServer& server, WallTime from, WallTime to);
-    // Average players by [day of week 0=Monday][hour] of the local time,
-    // over the samples kept (the highest of each minute); 7 rows of 24,
-    // zeros where nothing was seen.
-    std::vector<std::vector<double>> busiestHours(const RegisterServer& server);
+    // The week's hours over the samples kept (the highest of each minute).
+    WeekHours busiestHours(const RegisterServer& server);
     // Newest first; `serverFilter` empty for all, else a part of the
     // server's name or of "host:port"; `textFilter` a part of the command or
     // the reply. Case does not matter.
@@ -253,9 +262,30 @@ public:
     static constexpr std::chrono::seconds kRetryAfter{60};
 
 private:
+    // Runs `work` on the open file, opening it where that is allowed at `at`
+    // (none: a call that says no time, which never retries a failed file).
+    // Any failure makes the register unavailable with its one notice, and
+    // the answer is then the empty one, Result{}. Every call above is one
+    // `guarded` around its SQL, in RegisterStore.cpp.
+    template <class Work>
+    auto guarded(std::optional<WallTime> at, Work&& work);
+    void run(std::optional<WallTime> at, const std::function<void(RegisterStore&)>& work);
+
     class Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+template <class Work>
+auto PlayerRegister::guarded(std::optional<WallTime> at, Work&& work) {
+    using Result = std::invoke_result_t<Work&, RegisterStore&>;
+    if constexpr (std::is_void_v<Result>) {
+        run(at, [&work](RegisterStore& store) { work(store); });
+    } else {
+        Result result{};
+        run(at, [&](RegisterStore& store) { result = work(store); });
+        return result;
+    }
+}
 
 // Where the register's file is: $XDG_DATA_HOME/zorbalin/register.sqlite
 // (default ~/.local/share/zorbalin/) or %LOCALAPPDATA%\zorbalin\register.sqlite.

@@ -111,32 +111,102 @@ void Contains(sqlite3_context* context, int, sqlite3_value** arguments) {
     sqlite3_result_int(context, haystack.find(needle) != Text::npos ? 1 : 0);
 }
 
-// The columns of a ban, as ReadBan reads them.
-constexpr const char* kBanColumns =
-    "SELECT b.id, s.host, s.port, s.name, b.address, b.nick, b.player_number, b.reason, b.who, "
-    "b.at, b.until, b.state, b.lifted_at, b.how FROM bans b JOIN servers s ON s.id = b.server_id ";
+// The file's columns, each named once (Schema.cpp makes them and
+// docs/REGISTER.md describes them): the statements bind `:name` and read
+// `name`.
+constexpr sql::Column kId = "id";
+constexpr sql::Column kServerId = "server_id";
+constexpr sql::Column kHost = "host";
+constexpr sql::Column kPort = "port";
+constexpr sql::Column kName = "name";
+constexpr sql::Column kNick = "nick";
+constexpr sql::Column kPlayerNumber = "player_number";
+constexpr sql::Column kTeam = "team";
+constexpr sql::Column kStart = "start";
+constexpr sql::Column kLastSeen = "last_seen";
+constexpr sql::Column kOpen = "open";
+constexpr sql::Column kKills = "kills";
+constexpr sql::Column kDeaths = "deaths";
+constexpr sql::Column kPing = "ping";
+constexpr sql::Column kAddress = "address";
+constexpr sql::Column kFirstSeen = "first_seen";
+constexpr sql::Column kMinute = "minute";
+constexpr sql::Column kHighest = "highest";
+constexpr sql::Column kLast = "last";
+constexpr sql::Column kAt = "at";
+constexpr sql::Column kKind = "kind";
+constexpr sql::Column kCommand = "command";
+constexpr sql::Column kReply = "reply";
+constexpr sql::Column kReason = "reason";
+constexpr sql::Column kWho = "who";
+constexpr sql::Column kUntil = "until";
+constexpr sql::Column kState = "state";
+constexpr sql::Column kLiftedAt = "lifted_at";
+constexpr sql::Column kHow = "how";
+constexpr sql::Column kText = "text";
+constexpr sql::Column kUpdated = "updated";
+
+// What a query names that is no column of one table: the server's name
+// beside another table's columns, a player's totals, the hours of the week.
+constexpr sql::Column kServerName = "server_name";
+constexpr sql::Column kLastAddress = "last_address";
+constexpr sql::Column kSessions = "sessions";
+constexpr sql::Column kPlayed = "played";
+constexpr sql::Column kDay = "day";
+constexpr sql::Column kHour = "hour";
+constexpr sql::Column kPlayers = "players";
+
+// What every answered poll writes of a listed player, into a new session
+// and into one that goes on alike (BindPolled binds them).
+const std::vector<sql::Column> kPolledColumns = {kPlayerNumber, kTeam,   kLastSeen,
+                                                 kKills,        kDeaths, kPing};
+
+void BindPolled(sql::Statement& statement, const PlayerSlot& slot, std::int64_t now) {
+    std::int32_t number = -1;
+    TryTextToInt(slot.id, number);
+    statement.bind(kPlayerNumber, number)
+        .bind(kTeam, slot.team)
+        .bind(kLastSeen, now)
+        .bind(kKills, slot.kills)
+        .bind(kDeaths, slot.deaths)
+        .bind(kPing, slot.ping);
+}
+
+// The server of a row that joins `servers s` to another table.
+constexpr const char* kServerColumns = "s.host, s.port, s.name AS server_name";
+
+RegisterServer ReadServer(const sql::Statement& row) {
+    return {.host = row.text(kHost),
+            .port = static_cast<std::uint16_t>(row.integer(kPort)),
+            .name = row.text(kServerName)};
+}
+
+std::optional<WallTime> OptionalTime(const sql::Statement& row, sql::Column column) {
+    const auto seconds = row.optionalInteger(column);
+    if (!seconds) {
+        return std::nullopt;
+    }
+    return FromUnixSeconds(*seconds);
+}
+
+std::string BanQuery(const char* rest) {
+    return std::string("SELECT b.*, ") + kServerColumns +
+           " FROM bans b JOIN servers s ON s.id = b.server_id " + rest;
+}
 
 BanRecord ReadBan(const sql::Statement& row) {
-    BanRecord ban;
-    ban.id = row.integer(0);
-    ban.server = {.host = row.text(1),
-                  .port = static_cast<std::uint16_t>(row.integer(2)),
-                  .name = row.text(3)};
-    ban.address = row.text(4);
-    ban.nick = row.text(5);
-    ban.playerNumber = static_cast<int>(row.integer(6));
-    ban.reason = row.text(7);
-    ban.who = row.text(8);
-    ban.at = FromUnixSeconds(row.integer(9));
-    if (!row.isNull(10)) {
-        ban.until = FromUnixSeconds(row.integer(10));
-    }
-    ban.state = ValueOf(kStateNames, row.text(11), BanState::NeedsAttention);
-    if (!row.isNull(12)) {
-        ban.liftedAt = FromUnixSeconds(row.integer(12));
-    }
-    ban.liftedHow = row.text(13);
-    return ban;
+    return {.id = row.integer(kId),
+            .server = ReadServer(row),
+            .address = row.text(kAddress),
+            .nick = row.text(kNick),
+            .playerNumber = static_cast<int>(row.integer(kPlayerNumber)),
+            .reason = row.text(kReason),
+            .who = row.text(kWho),
+            .at = FromUnixSeconds(row.integer(kAt)),
+            .until = OptionalTime(row, kUntil),
+            .state = ValueOf(kStateNames, row.text(kState), BanState::NeedsAttention),
+            .liftedAt = OptionalTime(row, kLiftedAt),
+            .liftedHow = row.text(kHow)};
 }
 
 std::vector<BanRecord> ReadBans(sql::Statement& statement) {
@@ -145,6 +215,19 @@ std::vector<BanRecord> ReadBans(sql::Statement& statement) {
         bans.push_back(ReadBan(statement));
     }
     return bans;
+}
+
+SessionRecord ReadSession(const sql::Statement& row) {
+    return {.server = ReadServer(row),
+            .nick = row.text(kNick),
+            .playerNumber = static_cast<int>(row.integer(kPlayerNumber)),
+            .team = row.text(kTeam),
+            .start = FromUnixSeconds(row.integer(kStart)),
+            .end = FromUnixSeconds(row.integer(kLastSeen)),
+            .open = row.integer(kOpen) != 0,
+            .kills = row.text(kKills),
+            .deaths = row.text(kDeaths),
+            .ping = row.text(kPing)};
 }
 
 }  // namespace
@@ -173,33 +256,26 @@ RegisterStore::RegisterStore(sql::Database db) : m_db(std::move(db)) {
     if (code != SQLITE_OK) {
         m_db.fail(code);
     }
-    m_findServer =
-        sql::Statement(m_db, "SELECT id, name FROM servers WHERE host = ?1 AND port = ?2", true);
-    m_upsertServer = sql::Statement(m_db,
-                                    "INSERT INTO servers (host, port, name) VALUES (?1, ?2, ?3) "
-                                    "ON CONFLICT (host, port) DO UPDATE SET name = excluded.name",
-                                    true);
-    m_findOpenSession = sql::Statement(m_db,
-                                       "SELECT id FROM sessions WHERE server_id = ?1 AND nick = ?2 "
-                                       "AND open = 1 AND last_seen >= ?3 ORDER BY last_seen DESC",
-                                       true);
-    m_insertSession = sql::Statement(
-        m_db,
-        "INSERT INTO sessions (server_id, nick, player_number, team, start, last_seen, open, "
-        "kills, deaths, ping) VALUES (?1, ?2, ?3, ?4, ?5, ?5, 1, ?6, ?7, ?8)",
-        true);
-    m_updateSession = sql::Statement(
-        m_db,
-        "UPDATE sessions SET player_number = ?2, team = ?3, last_seen = ?4, kills = ?5, "
-        "deaths = ?6, ping = ?7 WHERE id = ?1",
-        true);
-    m_endSession = sql::Statement(m_db, "UPDATE sessions SET open = 0 WHERE id = ?1", true);
-    m_upsertCount = sql::Statement(
-        m_db,
-        "INSERT INTO player_counts (server_id, minute, highest, last) VALUES (?1, ?2, ?3, ?3) "
-        "ON CONFLICT (server_id, minute) DO UPDATE SET highest = max(highest, excluded.highest), "
-        "last = excluded.last",
-        true);
+    std::vector<sql::Column> inserted = {kServerId, kNick, kStart};
+    inserted.insert(inserted.end(), kPolledColumns.begin(), kPolledColumns.end());
+    const auto prepared = [this](const std::string& sql) {
+        return sql::Statement(m_db, sql.c_str(), true);
+    };
+    poll = {
+        .findServer = prepared("SELECT id, name FROM servers WHERE host = :host AND port = :port"),
+        .upsertServer = prepared(sql::InsertSql("servers", {kHost, kPort, kName}) +
+                                 " ON CONFLICT (host, port) DO UPDATE SET name = excluded.name"),
+        .findOpenSession =
+            prepared("SELECT id FROM sessions WHERE server_id = :server_id AND nick = :nick "
+                     "AND open = 1 AND last_seen >= :since ORDER BY last_seen DESC"),
+        .insertSession = prepared(sql::InsertSql("sessions", inserted)),
+        .updateSession = prepared(sql::UpdateSql("sessions", kPolledColumns, "id = :id")),
+        .endSession = prepared("UPDATE sessions SET open = 0 WHERE id = :id"),
+        .upsertCount =
+            prepared(sql::InsertSql("player_counts", {kServerId, kMinute, kHighest, kLast}) +
+                     " ON CONFLICT (server_id, minute) DO UPDATE SET "
+                     "highest = max(highest, excluded.highest), last = excluded.last"),
+    };
 }
 
 std::int64_t RegisterStore::serverId(const RegisterServer& server) {
@@ -207,7 +283,10 @@ std::int64_t RegisterStore::serverId(const RegisterServer& server) {
         m_knownServer->name == server.name) {
         return m_knownServer->id;
     }
-    m_upsertServer.bind(1, server.host).bind(2, server.port).bind(3, server.name).run();
+    poll.upsertServer.bind(kHost, server.host)
+        .bind(kPort, server.port)
+        .bind(kName, server.name)
+        .run();
     const auto id = existingServerId(server);
     if (!id) {
         m_db.fail(SQLITE_INTERNAL);
@@ -218,106 +297,26 @@ std::int64_t RegisterStore::serverId(const RegisterServer& server) {
 }
 
 std::optional<std::int64_t> RegisterStore::existingServerId(const RegisterServer& server) {
-    m_findServer.bind(1, server.host).bind(2, server.port);
+    sql::Statement& find = poll.findServer;
+    find.bind(kHost, server.host).bind(kPort, server.port);
     std::optional<std::int64_t> id;
-    if (m_findServer.step()) {
-        id = m_findServer.integer(0);
+    if (find.step()) {
+        id = find.integer(kId);
     }
-    m_findServer.reset();
+    find.reset();
     return id;
 }
 
 void RegisterStore::endTracked(const std::vector<std::int64_t>& sessions) {
     // A session's end is already its last time seen; only the flag changes.
     for (const std::int64_t session : sessions) {
-        m_endSession.bind(1, session).run();
-    }
-}
-
-void RegisterStore::answeredPoll(const RegisterServer& server, WallTime at,
-                                 const std::vector<PlayerSlot>& listed) {
-    sql::Transaction transaction(m_db);
-    const std::int64_t id = serverId(server);
-    const std::int64_t now = ToUnixSeconds(at);
-    if (m_polledServer != id) {
-        endTracked(m_tracker.endAll());
-        m_polledServer = id;
-        // Sessions of this server that another window, or this program
-        // before a restart, is following: this poll decides about them as
-        // about its own.
-        sql::Statement going(m_db,
-                             "SELECT nick, id FROM sessions "
-                             "WHERE server_id = ?1 AND open = 1 AND last_seen >= ?2");
-        going.bind(1, id).bind(2, now - kGoesOnWithin);
-        while (going.step()) {
-            m_tracker.adopt(going.text(0), going.integer(1));
-        }
-    }
-    const SessionTracker::Step step = m_tracker.answered(listed);
-    for (const SessionTracker::Seen& seen : step.seen) {
-        const PlayerSlot& slot = listed[seen.slot];
-        std::int32_t number = -1;
-        TryTextToInt(slot.id, number);
-        std::int64_t session = seen.session;
-        if (session == 0) {
-            m_findOpenSession.bind(1, id).bind(2, slot.nick).bind(3, now - kGoesOnWithin);
-            if (m_findOpenSession.step()) {
-                session = m_findOpenSession.integer(0);
-            }
-            m_findOpenSession.reset();
-        }
-        if (session == 0) {
-            m_insertSession.bind(1, id)
-                .bind(2, slot.nick)
-                .bind(3, number)
-                .bind(4, slot.team)
-                .bind(5, now)
-                .bind(6, slot.kills)
-                .bind(7, slot.deaths)
-                .bind(8, slot.ping)
-                .run();
-            m_tracker.started(slot.nick, sqlite3_last_insert_rowid(m_db.handle()));
-            continue;
-        }
-        if (seen.session == 0) {
-            m_tracker.started(slot.nick, session);
-        }
-        m_updateSession.bind(1, session)
-            .bind(2, number)
-            .bind(3, slot.team)
-            .bind(4, now)
-            .bind(5, slot.kills)
-            .bind(6, slot.deaths)
-            .bind(7, slot.ping)
-            .run();
-    }
-    endTracked(step.ended);
-    m_upsertCount.bind(1, id)
-        .bind(2, now - now % 60)
-        .bind(3, static_cast<std::int64_t>(listed.size()))
-        .run();
-    transaction.commit();
-}
-
-void RegisterStore::unansweredPoll(const RegisterServer& server, int unansweredInARow) {
-    std::vector<std::int64_t> ended;
-    const bool polled = m_polledServer && existingServerId(server) == m_polledServer;
-    if (polled) {
-        ended = m_tracker.unanswered(unansweredInARow);
-    } else {
-        ended = m_tracker.endAll();
-        m_polledServer.reset();
-    }
-    if (!ended.empty()) {
-        sql::Transaction transaction(m_db);
-        endTracked(ended);
-        transaction.commit();
+        poll.endSession.bind(kId, session).run();
     }
 }
 
 void RegisterStore::endSessions() {
-    const std::vector<std::int64_t> ended = m_tracker.endAll();
-    m_polledServer.reset();
+    const std::vector<std::int64_t> ended = tracker.endAll();
+    polledServer.reset();
     if (!ended.empty()) {
         sql::Transaction transaction(m_db);
         endTracked(ended);
@@ -326,174 +325,290 @@ void RegisterStore::endSessions() {
 }
 
 void RegisterStore::closeStaleSessions(WallTime before) {
-    sql::Statement close(m_db, "UPDATE sessions SET open = 0 WHERE open = 1 AND last_seen < ?1");
-    close.bind(1, ToUnixSeconds(before)).run();
+    sql::Statement close(m_db,
+                         "UPDATE sessions SET open = 0 WHERE open = 1 AND last_seen < :before");
+    close.bind("before", ToUnixSeconds(before)).run();
 }
 
-void RegisterStore::addressesSeen(const RegisterServer& server, WallTime at,
-                                  const std::vector<std::pair<Text, Text>>& nickAndAddress) {
-    sql::Transaction transaction(m_db);
-    const std::int64_t id = serverId(server);
-    sql::Statement upsert(m_db,
-                          "INSERT INTO addresses (server_id, nick, address, first_seen, last_seen) "
-                          "VALUES (?1, ?2, ?3, ?4, ?4) ON CONFLICT (nick, address, server_id) "
-                          "DO UPDATE SET last_seen = max(last_seen, excluded.last_seen)");
-    for (const auto& [nick, address] : nickAndAddress) {
-        if (nick.empty() || address.empty()) {
-            continue;
+// --- PlayerRegister's calls, each its SQL inside `guarded`.
+
+void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
+                                  const std::vector<PlayerSlot>& listed) {
+    guarded(at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        const std::int64_t now = ToUnixSeconds(at);
+        RegisterStore::PollStatements& poll = store.poll;
+        if (store.polledServer != id) {
+            store.endTracked(store.tracker.endAll());
+            store.polledServer = id;
+            // Sessions of this server that another window, or this program
+            // before a restart, is following: this poll decides about them
+            // as about its own.
+            sql::Statement going(
+                store.db(),
+                "SELECT nick, id FROM sessions "
+                "WHERE server_id = :server_id AND open = 1 AND last_seen >= :since");
+            going.bind(kServerId, id).bind("since", now - kGoesOnWithin);
+            while (going.step()) {
+                store.tracker.adopt(going.text(kNick), going.integer(kId));
+            }
         }
-        upsert.bind(1, id).bind(2, nick).bind(3, address).bind(4, ToUnixSeconds(at)).run();
-    }
-    transaction.commit();
+        const SessionTracker::Step step = store.tracker.answered(listed);
+        for (const SessionTracker::Seen& seen : step.seen) {
+            const PlayerSlot& slot = listed[seen.slot];
+            std::int64_t session = seen.session;
+            if (session == 0) {
+                poll.findOpenSession.bind(kServerId, id)
+                    .bind(kNick, slot.nick)
+                    .bind("since", now - kGoesOnWithin);
+                if (poll.findOpenSession.step()) {
+                    session = poll.findOpenSession.integer(kId);
+                }
+                poll.findOpenSession.reset();
+            }
+            if (session == 0) {
+                poll.insertSession.bind(kServerId, id).bind(kNick, slot.nick).bind(kStart, now);
+                BindPolled(poll.insertSession, slot, now);
+                poll.insertSession.run();
+                store.tracker.started(slot.nick, store.db().lastInsertId());
+                continue;
+            }
+            if (seen.session == 0) {
+                store.tracker.started(slot.nick, session);
+            }
+            poll.updateSession.bind(kId, session);
+            BindPolled(poll.updateSession, slot, now);
+            poll.updateSession.run();
+        }
+        store.endTracked(step.ended);
+        poll.upsertCount.bind(kServerId, id)
+            .bind(kMinute, now - now % 60)
+            .bind(kHighest, static_cast<std::int64_t>(listed.size()))
+            .bind(kLast, static_cast<std::int64_t>(listed.size()))
+            .run();
+        transaction.commit();
+    });
 }
 
-void RegisterStore::recordAction(const RegisterServer& server, const Action& action) {
-    sql::Transaction transaction(m_db);
-    const std::int64_t id = serverId(server);
-    sql::Statement insert(m_db,
-                          "INSERT INTO actions (at, server_id, kind, command, reply, reason) "
-                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    insert.bind(1, ToUnixSeconds(action.at))
-        .bind(2, id)
-        .bind(3, NameOf(kKindNames, action.kind))
-        // A login's command holds the password: it never reaches the file,
-        // whatever the caller passed.
-        .bind(4, action.kind == ActionKind::Login ? Text() : action.command)
-        .bind(5, action.reply.substr(0, Action::kMostReplyBytes))
-        .bind(6, action.reason)
-        .run();
-    transaction.commit();
+void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
+                                    int unansweredInARow) {
+    guarded(at, [&](RegisterStore& store) {
+        std::vector<std::int64_t> ended;
+        if (store.polledServer && store.existingServerId(server) == store.polledServer) {
+            ended = store.tracker.unanswered(unansweredInARow);
+        } else {
+            ended = store.tracker.endAll();
+            store.polledServer.reset();
+        }
+        if (!ended.empty()) {
+            sql::Transaction transaction(store.db());
+            store.endTracked(ended);
+            transaction.commit();
+        }
+    });
 }
 
-std::int64_t RegisterStore::addBan(const RegisterServer& server, const NewBan& ban) {
-    sql::Transaction transaction(m_db);
-    const std::int64_t id = serverId(server);
-    sql::Statement insert(m_db,
-                          "INSERT INTO bans (server_id, address, nick, player_number, reason, who, "
-                          "at, until, state) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    insert.bind(1, id)
-        .bind(2, ban.address)
-        .bind(3, ban.nick)
-        .bind(4, ban.playerNumber)
-        .bind(5, ban.reason)
-        .bind(6, ban.who)
-        .bind(7, ToUnixSeconds(ban.at))
-        .bind(9, NameOf(kStateNames, BanState::Active));
-    if (const auto duration = BanDuration(ban.limit)) {
-        insert.bind(8, ToUnixSeconds(ban.at) + duration->count());
-    } else {
-        insert.bindNull(8);
-    }
-    insert.run();
-    const std::int64_t banId = sqlite3_last_insert_rowid(m_db.handle());
-    transaction.commit();
-    return banId;
+void PlayerRegister::endSessions(WallTime at) {
+    guarded(at, [](RegisterStore& store) { store.endSessions(); });
 }
 
-void RegisterStore::setBanState(std::int64_t banId, BanState state, WallTime at, const Text& how) {
-    sql::Transaction transaction(m_db);
-    sql::Statement update(m_db,
-                          "UPDATE bans SET state = ?2, how = ?3, lifted_at = ?4 WHERE id = ?1");
-    update.bind(1, banId).bind(2, NameOf(kStateNames, state)).bind(3, how);
-    if (state == BanState::Lifted) {
-        update.bind(4, ToUnixSeconds(at));
-    } else {
-        update.bindNull(4);
-    }
-    update.run();
-    transaction.commit();
-}
-
-std::vector<BanRecord> RegisterStore::bansDue(const RegisterServer& server, WallTime now) {
-    const auto id = existingServerId(server);
-    if (!id) {
-        return {};
-    }
-    sql::Statement query(m_db, (std::string(kBanColumns) +
-                                "WHERE b.server_id = ?1 AND b.state IN ('active', 'unconfirmed') "
-                                "AND b.until IS NOT NULL AND b.until <= ?2 "
-                                "ORDER BY b.until, b.id LIMIT ?3")
-                                   .c_str());
-    query.bind(1, *id).bind(2, ToUnixSeconds(now)).bind(3, kMostDueBans);
-    return ReadBans(query);
-}
-
-std::vector<BanRecord> RegisterStore::bans(const RegisterServer& server, int most) {
-    const auto id = existingServerId(server);
-    if (!id) {
-        return {};
-    }
-    sql::Statement query(
-        m_db, (std::string(kBanColumns) + "WHERE b.server_id = ?1 ORDER BY b.at DESC, b.id DESC "
-                                          "LIMIT ?2")
-                  .c_str());
-    query.bind(1, *id).bind(2, most);
-    return ReadBans(query);
-}
-
-std::vector<BanRecord> RegisterStore::bansOfPlayer(const Text& nick, int most) {
-    sql::Statement query(m_db, (std::string(kBanColumns) +
-                                "WHERE b.nick = ?1 ORDER BY b.at DESC, b.id DESC LIMIT ?2")
-                                   .c_str());
-    query.bind(1, nick).bind(2, most);
-    return ReadBans(query);
-}
-
-std::optional<BanRecord> RegisterStore::ban(std::int64_t banId) {
-    sql::Statement query(m_db, (std::string(kBanColumns) + "WHERE b.id = ?1").c_str());
-    query.bind(1, banId);
-    if (!query.step()) {
-        return std::nullopt;
-    }
-    return ReadBan(query);
-}
-
-Text RegisterStore::note(const Text& nick) {
-    sql::Statement query(m_db, "SELECT text FROM notes WHERE nick = ?1");
-    query.bind(1, nick);
-    return query.step() ? query.text(0) : Text();
-}
-
-void RegisterStore::setNote(const Text& nick, const Text& note, WallTime at) {
-    sql::Transaction transaction(m_db);
-    if (note.empty()) {
-        sql::Statement remove(m_db, "DELETE FROM notes WHERE nick = ?1");
-        remove.bind(1, nick).run();
-    } else {
-        sql::Statement upsert(m_db,
-                              "INSERT INTO notes (nick, text, updated) VALUES (?1, ?2, ?3) "
-                              "ON CONFLICT (nick) DO UPDATE SET text = excluded.text, "
-                              "updated = excluded.updated");
-        upsert.bind(1, nick).bind(2, note).bind(3, ToUnixSeconds(at)).run();
-    }
-    transaction.commit();
-}
-
-void RegisterStore::forgetPlayer(const Text& nick) {
-    {
-        sql::Transaction transaction(m_db);
-        for (const char* sql :
-             {"DELETE FROM sessions WHERE nick = ?1", "DELETE FROM addresses WHERE nick = ?1",
-              "DELETE FROM notes WHERE nick = ?1"}) {
-            sql::Statement remove(m_db, sql);
-            remove.bind(1, nick).run();
+void PlayerRegister::addressesSeen(const RegisterServer& server, WallTime at,
+                                   const std::vector<std::pair<Text, Text>>& nickAndAddress) {
+    guarded(at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        sql::Statement upsert(
+            store.db(),
+            (sql::InsertSql("addresses", {kServerId, kNick, kAddress, kFirstSeen, kLastSeen}) +
+             " ON CONFLICT (nick, address, server_id) "
+             "DO UPDATE SET last_seen = max(last_seen, excluded.last_seen)")
+                .c_str());
+        for (const auto& [nick, address] : nickAndAddress) {
+            if (nick.empty() || address.empty()) {
+                continue;
+            }
+            upsert.bind(kServerId, id)
+                .bind(kNick, nick)
+                .bind(kAddress, address)
+                .bind(kFirstSeen, ToUnixSeconds(at))
+                .bind(kLastSeen, ToUnixSeconds(at))
+                .run();
         }
         transaction.commit();
-    }
-    // The deleted rows were overwritten in the pages (secure_delete); the
-    // journal still holds the pages as they were until a checkpoint copies
-    // them back, so one runs now. Another program reading the file may keep
-    // it from finishing; the journal is overwritten as it is reused anyway.
-    sqlite3_wal_checkpoint_v2(m_db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    });
 }
 
-std::vector<PlayerSummary> RegisterStore::findPlayers(const Text& search, int most) {
-    sql::Statement query(m_db, R"sql(
+void PlayerRegister::recordAction(const RegisterServer& server, const Action& action) {
+    guarded(action.at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        sql::Statement insert(
+            store.db(),
+            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason}).c_str());
+        insert.bind(kAt, ToUnixSeconds(action.at))
+            .bind(kServerId, id)
+            .bind(kKind, NameOf(kKindNames, action.kind))
+            // A login's command holds the password: it never reaches the
+            // file, whatever the caller passed.
+            .bind(kCommand, action.kind == ActionKind::Login ? Text() : action.command)
+            .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
+            .bind(kReason, action.reason)
+            .run();
+        transaction.commit();
+    });
+}
+
+std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& ban) {
+    return guarded(ban.at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        sql::Statement insert(
+            store.db(), sql::InsertSql("bans", {kServerId, kAddress, kNick, kPlayerNumber, kReason,
+                                                kWho, kAt, kUntil, kState})
+                            .c_str());
+        std::optional<std::int64_t> until;
+        if (const auto duration = BanDuration(ban.limit)) {
+            until = ToUnixSeconds(ban.at) + duration->count();
+        }
+        insert.bind(kServerId, id)
+            .bind(kAddress, ban.address)
+            .bind(kNick, ban.nick)
+            .bind(kPlayerNumber, ban.playerNumber)
+            .bind(kReason, ban.reason)
+            .bind(kWho, ban.who)
+            .bind(kAt, ToUnixSeconds(ban.at))
+            .bind(kUntil, until)
+            .bind(kState, NameOf(kStateNames, BanState::Active))
+            .run();
+        const std::int64_t banId = store.db().lastInsertId();
+        transaction.commit();
+        return banId;
+    });
+}
+
+void PlayerRegister::setBanState(std::int64_t banId, BanState state, WallTime at, const Text& how) {
+    guarded(at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        sql::Statement update(
+            store.db(), sql::UpdateSql("bans", {kState, kHow, kLiftedAt}, "id = :id").c_str());
+        update.bind(kId, banId)
+            .bind(kState, NameOf(kStateNames, state))
+            .bind(kHow, how)
+            .bind(kLiftedAt,
+                  state == BanState::Lifted ? std::optional(ToUnixSeconds(at)) : std::nullopt)
+            .run();
+        transaction.commit();
+    });
+}
+
+std::vector<BanRecord> PlayerRegister::bansDue(const RegisterServer& server, WallTime now) {
+    return guarded(now, [&](RegisterStore& store) -> std::vector<BanRecord> {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return {};
+        }
+        sql::Statement query(store.db(), BanQuery("WHERE b.server_id = :server_id "
+                                                  "AND b.state IN ('active', 'unconfirmed') "
+                                                  "AND b.until IS NOT NULL AND b.until <= :now "
+                                                  "ORDER BY b.until, b.id LIMIT :most")
+                                             .c_str());
+        query.bind(kServerId, *id).bind("now", ToUnixSeconds(now)).bind("most", kMostDueBans);
+        return ReadBans(query);
+    });
+}
+
+std::vector<BanRecord> PlayerRegister::bans(const RegisterServer& server, int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) -> std::vector<BanRecord> {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return {};
+        }
+        sql::Statement query(
+            store.db(),
+            BanQuery("WHERE b.server_id = :server_id ORDER BY b.at DESC, b.id DESC LIMIT :most")
+                .c_str());
+        query.bind(kServerId, *id).bind("most", most);
+        return ReadBans(query);
+    });
+}
+
+std::vector<BanRecord> PlayerRegister::bansOfPlayer(const Text& nick, int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(
+            store.db(),
+            BanQuery("WHERE b.nick = :nick ORDER BY b.at DESC, b.id DESC LIMIT :most").c_str());
+        query.bind(kNick, nick).bind("most", most);
+        return ReadBans(query);
+    });
+}
+
+std::optional<BanRecord> PlayerRegister::ban(std::int64_t banId) {
+    return guarded(std::nullopt, [&](RegisterStore& store) -> std::optional<BanRecord> {
+        sql::Statement query(store.db(), BanQuery("WHERE b.id = :id").c_str());
+        query.bind(kId, banId);
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        return ReadBan(query);
+    });
+}
+
+Text PlayerRegister::note(const Text& nick) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(), "SELECT text FROM notes WHERE nick = :nick");
+        query.bind(kNick, nick);
+        return query.step() ? query.text(kText) : Text();
+    });
+}
+
+void PlayerRegister::setNote(const Text& nick, const Text& note, WallTime at) {
+    guarded(at, [&](RegisterStore& store) {
+        sql::Transaction transaction(store.db());
+        if (note.empty()) {
+            sql::Statement remove(store.db(), "DELETE FROM notes WHERE nick = :nick");
+            remove.bind(kNick, nick).run();
+        } else {
+            sql::Statement upsert(store.db(),
+                                  (sql::InsertSql("notes", {kNick, kText, kUpdated}) +
+                                   " ON CONFLICT (nick) DO UPDATE SET text = excluded.text, "
+                                   "updated = excluded.updated")
+                                      .c_str());
+            upsert.bind(kNick, nick).bind(kText, note).bind(kUpdated, ToUnixSeconds(at)).run();
+        }
+        transaction.commit();
+    });
+}
+
+void PlayerRegister::forgetPlayer(const Text& nick) {
+    guarded(std::nullopt, [&](RegisterStore& store) {
+        {
+            sql::Transaction transaction(store.db());
+            for (const char* sql : {"DELETE FROM sessions WHERE nick = :nick",
+                                    "DELETE FROM addresses WHERE nick = :nick",
+                                    "DELETE FROM notes WHERE nick = :nick"}) {
+                sql::Statement remove(store.db(), sql);
+                remove.bind(kNick, nick).run();
+            }
+            transaction.commit();
+        }
+        // The deleted rows were overwritten in the pages (secure_delete);
+        // the journal still holds the pages as they were until a checkpoint
+        // copies them back, so one runs now. Another program reading the
+        // file may keep it from finishing; the journal is overwritten as it
+        // is reused anyway.
+        store.db().checkpoint();
+    });
+}
+
+std::vector<PlayerSummary> PlayerRegister::findPlayers(const Text& search, int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(), R"sql(
 WITH matched (nick) AS (
-    SELECT nick FROM sessions WHERE zorbalin_contains(nick, ?1)
+    SELECT nick FROM sessions WHERE zorbalin_contains(nick, :search)
     UNION
     SELECT nick FROM addresses
-    WHERE zorbalin_contains(nick, ?1) OR substr(address, 1, length(?1)) = ?1
+    WHERE zorbalin_contains(nick, :search) OR substr(address, 1, length(:search)) = :search
 ),
 played AS (
     SELECT nick, min(start) AS first_seen, max(last_seen) AS last_seen, count(*) AS sessions,
@@ -505,191 +620,195 @@ seen AS (
     SELECT nick, min(first_seen) AS first_seen, max(last_seen) AS last_seen
     FROM addresses WHERE nick IN matched GROUP BY nick
 )
-SELECT m.nick,
+SELECT m.nick AS nick,
        coalesce((SELECT address FROM addresses a WHERE a.nick = m.nick
-                 ORDER BY a.last_seen DESC LIMIT 1), ''),
-       min(coalesce(p.first_seen, s.first_seen), coalesce(s.first_seen, p.first_seen)),
-       max(coalesce(p.last_seen, s.last_seen), coalesce(s.last_seen, p.last_seen)) AS last,
-       coalesce(p.sessions, 0), coalesce(p.played, 0), coalesce(p.kills, 0),
-       coalesce(p.deaths, 0)
+                 ORDER BY a.last_seen DESC LIMIT 1), '') AS last_address,
+       min(coalesce(p.first_seen, s.first_seen), coalesce(s.first_seen, p.first_seen))
+           AS first_seen,
+       max(coalesce(p.last_seen, s.last_seen), coalesce(s.last_seen, p.last_seen)) AS last_seen,
+       coalesce(p.sessions, 0) AS sessions, coalesce(p.played, 0) AS played,
+       coalesce(p.kills, 0) AS kills, coalesce(p.deaths, 0) AS deaths
 FROM matched m LEFT JOIN played p ON p.nick = m.nick LEFT JOIN seen s ON s.nick = m.nick
-ORDER BY last DESC, m.nick
-LIMIT ?2
+ORDER BY last_seen DESC, m.nick
+LIMIT :most
 )sql");
-    query.bind(1, search).bind(2, most);
-    std::vector<PlayerSummary> players;
-    while (query.step()) {
-        players.push_back({.nick = query.text(0),
-                           .lastAddress = query.text(1),
-                           .firstSeen = FromUnixSeconds(query.integer(2)),
-                           .lastSeen = FromUnixSeconds(query.integer(3)),
-                           .sessions = static_cast<int>(query.integer(4)),
-                           .played = std::chrono::seconds(query.integer(5)),
-                           .kills = query.integer(6),
-                           .deaths = query.integer(7)});
-    }
-    return players;
+        query.bind("search", search).bind("most", most);
+        std::vector<PlayerSummary> players;
+        while (query.step()) {
+            players.push_back({.nick = query.text(kNick),
+                               .lastAddress = query.text(kLastAddress),
+                               .firstSeen = FromUnixSeconds(query.integer(kFirstSeen)),
+                               .lastSeen = FromUnixSeconds(query.integer(kLastSeen)),
+                               .sessions = static_cast<int>(query.integer(kSessions)),
+                               .played = std::chrono::seconds(query.integer(kPlayed)),
+                               .kills = query.integer(kKills),
+                               .deaths = query.integer(kDeaths)});
+        }
+        return players;
+    });
 }
 
-std::vector<Alias> RegisterStore::aliases(const Text& nick, int most) {
-    sql::Statement query(m_db, R"sql(
-SELECT b.nick, b.address, max(b.last_seen) AS seen
+std::vector<Alias> PlayerRegister::aliases(const Text& nick, int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(), R"sql(
+SELECT b.nick, b.address, max(b.last_seen) AS last_seen
 FROM addresses a JOIN addresses b ON b.address = a.address AND b.nick <> a.nick
-WHERE a.nick = ?1
+WHERE a.nick = :nick
 GROUP BY b.nick, b.address
-ORDER BY seen DESC, b.nick, b.address
-LIMIT ?2
+ORDER BY last_seen DESC, b.nick, b.address
+LIMIT :most
 )sql");
-    query.bind(1, nick).bind(2, most);
-    std::vector<Alias> aliases;
-    while (query.step()) {
-        aliases.push_back({.nick = query.text(0),
-                           .address = query.text(1),
-                           .lastSeen = FromUnixSeconds(query.integer(2))});
-    }
-    return aliases;
+        query.bind(kNick, nick).bind("most", most);
+        std::vector<Alias> aliases;
+        while (query.step()) {
+            aliases.push_back({.nick = query.text(kNick),
+                               .address = query.text(kAddress),
+                               .lastSeen = FromUnixSeconds(query.integer(kLastSeen))});
+        }
+        return aliases;
+    });
 }
 
-std::vector<SessionRecord> RegisterStore::sessions(const Text& nick, int most) {
-    sql::Statement query(m_db, R"sql(
-SELECT s.host, s.port, s.name, x.nick, x.player_number, x.team, x.start, x.last_seen, x.open,
-       x.kills, x.deaths, x.ping
+std::vector<SessionRecord> PlayerRegister::sessions(const Text& nick, int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(), (std::string("SELECT x.*, ") + kServerColumns + R"sql(
 FROM sessions x JOIN servers s ON s.id = x.server_id
-WHERE x.nick = ?1
+WHERE x.nick = :nick
 ORDER BY x.start DESC, x.id DESC
-LIMIT ?2
-)sql");
-    query.bind(1, nick).bind(2, most);
-    std::vector<SessionRecord> sessions;
-    while (query.step()) {
-        sessions.push_back({.server = {.host = query.text(0),
-                                       .port = static_cast<std::uint16_t>(query.integer(1)),
-                                       .name = query.text(2)},
-                            .nick = query.text(3),
-                            .playerNumber = static_cast<int>(query.integer(4)),
-                            .team = query.text(5),
-                            .start = FromUnixSeconds(query.integer(6)),
-                            .end = FromUnixSeconds(query.integer(7)),
-                            .open = query.integer(8) != 0,
-                            .kills = query.text(9),
-                            .deaths = query.text(10),
-                            .ping = query.text(11)});
-    }
-    return sessions;
+LIMIT :most
+)sql")
+                                             .c_str());
+        query.bind(kNick, nick).bind("most", most);
+        std::vector<SessionRecord> sessions;
+        while (query.step()) {
+            sessions.push_back(ReadSession(query));
+        }
+        return sessions;
+    });
 }
 
-std::vector<CountSample> RegisterStore::counts(const RegisterServer& server, WallTime from,
-                                               WallTime to) {
-    const auto id = existingServerId(server);
-    if (!id) {
-        return {};
-    }
-    const std::int64_t first = ToUnixSeconds(from);
-    sql::Statement query(m_db,
-                         "SELECT minute, highest, last FROM player_counts "
-                         "WHERE server_id = ?1 AND minute BETWEEN ?2 AND ?3 "
-                         "ORDER BY minute DESC LIMIT ?4");
-    query.bind(1, *id)
-        .bind(2, first - first % 60)
-        .bind(3, ToUnixSeconds(to))
-        .bind(4, kMostCountSamples);
-    std::vector<CountSample> samples;
-    while (query.step()) {
-        samples.push_back({.minute = FromUnixSeconds(query.integer(0)),
-                           .highest = static_cast<int>(query.integer(1)),
-                           .last = static_cast<int>(query.integer(2))});
-    }
-    std::reverse(samples.begin(), samples.end());
-    return samples;
+std::vector<CountSample> PlayerRegister::counts(const RegisterServer& server, WallTime from,
+                                                WallTime to) {
+    return guarded(std::nullopt, [&](RegisterStore& store) -> std::vector<CountSample> {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return {};
+        }
+        const std::int64_t first = ToUnixSeconds(from);
+        sql::Statement query(store.db(),
+                             "SELECT minute, highest, last FROM player_counts "
+                             "WHERE server_id = :server_id AND minute BETWEEN :from AND :to "
+                             "ORDER BY minute DESC LIMIT :most");
+        query.bind(kServerId, *id)
+            .bind("from", first - first % 60)
+            .bind("to", ToUnixSeconds(to))
+            .bind("most", kMostCountSamples);
+        std::vector<CountSample> samples;
+        while (query.step()) {
+            samples.push_back({.minute = FromUnixSeconds(query.integer(kMinute)),
+                               .highest = static_cast<int>(query.integer(kHighest)),
+                               .last = static_cast<int>(query.integer(kLast))});
+        }
+        std::reverse(samples.begin(), samples.end());
+        return samples;
+    });
 }
 
-std::vector<std::vector<double>> RegisterStore::busiestHours(const RegisterServer& server) {
-    std::vector<std::vector<double>> hours(7, std::vector<double>(24, 0.0));
-    const auto id = existingServerId(server);
-    if (!id) {
-        return hours;
-    }
-    // SQLite's %w counts from Sunday; the week here starts on Monday.
-    sql::Statement query(m_db, R"sql(
+WeekHours PlayerRegister::busiestHours(const RegisterServer& server) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        WeekHours hours{};
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return hours;
+        }
+        // SQLite's %w counts from Sunday; the week here starts on Monday.
+        sql::Statement query(store.db(), R"sql(
 SELECT (CAST(strftime('%w', minute, 'unixepoch', 'localtime') AS INTEGER) + 6) % 7 AS day,
        CAST(strftime('%H', minute, 'unixepoch', 'localtime') AS INTEGER) AS hour,
-       avg(highest)
+       avg(highest) AS players
 FROM player_counts
-WHERE server_id = ?1
+WHERE server_id = :server_id
 GROUP BY day, hour
 )sql");
-    query.bind(1, *id);
-    while (query.step()) {
-        const auto day = query.integer(0);
-        const auto hour = query.integer(1);
-        if (day >= 0 && day < 7 && hour >= 0 && hour < 24) {
-            hours[static_cast<std::size_t>(day)][static_cast<std::size_t>(hour)] = query.real(2);
+        query.bind(kServerId, *id);
+        while (query.step()) {
+            const auto day = static_cast<std::size_t>(query.integer(kDay));
+            const auto hour = static_cast<std::size_t>(query.integer(kHour));
+            if (day < kDaysPerWeek && hour < kHoursPerDay) {
+                hours[day][hour] = query.real(kPlayers);
+            }
         }
-    }
-    return hours;
+        return hours;
+    });
 }
 
-std::vector<ActionRecord> RegisterStore::actions(const Text& serverFilter, const Text& textFilter,
-                                                 int most) {
-    sql::Statement query(m_db, R"sql(
-SELECT a.id, s.host, s.port, s.name, a.at, a.kind, a.command, a.reply, a.reason
+std::vector<ActionRecord> PlayerRegister::actions(const Text& serverFilter, const Text& textFilter,
+                                                  int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(), (std::string("SELECT a.*, ") + kServerColumns + R"sql(
 FROM actions a JOIN servers s ON s.id = a.server_id
-WHERE (?1 = '' OR zorbalin_contains(s.name, ?1) OR zorbalin_contains(s.host || ':' || s.port, ?1))
-  AND (?2 = '' OR zorbalin_contains(a.command, ?2) OR zorbalin_contains(a.reply, ?2)
-       OR zorbalin_contains(a.reason, ?2))
+WHERE (:server = '' OR zorbalin_contains(s.name, :server)
+       OR zorbalin_contains(s.host || ':' || s.port, :server))
+  AND (:text = '' OR zorbalin_contains(a.command, :text) OR zorbalin_contains(a.reply, :text)
+       OR zorbalin_contains(a.reason, :text))
 ORDER BY a.at DESC, a.id DESC
-LIMIT ?3
-)sql");
-    query.bind(1, serverFilter).bind(2, textFilter).bind(3, most);
-    std::vector<ActionRecord> actions;
-    while (query.step()) {
-        actions.push_back(
-            {.id = query.integer(0),
-             .server = {.host = query.text(1),
-                        .port = static_cast<std::uint16_t>(query.integer(2)),
-                        .name = query.text(3)},
-             .action = {.at = FromUnixSeconds(query.integer(4)),
-                        .kind = ValueOf(kKindNames, query.text(5), ActionKind::Command),
-                        .command = query.text(6),
-                        .reply = query.text(7),
-                        .reason = query.text(8)}});
-    }
-    return actions;
+LIMIT :most
+)sql")
+                                             .c_str());
+        query.bind("server", serverFilter).bind("text", textFilter).bind("most", most);
+        std::vector<ActionRecord> actions;
+        while (query.step()) {
+            actions.push_back(
+                {.id = query.integer(kId),
+                 .server = ReadServer(query),
+                 .action = {.at = FromUnixSeconds(query.integer(kAt)),
+                            .kind = ValueOf(kKindNames, query.text(kKind), ActionKind::Command),
+                            .command = query.text(kCommand),
+                            .reply = query.text(kReply),
+                            .reason = query.text(kReason)}});
+        }
+        return actions;
+    });
 }
 
-std::vector<RegisterServer> RegisterStore::servers() {
-    sql::Statement query(m_db,
-                         "SELECT host, port, name FROM servers ORDER BY name, host, port "
-                         "LIMIT ?1");
-    query.bind(1, kMostServers);
-    std::vector<RegisterServer> servers;
-    while (query.step()) {
-        servers.push_back({.host = query.text(0),
-                           .port = static_cast<std::uint16_t>(query.integer(1)),
-                           .name = query.text(2)});
-    }
-    return servers;
+std::vector<RegisterServer> PlayerRegister::servers() {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(),
+                             "SELECT host, port, name AS server_name FROM servers "
+                             "ORDER BY name, host, port LIMIT :most");
+        query.bind("most", kMostServers);
+        std::vector<RegisterServer> servers;
+        while (query.step()) {
+            servers.push_back(ReadServer(query));
+        }
+        return servers;
+    });
 }
 
-void RegisterStore::applyRetention(WallTime now, int retentionDays) {
-    const std::int64_t kept = ToUnixSeconds(now) - std::int64_t{retentionDays} * kSecondsPerDay;
-    const std::int64_t countsKept =
-        ToUnixSeconds(now) - std::int64_t{RegisterSettings::kCountDays} * kSecondsPerDay;
-    sql::Transaction transaction(m_db);
-    // A session still open is never old: its player is on the server.
-    for (const char* sql :
-         {"DELETE FROM sessions WHERE start < ?1 AND last_seen < ?1 AND open = 0",
-          "DELETE FROM addresses WHERE last_seen < ?1", "DELETE FROM actions WHERE at < ?1"}) {
-        sql::Statement remove(m_db, sql);
-        remove.bind(1, kept).run();
-    }
-    sql::Statement counts(m_db,
-                          "DELETE FROM player_counts "
-                          "WHERE server_id IN (SELECT id FROM servers) AND minute < ?1");
-    counts.bind(1, countsKept).run();
-    transaction.commit();
-    // What the queries need to choose their indexes well, as the tables grow.
-    m_db.exec("PRAGMA optimize");
+void PlayerRegister::applyRetention(WallTime now) {
+    guarded(now, [&](RegisterStore& store) {
+        const std::int64_t kept =
+            ToUnixSeconds(now) - std::int64_t{settings().retentionDays} * kSecondsPerDay;
+        const std::int64_t countsKept =
+            ToUnixSeconds(now) - std::int64_t{RegisterSettings::kCountDays} * kSecondsPerDay;
+        sql::Transaction transaction(store.db());
+        // A session still open is never old: its player is on the server.
+        for (const char* sql :
+             {"DELETE FROM sessions WHERE start < :kept AND last_seen < :kept AND open = 0",
+              "DELETE FROM addresses WHERE last_seen < :kept",
+              "DELETE FROM actions WHERE at < :kept"}) {
+            sql::Statement remove(store.db(), sql);
+            remove.bind("kept", kept).run();
+        }
+        sql::Statement counts(store.db(),
+                              "DELETE FROM player_counts "
+                              "WHERE server_id IN (SELECT id FROM servers) AND minute < :kept");
+        counts.bind("kept", countsKept).run();
+        transaction.commit();
+        // What the queries need to choose their indexes well, as the tables
+        // grow.
+        store.db().exec("PRAGMA optimize");
+    });
 }
 
 }  // namespace reg

@@ -9,7 +9,7 @@
 #include "register/SessionTracker.h"
 #include "register/Sqlite.h"
 
-// The register's queries over an open, up-to-date file. Every call may throw
+// The register's SQL over an open, up-to-date file. Every step may throw
 // sql::Error; PlayerRegister turns that into its notice. Times cross as Unix
 // seconds, texts as UTF-8 (both in Sqlite.h's wrappers and here).
 namespace reg {
@@ -28,53 +28,49 @@ WallTime FromUnixSeconds(std::int64_t seconds);
 // not care about case (SQLite's own knows ASCII only).
 Text FoldCase(const Text& text);
 
+// The register's file while it is open: the connection, and what the poll
+// keeps from one call to the next (its prepared statements, the server it
+// follows, the sessions open in memory). PlayerRegister's calls run their
+// SQL on it, each in RegisterStore.cpp. The queries meet the database only
+// through Sqlite.h's Database and Statement; what is SQLite's own is the
+// search function the constructor adds and PlayerRegister.cpp's opening.
 class RegisterStore {
 public:
     // Takes a connection with the current schema; adds to it the function
     // the searches use.
     explicit RegisterStore(sql::Database db);
 
-    // --- The poll's path.
-    void answeredPoll(const RegisterServer& server, WallTime at,
-                      const std::vector<PlayerSlot>& listed);
-    void unansweredPoll(const RegisterServer& server, int unansweredInARow);
-    void endSessions();
-    // Ends the sessions left open in the file and not seen since `before`.
-    void closeStaleSessions(WallTime before);
-    std::size_t openSessions() const { return m_tracker.openSessions(); }
+    sql::Database& db() { return m_db; }
 
-    void addressesSeen(const RegisterServer& server, WallTime at,
-                       const std::vector<std::pair<Text, Text>>& nickAndAddress);
-    void recordAction(const RegisterServer& server, const Action& action);
-
-    std::int64_t addBan(const RegisterServer& server, const NewBan& ban);
-    void setBanState(std::int64_t banId, BanState state, WallTime at, const Text& how);
-    std::vector<BanRecord> bansDue(const RegisterServer& server, WallTime now);
-    std::vector<BanRecord> bans(const RegisterServer& server, int most);
-    std::vector<BanRecord> bansOfPlayer(const Text& nick, int most);
-    std::optional<BanRecord> ban(std::int64_t banId);
-
-    Text note(const Text& nick);
-    void setNote(const Text& nick, const Text& note, WallTime at);
-    void forgetPlayer(const Text& nick);
-
-    std::vector<PlayerSummary> findPlayers(const Text& search, int most);
-    std::vector<Alias> aliases(const Text& nick, int most);
-    std::vector<SessionRecord> sessions(const Text& nick, int most);
-    std::vector<CountSample> counts(const RegisterServer& server, WallTime from, WallTime to);
-    std::vector<std::vector<double>> busiestHours(const RegisterServer& server);
-    std::vector<ActionRecord> actions(const Text& serverFilter, const Text& textFilter, int most);
-    std::vector<RegisterServer> servers();
-
-    void applyRetention(WallTime now, int retentionDays);
-
-private:
     // The server's row, made (or its name updated) where needed; a poll of
     // the same server asks the file nothing.
     std::int64_t serverId(const RegisterServer& server);
     std::optional<std::int64_t> existingServerId(const RegisterServer& server);
-    void endTracked(const std::vector<std::int64_t>& sessions);
 
+    // Every session followed ends at the last time its player was seen.
+    void endSessions();
+    // These sessions end; only their flag changes.
+    void endTracked(const std::vector<std::int64_t>& sessions);
+    // Ends the sessions left open in the file and not seen since `before`.
+    void closeStaleSessions(WallTime before);
+
+    SessionTracker tracker;
+    // The server whose sessions `tracker` follows.
+    std::optional<std::int64_t> polledServer;
+
+    // The poll's own statements, prepared once.
+    struct PollStatements {
+        sql::Statement findServer;
+        sql::Statement upsertServer;
+        sql::Statement findOpenSession;
+        sql::Statement insertSession;
+        sql::Statement updateSession;
+        sql::Statement endSession;
+        sql::Statement upsertCount;
+    };
+    PollStatements poll;
+
+private:
     sql::Database m_db;
 
     struct KnownServer {
@@ -84,18 +80,6 @@ private:
         std::int64_t id = 0;
     };
     std::optional<KnownServer> m_knownServer;
-    // The server whose sessions m_tracker follows.
-    std::optional<std::int64_t> m_polledServer;
-    SessionTracker m_tracker;
-
-    // The poll's own statements, prepared once.
-    sql::Statement m_findServer;
-    sql::Statement m_upsertServer;
-    sql::Statement m_findOpenSession;
-    sql::Statement m_insertSession;
-    sql::Statement m_updateSession;
-    sql::Statement m_endSession;
-    sql::Statement m_upsertCount;
 };
 
 }  // namespace reg

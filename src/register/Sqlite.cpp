@@ -20,7 +20,37 @@ namespace {
     throw error;
 }
 
+[[noreturn]] void ThrowNoSuch(const char* what, std::string_view name) {
+    throw Error{.code = SQLITE_RANGE,
+                .message = std::string("no ") + what + " " + std::string(name)};
+}
+
+std::string Joined(const std::vector<Column>& columns, const char* before, const char* between,
+                   bool withParameter) {
+    std::string joined;
+    for (const Column& column : columns) {
+        joined += joined.empty() ? "" : ", ";
+        joined += before;
+        joined += column.name;
+        if (withParameter) {
+            joined += between;
+            joined += column.name;
+        }
+    }
+    return joined;
+}
+
 }  // namespace
+
+std::string InsertSql(const char* table, const std::vector<Column>& columns) {
+    return std::string("INSERT INTO ") + table + " (" + Joined(columns, "", "", false) +
+           ") VALUES (" + Joined(columns, ":", "", false) + ")";
+}
+
+std::string UpdateSql(const char* table, const std::vector<Column>& columns, const char* where) {
+    return std::string("UPDATE ") + table + " SET " + Joined(columns, "", " = :", true) +
+           " WHERE " + where;
+}
 
 Database::Database(const std::string& utf8Path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -69,7 +99,7 @@ void Database::exec(const char* sql) {
 
 std::int64_t Database::queryInt(const char* sql) {
     Statement statement(*this, sql);
-    return statement.step() ? statement.integer(0) : 0;
+    return statement.step() ? statement.firstInteger() : 0;
 }
 
 std::string Database::queryUtf8(const char* sql) {
@@ -77,11 +107,20 @@ std::string Database::queryUtf8(const char* sql) {
     if (!statement.step()) {
         return {};
     }
-    return statement.utf8(0);
+    return statement.firstUtf8();
 }
 
 bool Database::inTransaction() const {
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
+std::int64_t Database::lastInsertId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+void Database::checkpoint() {
+    // Another connection reading may keep it from finishing: not a failure.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void Database::fail(int code) const {
@@ -94,6 +133,16 @@ Statement::Statement(const Database& db, const char* sql, bool persistent) : m_d
     if (code != SQLITE_OK) {
         Throw(m_db, code);
     }
+    // The names once, so that binding and reading by name costs a few
+    // comparisons of short texts and no allocation.
+    for (int index = 1; index <= sqlite3_bind_parameter_count(m_statement); ++index) {
+        const char* name = sqlite3_bind_parameter_name(m_statement, index);
+        // Without its ":"; a parameter that has no name (a "?") none can bind.
+        m_parameters.emplace_back(name != nullptr ? name + 1 : "");
+    }
+    for (int index = 0; index < sqlite3_column_count(m_statement); ++index) {
+        m_columns.emplace_back(sqlite3_column_name(m_statement, index));
+    }
 }
 
 Statement::~Statement() {
@@ -102,38 +151,65 @@ Statement::~Statement() {
 
 Statement::Statement(Statement&& other) noexcept
     : m_statement(std::exchange(other.m_statement, nullptr)),
-      m_db(std::exchange(other.m_db, nullptr)) {}
+      m_db(std::exchange(other.m_db, nullptr)),
+      m_parameters(std::move(other.m_parameters)),
+      m_columns(std::move(other.m_columns)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(m_statement);
         m_statement = std::exchange(other.m_statement, nullptr);
         m_db = std::exchange(other.m_db, nullptr);
+        m_parameters = std::move(other.m_parameters);
+        m_columns = std::move(other.m_columns);
     }
     return *this;
 }
 
-Statement& Statement::bind(int index, std::int64_t value) {
-    if (const int code = sqlite3_bind_int64(m_statement, index, value); code != SQLITE_OK) {
-        Throw(m_db, code);
+int Statement::parameterIndex(Column parameter) const {
+    for (std::size_t index = 0; index < m_parameters.size(); ++index) {
+        if (m_parameters[index] == parameter.name) {
+            return static_cast<int>(index) + 1;
+        }
     }
-    return *this;
+    ThrowNoSuch("parameter", parameter.name);
 }
 
-Statement& Statement::bind(int index, const Text& value) {
-    // The file holds UTF-8, so that any SQLite tool reads it; this is the
-    // register's one crossing from Windows-1250.
-    const std::string utf8 = cp1250::ToUtf8(value);
-    const int code = sqlite3_bind_text64(m_statement, index, utf8.data(), utf8.size(),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+int Statement::columnIndex(Column column) const {
+    for (std::size_t index = 0; index < m_columns.size(); ++index) {
+        if (m_columns[index] == column.name) {
+            return static_cast<int>(index);
+        }
+    }
+    ThrowNoSuch("column", column.name);
+}
+
+Statement& Statement::bind(Column parameter, std::int64_t value) {
+    const int code = sqlite3_bind_int64(m_statement, parameterIndex(parameter), value);
     if (code != SQLITE_OK) {
         Throw(m_db, code);
     }
     return *this;
 }
 
-Statement& Statement::bindNull(int index) {
-    if (const int code = sqlite3_bind_null(m_statement, index); code != SQLITE_OK) {
+Statement& Statement::bind(Column parameter, std::optional<std::int64_t> value) {
+    if (value) {
+        return bind(parameter, *value);
+    }
+    if (const int code = sqlite3_bind_null(m_statement, parameterIndex(parameter));
+        code != SQLITE_OK) {
+        Throw(m_db, code);
+    }
+    return *this;
+}
+
+Statement& Statement::bind(Column parameter, const Text& value) {
+    // The file holds UTF-8, so that any SQLite tool reads it; this is the
+    // register's one crossing from Windows-1250.
+    const std::string utf8 = cp1250::ToUtf8(value);
+    const int code = sqlite3_bind_text64(m_statement, parameterIndex(parameter), utf8.data(),
+                                         utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (code != SQLITE_OK) {
         Throw(m_db, code);
     }
     return *this;
@@ -164,28 +240,40 @@ void Statement::reset() {
     sqlite3_clear_bindings(m_statement);
 }
 
-std::int64_t Statement::integer(int column) const {
-    return sqlite3_column_int64(m_statement, column);
+std::int64_t Statement::integerAt(int index) const {
+    return sqlite3_column_int64(m_statement, index);
 }
 
-double Statement::real(int column) const {
-    return sqlite3_column_double(m_statement, column);
-}
-
-bool Statement::isNull(int column) const {
-    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-}
-
-std::string Statement::utf8(int column) const {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+std::string Statement::utf8At(int index) const {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
     if (bytes == nullptr) {
         return {};
     }
     // Its length from SQLite, so that a NUL inside survives.
-    return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)));
+    return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, index)));
 }
 
-Text Statement::text(int column) const {
+std::int64_t Statement::integer(Column column) const {
+    return integerAt(columnIndex(column));
+}
+
+std::optional<std::int64_t> Statement::optionalInteger(Column column) const {
+    const int index = columnIndex(column);
+    if (sqlite3_column_type(m_statement, index) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return integerAt(index);
+}
+
+double Statement::real(Column column) const {
+    return sqlite3_column_double(m_statement, columnIndex(column));
+}
+
+std::string Statement::utf8(Column column) const {
+    return utf8At(columnIndex(column));
+}
+
+Text Statement::text(Column column) const {
     return cp1250::FromUtf8(utf8(column));
 }
 

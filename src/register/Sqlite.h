@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/Text.h"
 
@@ -16,7 +19,27 @@ struct sqlite3_stmt;
 // one boundary (PlayerRegister.cpp), closes the file and tells the window in
 // its notice. Returning codes from every step instead would spread the same
 // "stop here" over every line of every query.
+//
+// Statements name their parameters and their result columns (`:nick`, and
+// the column `nick`) and are bound and read by those names, never by their
+// positions: a column added to a statement's list moves nothing else. The
+// names are the SQL's own, so that the same statements could run on another
+// database behind the same two classes.
 namespace reg::sql {
+
+// A column of the file, named once where the queries are written, and a
+// statement's parameter of the same name. A parameter that names no column
+// (a bound, a search) is written as its name: "most".
+struct Column {
+    // Implicit, so that a parameter's name stands where a column would.
+    constexpr Column(const char* columnName) : name(columnName) {}
+    std::string_view name;
+};
+
+// "INSERT INTO table (a, b) VALUES (:a, :b)", and "UPDATE table SET a = :a,
+// b = :b WHERE where": each column's name written once, as its parameter too.
+std::string InsertSql(const char* table, const std::vector<Column>& columns);
+std::string UpdateSql(const char* table, const std::vector<Column>& columns, const char* where);
 
 struct Error {
     int code = 0;  // SQLite's result code, extended where SQLite gives one
@@ -47,6 +70,11 @@ public:
     std::int64_t queryInt(const char* sql);
     std::string queryUtf8(const char* sql);
     bool inTransaction() const;
+    // The id of the row the last INSERT made.
+    std::int64_t lastInsertId() const;
+    // Copies the journal back into the file and empties it, as far as no
+    // other connection's reading keeps it from finishing.
+    void checkpoint();
 
     // Throws the connection's last failure, with `code` when it has none.
     [[noreturn]] void fail(int code) const;
@@ -67,11 +95,12 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Parameters count from 1, as in SQLite. A Text goes in as UTF-8.
-    Statement& bind(int index, std::int64_t value);
-    Statement& bind(int index, int value) { return bind(index, std::int64_t{value}); }
-    Statement& bind(int index, const Text& value);
-    Statement& bindNull(int index);
+    // Binds the parameter `:name`. A Text goes in as UTF-8; an empty
+    // optional as NULL. A name the statement does not have throws.
+    Statement& bind(Column parameter, std::int64_t value);
+    Statement& bind(Column parameter, int value) { return bind(parameter, std::int64_t{value}); }
+    Statement& bind(Column parameter, const Text& value);
+    Statement& bind(Column parameter, std::optional<std::int64_t> value);
 
     // True while there is a row to read.
     bool step();
@@ -79,16 +108,31 @@ public:
     void run();
     void reset();
 
-    // Columns count from 0. A text comes out in Windows-1250.
-    std::int64_t integer(int column) const;
-    double real(int column) const;
-    bool isNull(int column) const;
-    Text text(int column) const;
-    std::string utf8(int column) const;
+    // The current row's column of that name: the column's own name, or
+    // what `AS` calls it. A text comes out in Windows-1250; NULL as none.
+    // A name the statement does not have throws.
+    std::int64_t integer(Column column) const;
+    std::optional<std::int64_t> optionalInteger(Column column) const;
+    double real(Column column) const;
+    Text text(Column column) const;
+    std::string utf8(Column column) const;
+
+    // The first column, for statements of one value.
+    std::int64_t firstInteger() const { return integerAt(0); }
+    std::string firstUtf8() const { return utf8At(0); }
 
 private:
+    int parameterIndex(Column parameter) const;
+    int columnIndex(Column column) const;
+    std::int64_t integerAt(int index) const;
+    std::string utf8At(int index) const;
+
     sqlite3_stmt* m_statement = nullptr;
     sqlite3* m_db = nullptr;
+    // The parameters' names (without the ":"), from the first, and the
+    // result's column names, in order, as SQLite gives them.
+    std::vector<std::string> m_parameters;
+    std::vector<std::string> m_columns;
 };
 
 // BEGIN IMMEDIATE: the write lock is taken at the start (or the busy

@@ -53,13 +53,25 @@ QString ServerTitle(const reg::RegisterServer& s) {
                           : ui::ToQt(s.name) + QStringLiteral(" (") + where + QLatin1Char(')');
 }
 
-QTableWidget* MakeTable(QWidget* parent, const char* name, std::initializer_list<Text> headers) {
+// A table's column as the window shows it: its title, and what its cell
+// shows of one row. The header and the cells come from the one list.
+template <class Row>
+struct ShownColumn {
+    Text title;
+    QString (*cell)(const Row&);
+};
+
+template <class Row>
+using ShownColumns = std::vector<ShownColumn<Row>>;
+
+template <class Row>
+QTableWidget* MakeTable(QWidget* parent, const char* name, const ShownColumns<Row>& columns) {
     auto* table = new QTableWidget(parent);
     table->setObjectName(QString::fromLatin1(name));
-    table->setColumnCount(static_cast<int>(headers.size()));
+    table->setColumnCount(static_cast<int>(columns.size()));
     QStringList titles;
-    for (const Text& h : headers) {
-        titles << ui::ToQt(h);
+    for (const ShownColumn<Row>& column : columns) {
+        titles << ui::ToQt(column.title);
     }
     table->setHorizontalHeaderLabels(titles);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -71,6 +83,23 @@ QTableWidget* MakeTable(QWidget* parent, const char* name, std::initializer_list
     return table;
 }
 
+template <class Row>
+void SetRow(QTableWidget* table, int row, const ShownColumns<Row>& columns, const Row& shown) {
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        table->setItem(row, static_cast<int>(column),
+                       new QTableWidgetItem(columns[column].cell(shown)));
+    }
+}
+
+// Every row anew, one per element.
+template <class Row>
+void SetRows(QTableWidget* table, const ShownColumns<Row>& columns, const std::vector<Row>& rows) {
+    table->setRowCount(static_cast<int>(rows.size()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SetRow(table, static_cast<int>(row), columns, rows[row]);
+    }
+}
+
 // Columns as wide as what they show, up to a bound that keeps a long reply
 // from pushing the others out of sight.
 void FitColumns(QTableWidget* table) {
@@ -78,13 +107,6 @@ void FitColumns(QTableWidget* table) {
     table->resizeColumnsToContents();
     for (int column = 0; column < table->columnCount(); ++column) {
         table->setColumnWidth(column, std::min(table->columnWidth(column), kWidest));
-    }
-}
-
-void SetRow(QTableWidget* table, int row, std::initializer_list<QString> cells) {
-    int col = 0;
-    for (const QString& cell : cells) {
-        table->setItem(row, col++, new QTableWidgetItem(cell));
     }
 }
 
@@ -111,7 +133,120 @@ QString BanStateName(const reg::BanRecord& ban) {
     return {};
 }
 
+// The columns of each table. A function, not a constant: the titles are
+// translated when the window is made.
+
+// "Gracze": the players found. The nick is the first column: the one
+// chosenNick() reads.
 constexpr int kNickColumn = 0;
+
+ShownColumns<reg::PlayerSummary> PlayerColumns() {
+    using P = reg::PlayerSummary;
+    return {
+        {Tr("RegisterWindow", "Nick"), [](const P& p) { return ui::ToQt(p.nick); }},
+        {Tr("RegisterWindow", "Ostatni adres"), [](const P& p) { return ui::ToQt(p.lastAddress); }},
+        {Tr("RegisterWindow", "Pierwszy raz"), [](const P& p) { return ShownTime(p.firstSeen); }},
+        {Tr("RegisterWindow", "Ostatnio"), [](const P& p) { return ShownTime(p.lastSeen); }},
+        {Tr("RegisterWindow", "Sesje"), [](const P& p) { return QString::number(p.sessions); }},
+        {Tr("RegisterWindow", "Czas gry"), [](const P& p) { return ShownDuration(p.played); }},
+        {Tr("RegisterWindow", "Zabicia"), [](const P& p) { return QString::number(p.kills); }},
+        {Tr("RegisterWindow", "Śmierci"), [](const P& p) { return QString::number(p.deaths); }},
+    };
+}
+
+ShownColumns<reg::Alias> AliasColumns() {
+    using A = reg::Alias;
+    return {
+        {Tr("RegisterWindow", "Nick"), [](const A& a) { return ui::ToQt(a.nick); }},
+        {Tr("RegisterWindow", "Wspólny adres"), [](const A& a) { return ui::ToQt(a.address); }},
+        {Tr("RegisterWindow", "Ostatnio"), [](const A& a) { return ShownTime(a.lastSeen); }},
+    };
+}
+
+ShownColumns<reg::SessionRecord> SessionColumns() {
+    using S = reg::SessionRecord;
+    return {
+        {Tr("RegisterWindow", "Serwer"), [](const S& s) { return ServerTitle(s.server); }},
+        {Tr("RegisterWindow", "Od"), [](const S& s) { return ShownTime(s.start); }},
+        {Tr("RegisterWindow", "Do"),
+         [](const S& s) {
+             return s.open ? ui::ToQt(Tr("RegisterWindow", "trwa")) : ShownTime(s.end);
+         }},
+        {Tr("RegisterWindow", "Nr"), [](const S& s) { return QString::number(s.playerNumber); }},
+        {Tr("RegisterWindow", "Drużyna"), [](const S& s) { return ui::ToQt(s.team); }},
+        {Tr("RegisterWindow", "Zabicia"), [](const S& s) { return ui::ToQt(s.kills); }},
+        {Tr("RegisterWindow", "Śmierci"), [](const S& s) { return ui::ToQt(s.deaths); }},
+        {Tr("RegisterWindow", "Ping"), [](const S& s) { return ui::ToQt(s.ping); }},
+    };
+}
+
+// The bans of the chosen player, under his sessions.
+ShownColumns<reg::BanRecord> PlayerBanColumns() {
+    using B = reg::BanRecord;
+    return {
+        {Tr("RegisterWindow", "Kiedy"), [](const B& b) { return ShownTime(b.at); }},
+        {Tr("RegisterWindow", "Adres"), [](const B& b) { return ui::ToQt(b.address); }},
+        {Tr("RegisterWindow", "Powód"), [](const B& b) { return ui::ToQt(b.reason); }},
+        {Tr("RegisterWindow", "Do kiedy"), [](const B& b) { return BanUntil(b); }},
+        {Tr("RegisterWindow", "Stan"), [](const B& b) { return BanStateName(b); }},
+    };
+}
+
+// A row of "Bany": an entry of the server's listing with what the register
+// knows of its address, or a ban of the register the listing does not show.
+struct BanRow {
+    std::optional<int> number;  // none: not in the listing
+    Text address;
+    const reg::BanRecord* record = nullptr;  // none: the register knows nothing of it
+};
+
+ShownColumns<BanRow> BanColumns() {
+    // What the register knows is empty for an entry it knows nothing of.
+    using R = BanRow;
+    return {
+        {Tr("RegisterWindow", "Nr"),
+         [](const R& r) { return r.number ? QString::number(*r.number) : QString(); }},
+        {Tr("RegisterWindow", "Adres"), [](const R& r) { return ui::ToQt(r.address); }},
+        {Tr("RegisterWindow", "Nick"),
+         [](const R& r) { return r.record ? ui::ToQt(r.record->nick) : QString(); }},
+        {Tr("RegisterWindow", "Powód"),
+         [](const R& r) { return r.record ? ui::ToQt(r.record->reason) : QString(); }},
+        {Tr("RegisterWindow", "Kto"),
+         [](const R& r) { return r.record ? ui::ToQt(r.record->who) : QString(); }},
+        {Tr("RegisterWindow", "Kiedy"),
+         [](const R& r) { return r.record ? ShownTime(r.record->at) : QString(); }},
+        {Tr("RegisterWindow", "Do kiedy"),
+         [](const R& r) { return r.record ? BanUntil(*r.record) : QString(); }},
+        {Tr("RegisterWindow", "Stan"),
+         [](const R& r) { return r.record ? BanStateName(*r.record) : QString(); }},
+    };
+}
+
+// The journal: a cell shows the reply's start on one line; the export has
+// it all.
+QString ShownReply(const Text& reply) {
+    constexpr qsizetype kShownReply = 200;
+    QString shown = ui::ToQt(reply.substr(0, kShownReply + 1));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "));
+    shown.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
+    if (shown.size() > kShownReply) {
+        shown = shown.left(kShownReply) + QStringLiteral("…");
+    }
+    return shown;
+}
+
+ShownColumns<reg::ActionRecord> JournalColumns() {
+    using A = reg::ActionRecord;
+    return {
+        {Tr("RegisterWindow", "Kiedy"), [](const A& a) { return ShownTime(a.action.at); }},
+        {Tr("RegisterWindow", "Serwer"), [](const A& a) { return ServerTitle(a.server); }},
+        {Tr("RegisterWindow", "Rodzaj"),
+         [](const A& a) { return ui::ToQt(reg::ActionKindName(a.action.kind)); }},
+        {Tr("RegisterWindow", "Komenda"), [](const A& a) { return ui::ToQt(a.action.command); }},
+        {Tr("RegisterWindow", "Powód"), [](const A& a) { return ui::ToQt(a.action.reason); }},
+        {Tr("RegisterWindow", "Odpowiedź"), [](const A& a) { return ShownReply(a.action.reply); }},
+    };
+}
 
 }  // namespace
 
@@ -156,11 +291,7 @@ QWidget* RegisterWindow::makePlayersTab() {
     layout->addLayout(searchRow);
 
     auto* split = new QSplitter(Qt::Horizontal, page);
-    playerList = MakeTable(split, "playerList",
-                           {Tr("RegisterWindow", "Nick"), Tr("RegisterWindow", "Ostatni adres"),
-                            Tr("RegisterWindow", "Pierwszy raz"), Tr("RegisterWindow", "Ostatnio"),
-                            Tr("RegisterWindow", "Sesje"), Tr("RegisterWindow", "Czas gry"),
-                            Tr("RegisterWindow", "Zabicia"), Tr("RegisterWindow", "Śmierci")});
+    playerList = MakeTable(split, "playerList", PlayerColumns());
     split->addWidget(playerList);
 
     auto* details = new QWidget(split);
@@ -168,22 +299,13 @@ QWidget* RegisterWindow::makePlayersTab() {
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     detailsLayout->addWidget(
         new QLabel(ui::ToQt(Tr("RegisterWindow", "Inne nicki z tych samych adresów")), details));
-    aliasList = MakeTable(details, "aliasList",
-                          {Tr("RegisterWindow", "Nick"), Tr("RegisterWindow", "Wspólny adres"),
-                           Tr("RegisterWindow", "Ostatnio")});
+    aliasList = MakeTable(details, "aliasList", AliasColumns());
     detailsLayout->addWidget(aliasList, 1);
     detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Sesje")), details));
-    sessionList = MakeTable(details, "sessionList",
-                            {Tr("RegisterWindow", "Serwer"), Tr("RegisterWindow", "Od"),
-                             Tr("RegisterWindow", "Do"), Tr("RegisterWindow", "Nr"),
-                             Tr("RegisterWindow", "Drużyna"), Tr("RegisterWindow", "Zabicia"),
-                             Tr("RegisterWindow", "Śmierci"), Tr("RegisterWindow", "Ping")});
+    sessionList = MakeTable(details, "sessionList", SessionColumns());
     detailsLayout->addWidget(sessionList, 2);
     detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Bany")), details));
-    playerBanList = MakeTable(details, "playerBanList",
-                              {Tr("RegisterWindow", "Kiedy"), Tr("RegisterWindow", "Adres"),
-                               Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Do kiedy"),
-                               Tr("RegisterWindow", "Stan")});
+    playerBanList = MakeTable(details, "playerBanList", PlayerBanColumns());
     detailsLayout->addWidget(playerBanList, 1);
     detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Notatka")), details));
     note = new QPlainTextEdit(details);
@@ -222,11 +344,7 @@ QWidget* RegisterWindow::makePlayersTab() {
 QWidget* RegisterWindow::makeBansTab() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    banList = MakeTable(
-        page, "banList",
-        {Tr("RegisterWindow", "Nr"), Tr("RegisterWindow", "Adres"), Tr("RegisterWindow", "Nick"),
-         Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Kto"), Tr("RegisterWindow", "Kiedy"),
-         Tr("RegisterWindow", "Do kiedy"), Tr("RegisterWindow", "Stan")});
+    banList = MakeTable(page, "banList", BanColumns());
     layout->addWidget(banList, 1);
     banStatus = new QLabel(page);
     banStatus->setObjectName(QStringLiteral("banStatus"));
@@ -272,20 +390,21 @@ QWidget* RegisterWindow::makeTrafficTab() {
     layout->addWidget(new QLabel(
         ui::ToQt(Tr("RegisterWindow", "Średnia liczba graczy według dnia tygodnia i godziny")),
         page));
-    busiestHours = new QTableWidget(7, 24, page);
+    busiestHours = new QTableWidget(static_cast<int>(reg::kDaysPerWeek),
+                                    static_cast<int>(reg::kHoursPerDay), page);
     busiestHours->setObjectName(QStringLiteral("busiestHours"));
     busiestHours->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const std::array<Text, 7> days = {Tr("RegisterWindow", "pn"), Tr("RegisterWindow", "wt"),
-                                      Tr("RegisterWindow", "śr"), Tr("RegisterWindow", "czw"),
-                                      Tr("RegisterWindow", "pt"), Tr("RegisterWindow", "sob"),
-                                      Tr("RegisterWindow", "nd")};
+    const std::array<Text, reg::kDaysPerWeek> days = {
+        Tr("RegisterWindow", "pn"),  Tr("RegisterWindow", "wt"), Tr("RegisterWindow", "śr"),
+        Tr("RegisterWindow", "czw"), Tr("RegisterWindow", "pt"), Tr("RegisterWindow", "sob"),
+        Tr("RegisterWindow", "nd")};
     QStringList dayTitles;
     for (const Text& d : days) {
         dayTitles << ui::ToQt(d);
     }
     busiestHours->setVerticalHeaderLabels(dayTitles);
     QStringList hours;
-    for (int h = 0; h < 24; ++h) {
+    for (std::size_t h = 0; h < reg::kHoursPerDay; ++h) {
         hours << QString::number(h);
     }
     busiestHours->setHorizontalHeaderLabels(hours);
@@ -312,10 +431,7 @@ QWidget* RegisterWindow::makeJournalTab() {
     filters->addWidget(journalFilter, 1);
     filters->addWidget(exportButton);
     layout->addLayout(filters);
-    journalList = MakeTable(page, "journalList",
-                            {Tr("RegisterWindow", "Kiedy"), Tr("RegisterWindow", "Serwer"),
-                             Tr("RegisterWindow", "Rodzaj"), Tr("RegisterWindow", "Komenda"),
-                             Tr("RegisterWindow", "Powód"), Tr("RegisterWindow", "Odpowiedź")});
+    journalList = MakeTable(page, "journalList", JournalColumns());
     layout->addWidget(journalList, 1);
     QObject::connect(journalServer, &QComboBox::activated, this, [this] { refreshJournal(); });
     QObject::connect(journalFilter, &QLineEdit::textChanged, this, [this] { refreshJournal(); });
@@ -420,17 +536,11 @@ void RegisterWindow::refreshPlayers() {
     const std::vector<reg::PlayerSummary> found =
         m_register.findPlayers(ui::FromQt(playerSearch->text()));
     QSignalBlocker quiet(playerList);
-    playerList->setRowCount(static_cast<int>(found.size()));
+    SetRows(playerList, PlayerColumns(), found);
     int again = -1;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const reg::PlayerSummary& p = found[i];
-        const int row = static_cast<int>(i);
-        SetRow(playerList, row,
-               {ui::ToQt(p.nick), ui::ToQt(p.lastAddress), ShownTime(p.firstSeen),
-                ShownTime(p.lastSeen), QString::number(p.sessions), ShownDuration(p.played),
-                QString::number(p.kills), QString::number(p.deaths)});
-        if (p.nick == chosen) {
-            again = row;
+        if (found[i].nick == chosen) {
+            again = static_cast<int>(i);
         }
     }
     FitColumns(playerList);
@@ -454,37 +564,9 @@ void RegisterWindow::showPlayer(const Text& nick) {
         note->clear();
         return;
     }
-    const std::vector<reg::Alias> aliases = m_register.aliases(nick);
-    aliasList->setRowCount(static_cast<int>(aliases.size()));
-    for (std::size_t i = 0; i < aliases.size(); ++i) {
-        SetRow(aliasList, static_cast<int>(i),
-               {ui::ToQt(aliases[i].nick), ui::ToQt(aliases[i].address),
-                ShownTime(aliases[i].lastSeen)});
-    }
-    const std::vector<reg::SessionRecord> sessions = m_register.sessions(nick);
-    sessionList->setRowCount(static_cast<int>(sessions.size()));
-    for (std::size_t i = 0; i < sessions.size(); ++i) {
-        const reg::SessionRecord& s = sessions[i];
-        SetRow(sessionList, static_cast<int>(i),
-               {ServerTitle(s.server), ShownTime(s.start),
-                s.open ? ui::ToQt(Tr("RegisterWindow", "trwa")) : ShownTime(s.end),
-                QString::number(s.playerNumber), ui::ToQt(s.team), ui::ToQt(s.kills),
-                ui::ToQt(s.deaths), ui::ToQt(s.ping)});
-    }
-    std::vector<reg::BanRecord> bans;
-    for (const reg::RegisterServer& server : m_register.servers()) {
-        for (reg::BanRecord& ban : m_register.bans(server)) {
-            if (ban.nick == nick) {
-                bans.push_back(std::move(ban));
-            }
-        }
-    }
-    playerBanList->setRowCount(static_cast<int>(bans.size()));
-    for (std::size_t i = 0; i < bans.size(); ++i) {
-        SetRow(playerBanList, static_cast<int>(i),
-               {ShownTime(bans[i].at), ui::ToQt(bans[i].address), ui::ToQt(bans[i].reason),
-                BanUntil(bans[i]), BanStateName(bans[i])});
-    }
+    SetRows(aliasList, AliasColumns(), m_register.aliases(nick));
+    SetRows(sessionList, SessionColumns(), m_register.sessions(nick));
+    SetRows(playerBanList, PlayerBanColumns(), m_register.bansOfPlayer(nick));
     for (QTableWidget* table : {aliasList, sessionList, playerBanList}) {
         FitColumns(table);
     }
@@ -520,6 +602,7 @@ void RegisterWindow::refreshBans() {
     // register knows of its address; then the register's bans the listing
     // does not show (lifted, unconfirmed, waiting for the administrator).
     std::vector<const reg::BanRecord*> shown;
+    const ShownColumns<BanRow> columns = BanColumns();
     banList->setRowCount(0);
     int row = 0;
     for (const ListedBan& entry : m_listing) {
@@ -539,13 +622,9 @@ void RegisterWindow::refreshBans() {
         }
         if (known != nullptr) {
             shown.push_back(known);
-            SetRow(banList, row,
-                   {QString::number(*entry.number), ui::ToQt(entry.address), ui::ToQt(known->nick),
-                    ui::ToQt(known->reason), ui::ToQt(known->who), ShownTime(known->at),
-                    BanUntil(*known), BanStateName(*known)});
-        } else {
-            SetRow(banList, row, {QString::number(*entry.number), ui::ToQt(entry.address)});
         }
+        SetRow(banList, row, columns,
+               BanRow{.number = entry.number, .address = entry.address, .record = known});
         ++row;
     }
     const std::size_t listedRows = static_cast<std::size_t>(row);
@@ -554,9 +633,8 @@ void RegisterWindow::refreshBans() {
             continue;
         }
         banList->insertRow(row);
-        SetRow(banList, row,
-               {QString(), ui::ToQt(ban.address), ui::ToQt(ban.nick), ui::ToQt(ban.reason),
-                ui::ToQt(ban.who), ShownTime(ban.at), BanUntil(ban), BanStateName(ban)});
+        SetRow(banList, row, columns,
+               BanRow{.number = std::nullopt, .address = ban.address, .record = &ban});
         ++row;
     }
     m_listing.resize(listedRows);
@@ -613,7 +691,7 @@ void RegisterWindow::refreshTraffic() {
     }
     const reg::RegisterServer& server = m_servers[static_cast<std::size_t>(chosen)];
     trafficChart->show(m_register.counts(server, from, to), from, to);
-    const std::vector<std::vector<double>> hours = m_register.busiestHours(server);
+    const reg::WeekHours hours = m_register.busiestHours(server);
     double most = 0;
     for (const auto& day : hours) {
         for (const double v : day) {
@@ -621,8 +699,8 @@ void RegisterWindow::refreshTraffic() {
         }
     }
     busiestHours->clearContents();
-    for (std::size_t d = 0; d < hours.size() && d < 7; ++d) {
-        for (std::size_t h = 0; h < hours[d].size() && h < 24; ++h) {
+    for (std::size_t d = 0; d < hours.size(); ++d) {
+        for (std::size_t h = 0; h < hours[d].size(); ++h) {
             auto* cell = new QTableWidgetItem(QString::number(hours[d][h], 'f', 1));
             // The busier the hour, the darker its cell.
             const int shade = most > 0 ? static_cast<int>(155.0 * hours[d][h] / most) : 0;
@@ -641,22 +719,7 @@ void RegisterWindow::refreshJournal() {
         serverFilter = s.host + Text(":") + Text::FromBytes(std::to_string(s.port));
     }
     m_journal = m_register.actions(serverFilter, ui::FromQt(journalFilter->text()));
-    journalList->setRowCount(static_cast<int>(m_journal.size()));
-    for (std::size_t i = 0; i < m_journal.size(); ++i) {
-        const reg::ActionRecord& a = m_journal[i];
-        // A cell shows the reply's start on one line; the export has it all.
-        constexpr qsizetype kShownReply = 200;
-        QString reply = ui::ToQt(a.action.reply.substr(0, kShownReply + 1));
-        reply.replace(QStringLiteral("\r\n"), QStringLiteral(" ⏎ "));
-        reply.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
-        if (reply.size() > kShownReply) {
-            reply = reply.left(kShownReply) + QStringLiteral("…");
-        }
-        SetRow(journalList, static_cast<int>(i),
-               {ShownTime(a.action.at), ServerTitle(a.server),
-                ui::ToQt(reg::ActionKindName(a.action.kind)), ui::ToQt(a.action.command),
-                ui::ToQt(a.action.reason), reply});
-    }
+    SetRows(journalList, JournalColumns(), m_journal);
     FitColumns(journalList);
 }
 

@@ -107,6 +107,28 @@ TEST_F(RegisterWindowTest, APlayerFoundShowsHisAliasesSessionsAndNote) {
     EXPECT_EQ(window->playerList->rowCount(), 0);
 }
 
+// The chosen player's bans on every server, the newest first; not those of
+// another nick from the same address.
+TEST_F(RegisterWindowTest, APlayersBansFromEveryServer) {
+    const reg::RegisterServer beta{.host = "10.0.0.2", .port = 26001, .name = "Beta"};
+    const auto ban = [&](const reg::RegisterServer& server, const Text& nick, const Text& reason,
+                         reg::WallTime at) {
+        playerRegister.addBan(server, {.at = at,
+                                       .address = "10.1.1.1",
+                                       .nick = nick,
+                                       .playerNumber = 0,
+                                       .reason = reason,
+                                       .who = "admin",
+                                       .limit = reg::BanLimit::Permanent});
+    };
+    ban(kAlfa, "Anna", "first", now);
+    ban(beta, "Anna", "second", now + 1h);
+    ban(kAlfa, "Bolek", "not hers", now + 2h);
+    window->showNick("Anna");
+    EXPECT_THAT(Column(window->playerBanList, 2), ElementsAre("second", "first"));
+    EXPECT_THAT(Column(window->playerBanList, 1), ElementsAre("10.1.1.1", "10.1.1.1"));
+}
+
 TEST_F(RegisterWindowTest, TheServersListingBesideTheRegistersBans) {
     playerRegister.addBan(kAlfa, {.at = now,
                                   .address = "10.9.9.9",
