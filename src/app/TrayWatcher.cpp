@@ -16,10 +16,6 @@ namespace {
 
 constexpr int kTooltipClockMs = 1000;
 
-const QString kStoppedKey = QStringLiteral("notifications/stoppedAnswering");
-const QString kBackKey = QStringLiteral("notifications/answersAgain");
-const QString kJoinsKey = QStringLiteral("notifications/playersJoined");
-
 // A round badge in the lower right quarter, with a white sign on it. The
 // usual state, answering, has none: the badge itself is the news.
 void DrawBadge(QPixmap& pixmap, const QColor& colour, WatchShown shown) {
@@ -79,10 +75,7 @@ QIcon TrayStateIcon(WatchShown shown) {
 }
 
 TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_point()> clock)
-    : m_window(window),
-      m_clock(std::move(clock)),
-      m_settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
-                 QStringLiteral("zorbalin")) {
+    : m_window(window), m_clock(std::move(clock)) {
     m_showWindow = m_menu.addAction(ui::ToQt(Tr("Tray", "Pokaż okno")));
     QObject::connect(m_showWindow, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { bringWindowToFront(); }); });
@@ -94,10 +87,12 @@ TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_p
     QObject::connect(m_register, &QAction::triggered, &m_menu,
                      [this] { ui::DispatchEvent([this] { m_window.openPlayerRegister(); }); });
     m_menu.addSeparator();
-    m_stoppedSwitch =
-        addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer przestanie odpowiadać"), kStoppedKey, true);
-    m_backSwitch = addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer znów odpowie"), kBackKey, true);
-    m_joinsSwitch = addSwitch(Tr("Tray", "Powiadamiaj o nowych graczach"), kJoinsKey, false);
+    m_stoppedSwitch = addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer przestanie odpowiadać"),
+                                ui::ProgramSettings::Key::NotifyStoppedAnswering);
+    m_backSwitch = addSwitch(Tr("Tray", "Powiadamiaj, gdy serwer znów odpowie"),
+                             ui::ProgramSettings::Key::NotifyAnswersAgain);
+    m_joinsSwitch = addSwitch(Tr("Tray", "Powiadamiaj o nowych graczach"),
+                              ui::ProgramSettings::Key::NotifyPlayersJoined);
     m_menu.addSeparator();
     m_quit = m_menu.addAction(ui::ToQt(Tr("Tray", "Zakończ")));
     QObject::connect(m_quit, &QAction::triggered, &m_menu, [] { ui::RequestQuit(); });
@@ -125,14 +120,12 @@ TrayWatcher::~TrayWatcher() {
     m_window.watchAttention(nullptr);
 }
 
-QAction* TrayWatcher::addSwitch(const Text& title, const QString& key, bool byDefault) {
+QAction* TrayWatcher::addSwitch(const Text& title, ui::ProgramSettings::Key key) {
     QAction* action = m_menu.addAction(ui::ToQt(title));
     action->setCheckable(true);
-    action->setChecked(m_settings.value(key, byDefault).toBool());
-    QObject::connect(action, &QAction::toggled, &m_menu, [this, key](bool on) {
-        m_settings.setValue(key, on);
-        m_settings.sync();
-    });
+    action->setChecked(m_settings.get(key).toBool());
+    QObject::connect(action, &QAction::toggled, &m_menu,
+                     [this, key](bool on) { m_settings.set(key, on); });
     return action;
 }
 

@@ -4,7 +4,6 @@
 
 #include <QIcon>
 #include <QMenu>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "status/ServerWatch.h"
+#include "ui/ProgramSettings.h"
 
 class QAction;
 class WatchedWindow;
@@ -58,14 +58,11 @@ private:
     void showState();
     void refreshTooltip();
     NotificationSwitches switches() const;
-    QAction* addSwitch(const Text& title, const QString& key, bool byDefault);
+    QAction* addSwitch(const Text& title, ui::ProgramSettings::Key key);
 
     WatchedWindow& m_window;
     std::function<WatchClock::time_point()> m_clock;
-    // The system's standard place for the program's settings (on Linux
-    // ~/.config/zorbalin/zorbalin.conf, on Windows the registry), never
-    // config.cfg.
-    QSettings m_settings;
+    ui::ProgramSettings m_settings;
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     QAction* m_showWindow = nullptr;

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -25,6 +24,7 @@
 #include "register/ActionsCsv.h"
 #include "register/ui/TrafficChart.h"
 #include "ui/Dialogs.h"
+#include "ui/ProgramSettings.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -754,28 +754,17 @@ void RegisterWindow::exportClicked() {
     }
 }
 
-namespace {
-
-const QString kEnabledKey = QStringLiteral("register/enabled");
-const QString kDaysKey = QStringLiteral("register/retentionDays");
-
-}  // namespace
-
 reg::RegisterSettings LoadRegisterSettings() {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
-                       QStringLiteral("zorbalin"));
-    reg::RegisterSettings s;
-    s.enabled = settings.value(kEnabledKey, s.enabled).toBool();
-    s.retentionDays =
-        std::clamp(settings.value(kDaysKey, s.retentionDays).toInt(),
-                   reg::RegisterSettings::kFewestDays, reg::RegisterSettings::kMostDays);
-    return s;
+    using Key = ui::ProgramSettings::Key;
+    const ui::ProgramSettings settings;
+    // As stored: the register keeps the days within its bounds itself.
+    return {.enabled = settings.get(Key::RegisterEnabled).toBool(),
+            .retentionDays = settings.get(Key::RegisterRetentionDays).toInt()};
 }
 
 void SaveRegisterSettings(const reg::RegisterSettings& s) {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
-                       QStringLiteral("zorbalin"));
-    settings.setValue(kEnabledKey, s.enabled);
-    settings.setValue(kDaysKey, s.retentionDays);
-    settings.sync();
+    using Key = ui::ProgramSettings::Key;
+    ui::ProgramSettings settings;
+    settings.set(Key::RegisterEnabled, s.enabled);
+    settings.set(Key::RegisterRetentionDays, s.retentionDays);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -193,6 +194,29 @@ TEST_F(RegisterWindowTest, SwitchesReachTheRegisterAndTheSettings) {
     EXPECT_NE(window->fileLabel->text().indexOf(QStringLiteral("register.sqlite")), -1);
     window->registerEnabled->setChecked(true);
     EXPECT_TRUE(LoadRegisterSettings().enabled);
+}
+
+// Nothing stored yet (a first run) is the register's own defaults; a count of
+// days stored out of bounds is read as it is and kept within them by the
+// register.
+TEST(RegisterSettingsStore, AFirstRunGetsTheRegistersDefaults) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zorbalin"),
+                    QStringLiteral("zorbalin"));
+    store.remove(QStringLiteral("register"));
+    store.sync();
+    const reg::RegisterSettings defaults;
+    EXPECT_EQ(LoadRegisterSettings().enabled, defaults.enabled);
+    EXPECT_EQ(LoadRegisterSettings().retentionDays, defaults.retentionDays);
+
+    store.setValue(QStringLiteral("register/retentionDays"), 5000);
+    store.sync();
+    EXPECT_EQ(LoadRegisterSettings().retentionDays, 5000);
+    WorkingFolder folder;
+    const reg::PlayerRegister playerRegister(std::filesystem::path(folder.path()) / "r.sqlite",
+                                             LoadRegisterSettings());
+    EXPECT_EQ(playerRegister.settings().retentionDays, reg::RegisterSettings::kMostDays);
+    store.remove(QStringLiteral("register"));
+    store.sync();
 }
 
 TEST(TrafficPoints, EveryMinuteOverADayTheHighestOfEachHourOverMore) {
