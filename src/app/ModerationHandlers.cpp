@@ -1,7 +1,7 @@
 // The grids' moderation items and the bans' time limits: each passes the
 // window's channel, controls and register to the moderation code.
+#include "admin/ui/Moderation.h"
 #include "app/MainWindow.h"
-#include "register/ui/Moderation.h"
 
 std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
     if (m_selectedGrid == nullptr) {
@@ -12,7 +12,7 @@ std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
 
 ModerationContext MainWindow::moderation() {
     m_registerLog =
-        RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
+        reg::RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
     return {
         .channel = *m_channel,
         .target = target(),
@@ -66,10 +66,10 @@ void MainWindow::liftExpiredBans(bool retryMarked) {
     LiftExpiredBans(moderation(), retryMarked, m_banAttention);
 }
 
-reg::BanListing MainWindow::readBanListing() {
+BanListing MainWindow::readBanListing() {
     return ReadBanListing(moderation());
 }
 
-UnbanOutcome MainWindow::unbanEntry(const reg::BanEntry& shown) {
+UnbanOutcome MainWindow::unbanEntry(const BanEntry& shown) {
     return UnbanEntry(moderation(), shown);
 }

@@ -632,7 +632,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
          PL("Po sv unban 2 adres 10.0.0.7 nadal jest na liście banów.")},
     };
     loggedInWithPlayers();
-    const reg::BanEntry shown{.number = 2, .address = *reg::SoleAddressIn("10.0.0.7")};
+    const BanEntry shown{.number = 2, .address = *SoleAddressIn("10.0.0.7")};
     for (const Case& c : cases) {
         forget();
         log.all = {Ban(5, "Bolek", "10.0.0.7"), Ban(6, "Ala", "10.0.0.4"),
@@ -660,13 +660,13 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
 }
 
 TEST_F(Moderation, TheTabReadsTheListingAsTheServerNumbersIt) {
-    const reg::BanListing loggedOut = form->readBanListing();
+    const BanListing loggedOut = form->readBanListing();
     EXPECT_FALSE(loggedOut.answered);
     EXPECT_THAT(channel->sentTexts(), IsEmpty()) << "logged out, nothing is asked";
 
     loggedInWithPlayers();
     answer({"Banned addresses:", "3: 10.0.0.7", "5: 10.0.0.4"});
-    const reg::BanListing listing = form->readBanListing();
+    const BanListing listing = form->readBanListing();
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban"));
     ASSERT_EQ(listing.entries().size(), 2u);
     EXPECT_EQ(listing.entries()[1].number, 5);

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "admin/AddressTable.h"
+#include "admin/BanListing.h"
+#include "admin/ModerationLog.h"
+#include "admin/ui/ModerationBoxes.h"
 #include "base/Text.h"
-#include "register/BanListing.h"
 #include "register/PlayerRegister.h"
-#include "register/ui/ModerationBoxes.h"
 #include "status/ui/ServerTarget.h"
 
 class ServerChannel;
@@ -26,38 +27,6 @@ class StringGrid;
 // server the target names, and none goes out on a guess: a kick or ban only
 // after a fresh status shows the number still held by the same nick, an
 // unban only with the number the server's own listing gives the address.
-
-// What moderation keeps: the actions sent and the bans with their states,
-// for the server being moderated. The window records in the player register
-// (RegisterModerationLog); tests give a fake.
-class ModerationLog {
-public:
-    virtual ~ModerationLog() = default;
-    virtual void recordAction(const reg::Action& action) = 0;
-    virtual std::int64_t addBan(const reg::NewBan& ban) = 0;
-    virtual void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime at,
-                             const Text& how) = 0;
-    virtual std::vector<reg::BanRecord> bansDue(reg::WallTime now) = 0;
-    virtual std::vector<reg::BanRecord> bans() = 0;
-};
-
-// The player register as the log of one server; no register records nothing.
-class RegisterModerationLog : public ModerationLog {
-public:
-    RegisterModerationLog(reg::PlayerRegister* playerRegister, reg::RegisterServer server)
-        : m_register(playerRegister), m_server(std::move(server)) {}
-
-    void recordAction(const reg::Action& action) override;
-    std::int64_t addBan(const reg::NewBan& ban) override;
-    void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime at,
-                     const Text& how) override;
-    std::vector<reg::BanRecord> bansDue(reg::WallTime now) override;
-    std::vector<reg::BanRecord> bans() override;
-
-private:
-    reg::PlayerRegister* m_register;
-    reg::RegisterServer m_server;
-};
 
 // The server as the register knows it: the target's host and port, with the
 // name the list gives it. A port that is no number 0 .. 65535 becomes 0.
@@ -91,24 +60,24 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player);
 
 // Sends "sv listban" and reads the answer (recorded as a ListBan action).
 // The channel must be aimed at the target already.
-reg::BanListing AskBanListing(const ModerationContext& context);
+BanListing AskBanListing(const ModerationContext& context);
 
 // The ban listing of the target's server, for the ban list's tab; an
 // unanswered listing when the target cannot be used.
-reg::BanListing ReadBanListing(const ModerationContext& context);
+BanListing ReadBanListing(const ModerationContext& context);
 
 struct UnbanOutcome {
-    bool sent = false;        // "sv unban N" went out
-    bool confirmed = false;   // the listing read after it lacks the entry's address
-    Text message;             // what the memo was told
-    reg::BanListing listing;  // the last listing read
+    bool sent = false;       // "sv unban N" went out
+    bool confirmed = false;  // the listing read after it lacks the entry's address
+    Text message;            // what the memo was told
+    BanListing listing;      // the last listing read
 };
 
 // Lifts the entry the ban list's tab showed: reads the listing afresh and
 // sends "sv unban N" only while number N still holds that address (once);
 // then reads the listing again to confirm, and records the register's bans
 // of the address as lifted by hand once it is gone from the list.
-UnbanOutcome UnbanEntry(const ModerationContext& context, const reg::BanEntry& shown);
+UnbanOutcome UnbanEntry(const ModerationContext& context, const BanEntry& shown);
 
 // Lifts the bans whose time is up, when logged in: for each, the listing is
 // read, "sv unban" goes out with the number of the one entry holding its

@@ -1,4 +1,4 @@
-#include "register/ui/Moderation.h"
+#include "admin/ui/Moderation.h"
 
 #include "admin/AddressLookup.h"
 #include "admin/AdminReplies.h"
@@ -71,7 +71,7 @@ bool NumberStillHeld(const ModerationContext& context, const ModeratedPlayer& pl
             Tr("Moderation", "Nie udało się odczytać stanu serwera; nic nie wysłano."));
         return false;
     }
-    if (!reg::NumberStillBelongsTo(fresh, listed, player.number, player.nick)) {
+    if (!NumberStillBelongsTo(fresh, listed, player.number, player.nick)) {
         context.adminOutput.appendLine(
             WithArgs(Tr("Moderation", "Gracz %1 nie ma już numeru %2; nic nie wysłano."),
                      {player.nick, IntToText(player.number)}));
@@ -98,10 +98,10 @@ Text NumberCommand(const char* verb, int number) {
 
 // Whether entry `shown` is still on the listing as the tab showed it: its
 // number once, holding the same address.
-bool StillListedAsShown(const reg::BanListing& listing, const reg::BanEntry& shown) {
+bool StillListedAsShown(const BanListing& listing, const BanEntry& shown) {
     int withNumber = 0;
     bool same = false;
-    for (const reg::BanEntry& entry : listing.entries()) {
+    for (const BanEntry& entry : listing.entries()) {
         if (entry.number == shown.number) {
             ++withNumber;
             same = entry.address == shown.address;
@@ -111,32 +111,6 @@ bool StillListedAsShown(const reg::BanListing& listing, const reg::BanEntry& sho
 }
 
 }  // namespace
-
-void RegisterModerationLog::recordAction(const reg::Action& action) {
-    if (m_register != nullptr) {
-        m_register->recordAction(m_server, action);
-    }
-}
-
-std::int64_t RegisterModerationLog::addBan(const reg::NewBan& ban) {
-    return m_register != nullptr ? m_register->addBan(m_server, ban) : 0;
-}
-
-void RegisterModerationLog::setBanState(std::int64_t banId, reg::BanState state, reg::WallTime at,
-                                        const Text& how) {
-    if (m_register != nullptr) {
-        m_register->setBanState(banId, state, at, how);
-    }
-}
-
-std::vector<reg::BanRecord> RegisterModerationLog::bansDue(reg::WallTime now) {
-    return m_register != nullptr ? m_register->bansDue(m_server, now)
-                                 : std::vector<reg::BanRecord>{};
-}
-
-std::vector<reg::BanRecord> RegisterModerationLog::bans() {
-    return m_register != nullptr ? m_register->bans(m_server) : std::vector<reg::BanRecord>{};
-}
 
 reg::RegisterServer RegisterServerOf(const ServerTarget& target, const Text& name) {
     std::int32_t port = 0;
@@ -162,7 +136,7 @@ std::optional<ModeratedPlayer> PlayerOnRow(const ui::StringGrid& grid, int row,
     }
     // The column shows the finger walk's whole line (" 7 10.0.0.7"); the
     // address alone is what a ban is made and found by.
-    if (const auto sole = reg::SoleAddressIn(address)) {
+    if (const auto sole = SoleAddressIn(address)) {
         address = sole->text();
     }
     return ModeratedPlayer{.nick = nick,
@@ -198,7 +172,7 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) 
 
     // The server bans the address, which only its listing shows; without
     // the address there is nothing to look for in it.
-    const std::optional<reg::Ipv4> address = reg::SoleAddressIn(player.address);
+    const std::optional<Ipv4> address = SoleAddressIn(player.address);
     Text unconfirmed;
     if (!address) {
         unconfirmed = WithArg(Tr("Moderation",
@@ -206,7 +180,7 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) 
                                  "liście banów."),
                               player.nick);
     } else {
-        const reg::BanListing listing = AskBanListing(context);
+        const BanListing listing = AskBanListing(context);
         if (!listing.readable()) {
             unconfirmed = WithArg(Tr("Moderation",
                                      "Nie udało się odczytać listy banów: ban gracza %1 "
@@ -242,21 +216,21 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) 
     }
 }
 
-reg::BanListing AskBanListing(const ModerationContext& context) {
+BanListing AskBanListing(const ModerationContext& context) {
     const Text command = "sv listban";
     const std::vector<Text> replies = Exchange(context, command, false);
     Record(context, reg::ActionKind::ListBan, command, replies);
-    return reg::ParseBanListing(replies);
+    return ParseBanListing(replies);
 }
 
-reg::BanListing ReadBanListing(const ModerationContext& context) {
+BanListing ReadBanListing(const ModerationContext& context) {
     if (!context.loggedIn || !AimChannelOrTellUser(context.channel, context.target)) {
         return {};
     }
     return AskBanListing(context);
 }
 
-UnbanOutcome UnbanEntry(const ModerationContext& context, const reg::BanEntry& shown) {
+UnbanOutcome UnbanEntry(const ModerationContext& context, const BanEntry& shown) {
     UnbanOutcome outcome;
     const auto tell = [&](const Text& message) {
         outcome.message = message;
@@ -302,8 +276,7 @@ UnbanOutcome UnbanEntry(const ModerationContext& context, const reg::BanEntry& s
     if (after == 0 && context.log != nullptr) {
         const reg::WallTime at = context.now();
         for (const reg::BanRecord& ban : context.log->bans()) {
-            if (ban.state != reg::BanState::Lifted &&
-                reg::SoleAddressIn(ban.address) == shown.address) {
+            if (ban.state != reg::BanState::Lifted && SoleAddressIn(ban.address) == shown.address) {
                 context.log->setBanState(ban.id, reg::BanState::Lifted, at,
                                          Tr("Moderation", "zdjęty ręcznie"));
             }
@@ -342,8 +315,7 @@ void LiftExpiredBans(const ModerationContext& context, bool retryMarked,
         AimChannel(context.channel, context.target);
         CommandPacing pacing;
         for (const reg::BanRecord& ban : due) {
-            const reg::UnbanChoice choice =
-                reg::ChooseUnbanEntry(AskBanListing(context), ban.address);
+            const UnbanChoice choice = ChooseUnbanEntry(AskBanListing(context), ban.address);
             pacing.afterSend();
             if (!choice.entry) {
                 needsAttention(ban, choice.refusal);
@@ -353,9 +325,9 @@ void LiftExpiredBans(const ModerationContext& context, bool retryMarked,
             const Text command = NumberCommand("sv unban", *choice.entry);
             Record(context, reg::ActionKind::Unban, command, Exchange(context, command, false));
             pacing.afterSend();
-            const reg::BanListing after = AskBanListing(context);
+            const BanListing after = AskBanListing(context);
             pacing.afterSend();
-            const reg::Ipv4 address = *reg::SoleAddressIn(ban.address);
+            const Ipv4 address = *SoleAddressIn(ban.address);
             if (!after.readable()) {
                 needsAttention(ban, WithArg(Tr("Moderation",
                                                "po sv unban %1 nie udało się "
