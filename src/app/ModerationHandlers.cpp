@@ -1,6 +1,5 @@
 // The grids' moderation items and the bans' time limits: each passes the
-// window's channel, controls and register to the moderation code.
-#include "admin/ui/Moderation.h"
+// window's channel, memo and register to the administration core.
 #include "app/MainWindow.h"
 
 std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
@@ -20,6 +19,7 @@ ModerationContext MainWindow::moderation() {
         .loggedIn = m_state.loggedIn,
         .log = m_moderationLog != nullptr ? m_moderationLog : &m_registerLog,
         .now = m_wallNow,
+        .attention = m_banAttention,
     };
 }
 
@@ -63,13 +63,13 @@ void MainWindow::banExpiryTick() {
 }
 
 void MainWindow::liftExpiredBans(bool retryMarked) {
-    LiftExpiredBans(moderation(), retryMarked, m_banAttention);
+    LiftExpiredBans(WindowModeration(moderation()).moderator(), retryMarked);
 }
 
 BanListing MainWindow::readBanListing() {
-    return ReadBanListing(moderation());
+    return ReadBanListing(WindowModeration(moderation()).moderator());
 }
 
 UnbanOutcome MainWindow::unbanEntry(const BanEntry& shown) {
-    return UnbanEntry(moderation(), shown);
+    return UnbanEntry(WindowModeration(moderation()).moderator(), shown);
 }

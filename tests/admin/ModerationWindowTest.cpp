@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "support/AdminFixture.h"
+#include "support/FakeModerationLog.h"
 #include "support/ScriptedModerationBoxes.h"
 
 using ::testing::ElementsAre;
@@ -31,54 +32,11 @@ const std::vector<Text> kIds = {"4", "7", "9"};
 
 const Text kQuery = "\\status\\";  // the status query
 
-// What the fake register keeps.
-class FakeLog : public ModerationLog {
-public:
-    struct StateChange {
-        std::int64_t id;
-        reg::BanState state;
-        Text how;
-    };
-
-    void recordAction(const reg::Action& action) override { actions.push_back(action); }
-    std::int64_t addBan(const reg::NewBan& ban) override {
-        added.push_back(ban);
-        return 100 + static_cast<std::int64_t>(added.size());
-    }
-    void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime,
-                     const Text& how) override {
-        states.push_back({banId, state, how});
-    }
-    std::vector<reg::BanRecord> bansDue(reg::WallTime) override {
-        ++dueAsked;
-        return due;
-    }
-    std::vector<reg::BanRecord> bans() override { return all; }
-
-    std::vector<reg::ActionKind> kinds() const {
-        std::vector<reg::ActionKind> k;
-        for (const reg::Action& a : actions) {
-            k.push_back(a.kind);
-        }
-        return k;
-    }
-
-    std::vector<reg::Action> actions;
-    std::vector<reg::NewBan> added;
-    std::vector<StateChange> states;
-    std::vector<reg::BanRecord> due;
-    std::vector<reg::BanRecord> all;
-    int dueAsked = 0;
-};
+using FakeLog = FakeModerationLog;
 
 reg::BanRecord Ban(std::int64_t id, const char* nick, const char* address,
                    reg::BanState state = reg::BanState::Active) {
-    reg::BanRecord ban;
-    ban.id = id;
-    ban.nick = nick;
-    ban.address = address;
-    ban.state = state;
-    return ban;
+    return FakeModerationLog::ban(id, nick, address, state);
 }
 
 class Moderation : public AdminFixture {

@@ -2,15 +2,14 @@
 
 #include "ui/WidgetsOnly.h"
 
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "admin/AddressTable.h"
-#include "admin/BanListing.h"
+#include "admin/AdminConsole.h"
+#include "admin/Moderation.h"
 #include "admin/ModerationLog.h"
-#include "admin/ui/ModerationBoxes.h"
+#include "admin/ModerationSink.h"
 #include "base/Text.h"
 #include "register/PlayerRegister.h"
 #include "status/ui/ServerTarget.h"
@@ -22,11 +21,9 @@ class Memo;
 class StringGrid;
 }  // namespace ui
 
-// Kick and ban from the player grids, the ban listing, and the lifting of
-// bans whose time is up. Every command goes over the window's channel to the
-// server the target names, and none goes out on a guess: a kick or ban only
-// after a fresh status shows the number still held by the same nick, an
-// unban only with the number the server's own listing gives the address.
+// Moderation on the window: the grids' kick and ban through their boxes,
+// and the core (admin/Moderation.h) over the window's channel, aimed at the
+// server the target names, and its command memo.
 
 // The server as the register knows it: the target's host and port, with the
 // name the list gives it. A port that is no number 0 .. 65535 becomes 0.
@@ -39,6 +36,41 @@ reg::RegisterServer RegisterServerOf(const ServerTarget& target, const Text& nam
 std::optional<ModeratedPlayer> PlayerOnRow(const ui::StringGrid& grid, int row,
                                            const AddressTable& addressTable);
 
+// The window's channel as the core's console: aimed at the target before
+// each exchange, its replies read with the window's bounds.
+class WindowConsole : public AdminConsole {
+public:
+    WindowConsole(ServerChannel& channel, ServerTarget target, const bool& loggedIn)
+        : m_channel(channel), m_target(target), m_loggedIn(loggedIn) {}
+
+    bool loggedIn() const override { return m_loggedIn; }
+    // A port that is no number is told in the plain box.
+    std::optional<Text> aimForUser() override;
+    void aim() override;
+    void command(const Text& text, const std::function<void(const Text& content)>& reply) override;
+    Text status() override;
+
+private:
+    ServerChannel& m_channel;
+    ServerTarget m_target;
+    const bool& m_loggedIn;
+};
+
+// The command memo as the core's sink; a ban that needs the administrator
+// goes to the hook too (the tray's notification), when there is one.
+class MemoSink : public ModerationSink {
+public:
+    MemoSink(ui::Memo& memo, std::function<void(const Text& message)> attention)
+        : m_memo(memo), m_attention(std::move(attention)) {}
+
+    void line(const Text& text) override;
+    void attention(const Text& text) override;
+
+private:
+    ui::Memo& m_memo;
+    std::function<void(const Text& message)> m_attention;
+};
+
 struct ModerationContext {
     ServerChannel& channel;
     ServerTarget target;
@@ -47,45 +79,30 @@ struct ModerationContext {
     // Where actions and bans are recorded; may be null.
     ModerationLog* log;
     std::function<reg::WallTime()> now;
+    // Told when a ban whose time is up could not be lifted safely; may be
+    // empty.
+    std::function<void(const Text& message)> attention{};
 };
 
-// Asks with the kick box; then checks the number against a fresh status and
-// sends "sv kick N", its replies shown in the memo as a typed command's.
+// The core's moderator over the window's console and sink, for as long as
+// this lives.
+class WindowModeration {
+public:
+    explicit WindowModeration(const ModerationContext& context);
+    WindowModeration(const WindowModeration&) = delete;
+    WindowModeration& operator=(const WindowModeration&) = delete;
+
+    const Moderator& moderator() const { return m_moderator; }
+
+private:
+    WindowConsole m_console;
+    MemoSink m_sink;
+    Moderator m_moderator;
+};
+
+// Asks with the kick box; then Kick: the number checked against a fresh
+// status, "sv kick N", its replies shown in the memo as a typed command's.
 void KickPlayer(const ModerationContext& context, const ModeratedPlayer& player);
 
-// The same with the ban box and "sv ban N"; then reads the ban listing and
-// records the ban, Active when the listing holds the address, Unconfirmed
-// when it does not or the address is not known (the memo says why).
+// The same with the ban box and Ban.
 void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player);
-
-// Sends "sv listban" and reads the answer (recorded as a ListBan action).
-// The channel must be aimed at the target already.
-BanListing AskBanListing(const ModerationContext& context);
-
-// The ban listing of the target's server, for the ban list's tab; an
-// unanswered listing when the target cannot be used.
-BanListing ReadBanListing(const ModerationContext& context);
-
-struct UnbanOutcome {
-    bool sent = false;       // "sv unban N" went out
-    bool confirmed = false;  // the listing read after it lacks the entry's address
-    Text message;            // what the memo was told
-    BanListing listing;      // the last listing read
-};
-
-// Lifts the entry the ban list's tab showed: reads the listing afresh and
-// sends "sv unban N" only while number N still holds that address (once);
-// then reads the listing again to confirm, and records the register's bans
-// of the address as lifted by hand once it is gone from the list.
-UnbanOutcome UnbanEntry(const ModerationContext& context, const BanEntry& shown);
-
-// Lifts the bans whose time is up, when logged in: for each, the listing is
-// read, "sv unban" goes out with the number of the one entry holding its
-// address, and the listing read again must lack it; the ban is then
-// recorded as lifted ("wygasł"). When the listing cannot be read or holds
-// the address twice or not at all, nothing is sent, the ban is marked
-// NeedsAttention, the memo says why and `notify` is told the same. Bans
-// already marked are tried again only with `retryMarked` (after a login),
-// so that a ban that needs the administrator does not ring every round.
-void LiftExpiredBans(const ModerationContext& context, bool retryMarked,
-                     const std::function<void(const Text& message)>& notify);
