@@ -182,6 +182,25 @@ BanListing ReadBanListing(const Moderator& moderator) {
     return AskBanListing(moderator);
 }
 
+UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
+                                  bool shown, CommandPacing* pacing) {
+    const auto paced = [&] {
+        if (pacing != nullptr) {
+            pacing->afterSend();
+        }
+    };
+    const Text command = NumberCommand("sv unban", entry.number);
+    Record(moderator, reg::ActionKind::Unban, command, Exchange(moderator, command, shown));
+    paced();
+    UnbanConfirmation confirmation;
+    confirmation.listing = AskBanListing(moderator);
+    paced();
+    confirmation.readable = confirmation.listing.readable();
+    confirmation.remaining = confirmation.listing.countOf(entry.address);
+    confirmation.confirmed = confirmation.readable && confirmation.remaining < before;
+    return confirmation;
+}
+
 UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     UnbanOutcome outcome;
     const auto tell = [&](const Text& message) {
@@ -207,25 +226,22 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
         return outcome;
     }
     const int before = outcome.listing.countOf(shown.address);
-    const Text command = NumberCommand("sv unban", shown.number);
-    Record(moderator, reg::ActionKind::Unban, command, Exchange(moderator, command, true));
+    const UnbanConfirmation after = UnbanAndConfirm(moderator, shown, before, true);
     outcome.sent = true;
-
-    outcome.listing = AskBanListing(moderator);
-    if (!outcome.listing.readable()) {
+    outcome.listing = after.listing;
+    if (!after.readable) {
         tell(WithArg(Tr("Moderation", "Nie udało się odczytać listy banów po sv unban %1."),
                      number));
         return outcome;
     }
-    const int after = outcome.listing.countOf(shown.address);
-    if (after >= before) {
+    if (!after.confirmed) {
         tell(WithArgs(Tr("Moderation", "Po sv unban %1 adres %2 nadal jest na liście banów."),
                       {number, address}));
         return outcome;
     }
     outcome.confirmed = true;
     tell(WithArg(Tr("Moderation", "Adres %1 zdjęty z listy banów."), address));
-    if (after == 0 && moderator.log != nullptr) {
+    if (after.remaining == 0 && moderator.log != nullptr) {
         const reg::WallTime at = moderator.now();
         for (const reg::BanRecord& ban : moderator.log->bans()) {
             if (ban.state != reg::BanState::Lifted && SoleAddressIn(ban.address) == shown.address) {
@@ -271,18 +287,16 @@ void LiftExpiredBans(const Moderator& moderator, bool retryMarked) {
                 continue;
             }
             const Text number = IntToText(*choice.entry);
-            const Text command = NumberCommand("sv unban", *choice.entry);
-            Record(moderator, reg::ActionKind::Unban, command, Exchange(moderator, command, false));
-            pacing.afterSend();
-            const BanListing after = AskBanListing(moderator);
-            pacing.afterSend();
+            // The choice is the one entry holding the address.
             const Ipv4 address = *SoleAddressIn(ban.address);
-            if (!after.readable()) {
+            const UnbanConfirmation after = UnbanAndConfirm(
+                moderator, {.number = *choice.entry, .address = address}, 1, false, &pacing);
+            if (!after.readable) {
                 needsAttention(ban, WithArg(Tr("Moderation",
                                                "po sv unban %1 nie udało się "
                                                "odczytać listy banów."),
                                             number));
-            } else if (after.countOf(address) > 0) {
+            } else if (!after.confirmed) {
                 needsAttention(ban, WithArg(Tr("Moderation",
                                                "po sv unban %1 adres nadal jest na liście banów."),
                                             number));

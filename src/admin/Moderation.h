@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "admin/AdminConsole.h"
+#include "admin/AdminReplies.h"
 #include "admin/BanListing.h"
 #include "admin/ModerationLog.h"
 #include "admin/ModerationSink.h"
@@ -56,6 +57,23 @@ BanListing AskBanListing(const Moderator& moderator);
 // The ban listing of the server, for the ban list's tab; an unanswered
 // listing when logged out or when the server cannot be reached.
 BanListing ReadBanListing(const Moderator& moderator);
+
+// What the listing read after "sv unban N" says.
+struct UnbanConfirmation {
+    BanListing listing;      // as read after the unban
+    bool readable = false;   // the listing can be acted on (BanListing::readable)
+    int remaining = 0;       // readable entries still holding the address
+    bool confirmed = false;  // readable, and holding the address fewer times than before
+};
+
+// Sends "sv unban N" for the listed entry, recorded as an Unban action (its
+// replies shown as a typed command's with `shown`), and reads the listing
+// again to see whether the entry's address went from it: `before` is how
+// many entries held it in the listing the number came from. With `pacing`
+// each command is paced as in a long run. The console must be aimed
+// already.
+UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
+                                  bool shown, CommandPacing* pacing = nullptr);
 
 struct UnbanOutcome {
     bool sent = false;       // "sv unban N" went out
