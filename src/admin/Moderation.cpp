@@ -245,8 +245,7 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
         const reg::WallTime at = moderator.now();
         for (const reg::BanRecord& ban : moderator.log->bans()) {
             if (ban.state != reg::BanState::Lifted && SoleAddressIn(ban.address) == shown.address) {
-                moderator.log->setBanState(ban.id, reg::BanState::Lifted, at,
-                                           Tr("Moderation", "zdjęty ręcznie"));
+                moderator.log->setBanState(ban.id, reg::BanState::Lifted, at, reg::kLiftedByHand);
             }
         }
     }
@@ -302,7 +301,7 @@ void LiftExpiredBans(const Moderator& moderator, bool retryMarked) {
                                             number));
             } else {
                 moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
-                                           Tr("Moderation", "wygasł"));
+                                           reg::kLiftedExpired);
                 moderator.sink.line(
                     WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł i został zdjęty."),
                              {ban.nick, address.text()}));

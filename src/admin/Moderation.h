@@ -85,13 +85,14 @@ struct UnbanOutcome {
 // Lifts the entry the ban list's tab showed: reads the listing afresh and
 // sends "sv unban N" only while number N still holds that address (once);
 // then reads the listing again to confirm, and records the register's bans
-// of the address as lifted by hand once it is gone from the list.
+// of the address as lifted by hand (reg::kLiftedByHand) once it is gone
+// from the list.
 UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 
 // Lifts the bans whose time is up, when logged in: for each, the listing is
 // read, "sv unban" goes out with the number of the one entry holding its
 // address, and the listing read again must lack it; the ban is then
-// recorded as lifted (expired). When the listing cannot be read or holds
+// recorded as lifted (reg::kLiftedExpired). When the listing cannot be read or holds
 // the address twice or not at all, nothing is sent, the ban is marked
 // NeedsAttention and the sink's attention() says why. Bans already marked
 // are tried again only with `retryMarked` (after a login), so that a ban

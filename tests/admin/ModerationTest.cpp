@@ -154,7 +154,7 @@ TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].id, 5);
     EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
-    EXPECT_EQ(log.states[0].how, PL("zdjęty ręcznie"));
+    EXPECT_EQ(log.states[0].how, reg::kLiftedByHand);
 
     // A server that cannot be reached: nothing goes out, and the outcome
     // says what the console told the user.
@@ -185,7 +185,7 @@ TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
     ASSERT_EQ(log.states.size(), 2u);
     for (const auto& change : log.states) {
         EXPECT_EQ(change.state, reg::BanState::Lifted);
-        EXPECT_EQ(change.how, PL("wygasł"));
+        EXPECT_EQ(change.how, reg::kLiftedExpired);
     }
     EXPECT_THAT(sink.lines, ElementsAre(PL("Ban gracza Bolek (10.0.0.7) wygasł i został zdjęty."),
                                         PL("Ban gracza Ala (10.0.0.4) wygasł i został zdjęty.")));

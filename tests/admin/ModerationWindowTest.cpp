@@ -441,13 +441,13 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
          {"3: 10.0.0.9"},
          {"/sv listban", "/sv unban 5", "/sv listban"},
          reg::BanState::Lifted,
-         PL("wygasł")},
+         Text(reg::kLiftedExpired)},
         {"the last ban lifted",
          {"2: 10.0.0.7"},
          {"Ban list is empty"},
          listUnbanList,
          reg::BanState::Lifted,
-         PL("wygasł")},
+         Text(reg::kLiftedExpired)},
         {"listed twice",
          {"1: 10.0.0.7", "2: 10.0.0.7"},
          {},
@@ -610,7 +610,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
             ASSERT_EQ(log.states.size(), 1u) << c.why << ": only the ban of that address";
             EXPECT_EQ(log.states[0].id, 5) << c.why;
             EXPECT_EQ(log.states[0].state, reg::BanState::Lifted) << c.why;
-            EXPECT_EQ(log.states[0].how, PL("zdjęty ręcznie")) << c.why;
+            EXPECT_EQ(log.states[0].how, reg::kLiftedByHand) << c.why;
         } else {
             EXPECT_THAT(log.states, IsEmpty()) << c.why;
         }
