@@ -16,7 +16,8 @@
 // shows the number still held by the same nick, an unban only with the
 // number the server's own listing gives the address.
 
-// The player a kick or ban is meant for, as his grid row showed him.
+// The player a kick or ban is meant for, as the last status showed him (in
+// the window, his grid row).
 struct ModeratedPlayer {
     Text nick;
     int number = 0;
