@@ -208,10 +208,6 @@
         <translation>Address %1 taken off the ban list.</translation>
     </message>
     <message>
-        <source>zdjęty ręcznie</source>
-        <translation>lifted by hand</translation>
-    </message>
-    <message>
         <source>Ban gracza %1 (%2) wygasł, ale go nie zdjęto: %3</source>
         <translation>The ban of player %1 (%2) has expired but was not lifted: %3</translation>
     </message>
@@ -222,10 +218,6 @@
     <message>
         <source>po sv unban %1 adres nadal jest na liście banów.</source>
         <translation>after sv unban %1 the address is still on the ban list.</translation>
-    </message>
-    <message>
-        <source>wygasł</source>
-        <translation>expired</translation>
     </message>
     <message>
         <source>Ban gracza %1 (%2) wygasł i został zdjęty.</source>
@@ -679,6 +671,14 @@
     <message>
         <source>Ta wersja programu nie rysuje wykresów.</source>
         <translation>This build of the program draws no charts.</translation>
+    </message>
+    <message>
+        <source>wygasł</source>
+        <translation>expired</translation>
+    </message>
+    <message>
+        <source>zdjęty ręcznie</source>
+        <translation>lifted by hand</translation>
     </message>
 </context>
 <context>

@@ -7,11 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "admin/ui/Moderation.h"
 #include "app/ProgramState.h"
 #include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
-#include "register/ui/Moderation.h"
+#include "register/RegisterModerationLog.h"
 #include "register/ui/RegisterWindow.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
@@ -150,8 +151,8 @@ public:
 
     // For the ban list's tab: the server's listing, and the lift of one of
     // its entries (see UnbanEntry).
-    reg::BanListing readBanListing();
-    UnbanOutcome unbanEntry(const reg::BanEntry& shown);
+    BanListing readBanListing();
+    UnbanOutcome unbanEntry(const BanEntry& shown);
     // The bans of the chosen server whose time is up; marked ones only with
     // `retryMarked`. Runs by itself every 30 s and after each login.
     void liftExpiredBans(bool retryMarked);
@@ -195,7 +196,7 @@ private:
     const ui::StringGrid* m_selectedGrid = nullptr;
     int m_selectedRow = 0;
     ModerationLog* m_moderationLog = nullptr;
-    RegisterModerationLog m_registerLog{nullptr, {}};
+    reg::RegisterModerationLog m_registerLog{nullptr, {}};
     std::function<void(const Text& nick)> m_playerHistory;
     std::function<void(const Text& message)> m_banAttention;
 };

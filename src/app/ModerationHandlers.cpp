@@ -1,7 +1,6 @@
 // The grids' moderation items and the bans' time limits: each passes the
-// window's channel, controls and register to the moderation code.
+// window's channel, memo and register to the administration core.
 #include "app/MainWindow.h"
-#include "register/ui/Moderation.h"
 
 std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
     if (m_selectedGrid == nullptr) {
@@ -12,7 +11,7 @@ std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
 
 ModerationContext MainWindow::moderation() {
     m_registerLog =
-        RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
+        reg::RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
     return {
         .channel = *m_channel,
         .target = target(),
@@ -20,6 +19,7 @@ ModerationContext MainWindow::moderation() {
         .loggedIn = m_state.loggedIn,
         .log = m_moderationLog != nullptr ? m_moderationLog : &m_registerLog,
         .now = m_wallNow,
+        .attention = m_banAttention,
     };
 }
 
@@ -63,13 +63,13 @@ void MainWindow::banExpiryTick() {
 }
 
 void MainWindow::liftExpiredBans(bool retryMarked) {
-    LiftExpiredBans(moderation(), retryMarked, m_banAttention);
+    LiftExpiredBans(WindowModeration(moderation()).moderator(), retryMarked);
 }
 
-reg::BanListing MainWindow::readBanListing() {
-    return ReadBanListing(moderation());
+BanListing MainWindow::readBanListing() {
+    return ReadBanListing(WindowModeration(moderation()).moderator());
 }
 
-UnbanOutcome MainWindow::unbanEntry(const reg::BanEntry& shown) {
-    return UnbanEntry(moderation(), shown);
+UnbanOutcome MainWindow::unbanEntry(const BanEntry& shown) {
+    return UnbanEntry(WindowModeration(moderation()).moderator(), shown);
 }

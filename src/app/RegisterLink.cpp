@@ -1,9 +1,9 @@
 // What the window tells the player register, and the register's window.
 #include "admin/AddressLookup.h"
+#include "admin/BanListing.h"
 #include "app/MainWindow.h"
 #include "base/IntegerText.h"
 #include "base/Translation.h"
-#include "register/BanListing.h"
 #include "status/PlayerTable.h"
 
 namespace {
@@ -79,7 +79,7 @@ void MainWindow::recordAddresses() {
         if (const auto line = AddressForIdCell(m_state.addressTable, player.id)) {
             // The lookup's line holds the address with the port the player
             // happens to use; the register keeps the address.
-            const std::optional<reg::Ipv4> address = reg::SoleAddressIn(*line);
+            const std::optional<Ipv4> address = SoleAddressIn(*line);
             if (address && !player.nick.empty()) {
                 seen.emplace_back(player.nick, address->text());
             }
@@ -104,13 +104,13 @@ std::optional<std::vector<ListedBan>> MainWindow::listedBans(Text& why) {
         why = Tr("RegisterWindow", "Lista banów serwera: zaloguj się najpierw.");
         return std::nullopt;
     }
-    const reg::BanListing listing = readBanListing();
+    const BanListing listing = readBanListing();
     if (!listing.answered) {
         why = Tr("RegisterWindow", "Serwer nie odpowiedział na sv listban.");
         return std::nullopt;
     }
     std::vector<ListedBan> shown;
-    for (const reg::BanListingLine& line : listing.lines) {
+    for (const BanListingLine& line : listing.lines) {
         if (line.entry) {
             shown.push_back({.number = line.entry->number,
                              .address = line.entry->address.text(),
@@ -132,7 +132,7 @@ void MainWindow::showPlayerRegister(const Text& nick) {
             BanTabActions{.readListing = [this](Text& why) { return listedBans(why); },
                           .unban =
                               [this](int number, const Text& address) {
-                                  if (const auto ip = reg::SoleAddressIn(address)) {
+                                  if (const auto ip = SoleAddressIn(address)) {
                                       unbanEntry({.number = number, .address = *ip});
                                   }
                               }});

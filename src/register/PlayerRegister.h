@@ -106,8 +106,14 @@ struct BanRecord {
     std::optional<WallTime> until;  // none: permanent
     BanState state = BanState::Active;
     std::optional<WallTime> liftedAt;
-    Text liftedHow;  // "expired", "by hand", or why it needs attention
+    Text liftedHow;  // kLiftedExpired, kLiftedByHand, or why it needs attention
 };
+
+// The names a lifted ban's `how` holds in the file (bans.how): they stay the
+// same whatever language the program speaks, and are translated only when
+// shown.
+inline constexpr char kLiftedExpired[] = "expired";
+inline constexpr char kLiftedByHand[] = "by hand";
 
 struct PlayerSummary {
     Text nick;

@@ -96,6 +96,13 @@ CREATE TABLE notes (
     updated INTEGER NOT NULL
 );
 )sql"},
+    // A lifted ban's `how` holds the name of the way it was lifted. Before,
+    // it held the text shown for it, in the language of the program that
+    // lifted it: Polish or English.
+    {2, R"sql(
+UPDATE bans SET how = 'expired' WHERE state = 'lifted' AND how = 'wygasł';
+UPDATE bans SET how = 'by hand' WHERE state = 'lifted' AND how IN ('zdjęty ręcznie', 'lifted by hand');
+)sql"},
 };
 
 }  // namespace

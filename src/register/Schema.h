@@ -8,7 +8,8 @@
 namespace reg::schema {
 
 // The version this program writes, kept in the file's PRAGMA user_version.
-// 0 is a file without tables; 1 the first release.
+// 0 is a file without tables; 1 the first release; 2 names how a lifted ban
+// was lifted.
 int CurrentVersion();
 
 enum class Outcome {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "admin/BanListing.h"
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
 #include "channel/UdpChannel.h"
-#include "register/BanListing.h"
 #include "register/PlayerRegister.h"
 #include "status/PlayerColumns.h"
 #include "support/ScriptedDialogs.h"
@@ -59,7 +59,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     }
 
-    std::vector<reg::BanEntry> serverBans() { return form->readBanListing().entries(); }
+    std::vector<BanEntry> serverBans() { return form->readBanListing().entries(); }
 
     WorkingFolder folder;
     StandinProcess server;
@@ -74,14 +74,14 @@ protected:
 TEST_F(ModerationAgainstStandin, AnHoursBanIsListedAndLiftedByTheListedNumberWhenItIsUp) {
     logInAndSeeAddresses();
     const Text nick = form->igiGrid.cell(PlayerColumn::Nick, 1);
-    const Text address = reg::SoleAddressIn(form->igiGrid.cell(PlayerColumn::Address, 1))->text();
+    const Text address = SoleAddressIn(form->igiGrid.cell(PlayerColumn::Address, 1))->text();
 
     boxes.bans.push_back(BanRequest{.reason = "spawn killing", .limit = reg::BanLimit::Hour});
     select(form->igiGrid, 1);
     form->banItemClicked();
 
     // The stand-in lists the address, and the register has the ban.
-    const std::vector<reg::BanEntry> listed = serverBans();
+    const std::vector<BanEntry> listed = serverBans();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].address.text(), address);
     const reg::RegisterServer where{

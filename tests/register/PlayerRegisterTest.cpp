@@ -371,7 +371,7 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_TRUE(std::filesystem::exists(folder.file));
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
                 ElementsAre("actions", "addresses", "bans", "notes", "player_counts", "servers",
                             "sessions"));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "register/ui/ModerationBoxes.h"
+#include "admin/ui/ModerationBoxes.h"
 
 // Stands in for the kick and ban boxes while alive: records the player each
 // box named and answers from a queue (cancel when it is empty).

@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "admin/ui/ModerationBoxes.h"
 #include "base/Translation.h"
 #include "channel/SocketFailure.h"
 #include "register/PlayerRegister.h"
-#include "register/ui/ModerationBoxes.h"
 #include "register/ui/RegisterWindow.h"
 #include "status/PlayerColumns.h"
 #include "status/StatusPresentation.h"

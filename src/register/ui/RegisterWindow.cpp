@@ -114,6 +114,18 @@ QString BanUntil(const reg::BanRecord& ban) {
     return ban.until ? ShownTime(*ban.until) : ui::ToQt(Tr("RegisterWindow", "na stałe"));
 }
 
+// A ban's `how` as the file holds it: the name of the way it was lifted,
+// translated, or the reason it needs attention as it was written.
+QString ShownHow(const Text& how) {
+    if (how == reg::kLiftedExpired) {
+        return ui::ToQt(Tr("RegisterWindow", "wygasł"));
+    }
+    if (how == reg::kLiftedByHand) {
+        return ui::ToQt(Tr("RegisterWindow", "zdjęty ręcznie"));
+    }
+    return ui::ToQt(how);
+}
+
 QString BanStateName(const reg::BanRecord& ban) {
     switch (ban.state) {
         case reg::BanState::Unconfirmed:
@@ -122,13 +134,13 @@ QString BanStateName(const reg::BanRecord& ban) {
             return ui::ToQt(Tr("RegisterWindow", "aktywny"));
         case reg::BanState::NeedsAttention:
             return ui::ToQt(Tr("RegisterWindow", "wymaga uwagi")) + QStringLiteral(": ") +
-                   ui::ToQt(ban.liftedHow);
+                   ShownHow(ban.liftedHow);
         case reg::BanState::Lifted:
             return ui::ToQt(Tr("RegisterWindow", "zdjęty")) +
                    (ban.liftedAt ? QLatin1Char(' ') + ShownTime(*ban.liftedAt) : QString()) +
                    (ban.liftedHow.empty()
                         ? QString()
-                        : QStringLiteral(" (") + ui::ToQt(ban.liftedHow) + QLatin1Char(')'));
+                        : QStringLiteral(" (") + ShownHow(ban.liftedHow) + QLatin1Char(')'));
     }
     return {};
 }

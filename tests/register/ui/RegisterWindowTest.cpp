@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "register/PlayerRegister.h"
@@ -163,6 +164,33 @@ TEST_F(RegisterWindowTest, TheServersListingBesideTheRegistersBans) {
     EXPECT_EQ(ui::FromQt(window->banStatus->text()), "niezalogowany");
     EXPECT_THAT(Column(window->banList, 1), ElementsAre("10.9.9.9"));
     EXPECT_THAT(Column(window->banList, 0), ElementsAre(""));
+}
+
+TEST_F(RegisterWindowTest, HowABanWasLiftedIsShownInTheProgramsLanguage) {
+    struct Case {
+        reg::BanState state;
+        const char* how;    // as the file holds it
+        const char* shown;  // the end of the state column
+    };
+    const Case cases[] = {
+        {reg::BanState::Lifted, reg::kLiftedExpired, "(wygasł)"},
+        {reg::BanState::Lifted, reg::kLiftedByHand, "(zdjęty ręcznie)"},
+        {reg::BanState::NeedsAttention, "listed twice", ": listed twice"},
+    };
+    for (const Case& c : cases) {
+        const auto id =
+            playerRegister.addBan(kAlfa, {.at = now, .address = "10.9.9.9", .nick = "Cezary"});
+        playerRegister.setBanState(id, c.state, now, c.how);
+    }
+    window->showNick("Cezary");
+    const std::vector<Text> states = Column(window->playerBanList, 4);
+    ASSERT_EQ(states.size(), std::size(cases));
+    for (const Case& c : cases) {
+        EXPECT_TRUE(std::any_of(states.begin(), states.end(), [&](const Text& state) {
+            return state.size() >= PL(c.shown).size() &&
+                   state.substr(state.size() - PL(c.shown).size()) == PL(c.shown);
+        })) << c.how;
+    }
 }
 
 TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {

@@ -15,8 +15,6 @@
 // the server's own, the only ones "sv unban" takes: nothing here ever
 // computes a position.
 
-namespace reg {
-
 struct Ipv4 {
     std::array<std::uint8_t, 4> octets{};
 
@@ -88,5 +86,3 @@ UnbanChoice ChooseUnbanEntry(const BanListing& listing, const Text& address);
 // status: at least one of the `listed` slots has that number, and every slot
 // with it has that nick.
 bool NumberStillBelongsTo(const PlayerTable& players, int listed, int number, const Text& nick);
-
-}  // namespace reg

@@ -5,14 +5,9 @@
 
 #include <vector>
 
-#include "register/BanListing.h"
+#include "admin/BanListing.h"
 
 namespace {
-
-using reg::BanListing;
-using reg::ChooseUnbanEntry;
-using reg::ParseBanListing;
-using reg::ReadBanLine;
 
 struct LineCase {
     const char* why;
@@ -163,7 +158,7 @@ TEST(BanListing, TheEntryToUnbanIsTheOneThatHoldsTheAddressAndEveryDoubtRefuses)
          "„10.0.0.5 10.0.0.6” nie jest jednym adresem IPv4."},
     };
     for (const Case& c : cases) {
-        const reg::UnbanChoice choice = ChooseUnbanEntry(ParseBanListing(c.replies), PL(c.address));
+        const UnbanChoice choice = ChooseUnbanEntry(ParseBanListing(c.replies), PL(c.address));
         if (c.entry < 0) {
             EXPECT_FALSE(choice.entry.has_value()) << c.why;
             EXPECT_EQ(choice.refusal, PL(c.refusal)) << c.why;
@@ -189,7 +184,7 @@ TEST(BanListing, AnAddressIsFoundOnlyWhereItStandsAlone) {
         {"a version number is no address", "v1.2.3", ""},
     };
     for (const Case& c : cases) {
-        const auto sole = reg::SoleAddressIn(c.text);
+        const auto sole = SoleAddressIn(c.text);
         EXPECT_EQ(sole ? sole->text() : Text(), c.sole) << c.why;
     }
 }
@@ -221,10 +216,10 @@ TEST(NumberCheck, TheNumberMustStillBelongToTheSameNick) {
         {"case matters", 3, "bolek", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(reg::NumberStillBelongsTo(players, 3, c.number, PL(c.nick)), c.belongs) << c.why;
+        EXPECT_EQ(NumberStillBelongsTo(players, 3, c.number, PL(c.nick)), c.belongs) << c.why;
     }
     seat(4, "3", "Lolek");
-    EXPECT_FALSE(reg::NumberStillBelongsTo(players, 5, 3, "Bolek"))
+    EXPECT_FALSE(NumberStillBelongsTo(players, 5, 3, "Bolek"))
         << "two players with one number: no telling whom the command would reach";
 }
 

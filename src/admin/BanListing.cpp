@@ -1,12 +1,10 @@
-#include "register/BanListing.h"
+#include "admin/BanListing.h"
 
 #include <cstddef>
 
 #include "base/IntegerText.h"
 #include "base/Strings.h"
 #include "base/Translation.h"
-
-namespace reg {
 
 namespace {
 
@@ -290,5 +288,3 @@ bool NumberStillBelongsTo(const PlayerTable& players, int listed, int number, co
     }
     return found;
 }
-
-}  // namespace reg

@@ -1,4 +1,4 @@
-#include "register/ui/ModerationBoxes.h"
+#include "admin/ui/ModerationBoxes.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -6,29 +6,13 @@
 
 #include <optional>
 
+#include "admin/Moderation.h"
 #include "base/Text.h"
 #include "register/PlayerRegister.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-
-// The player a kick or ban is meant for, as his grid row showed him.
-struct ModeratedPlayer {
-    Text nick;
-    int number = 0;
-    Text team;
-    Text address;  // empty when not known
-};
-
-struct KickRequest {
-    Text reason;
-};
-
-struct BanRequest {
-    Text reason;
-    reg::BanLimit limit = reg::BanLimit::Day;
-};
 
 // The two boxes that ask before a kick and a ban. Each is modal the way the
 // program's other boxes are: a nested event loop runs while it is open, so

@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "support/AdminFixture.h"
+#include "support/FakeModerationLog.h"
 #include "support/ScriptedModerationBoxes.h"
 
 using ::testing::ElementsAre;
@@ -31,54 +32,11 @@ const std::vector<Text> kIds = {"4", "7", "9"};
 
 const Text kQuery = "\\status\\";  // the status query
 
-// What the fake register keeps.
-class FakeLog : public ModerationLog {
-public:
-    struct StateChange {
-        std::int64_t id;
-        reg::BanState state;
-        Text how;
-    };
-
-    void recordAction(const reg::Action& action) override { actions.push_back(action); }
-    std::int64_t addBan(const reg::NewBan& ban) override {
-        added.push_back(ban);
-        return 100 + static_cast<std::int64_t>(added.size());
-    }
-    void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime,
-                     const Text& how) override {
-        states.push_back({banId, state, how});
-    }
-    std::vector<reg::BanRecord> bansDue(reg::WallTime) override {
-        ++dueAsked;
-        return due;
-    }
-    std::vector<reg::BanRecord> bans() override { return all; }
-
-    std::vector<reg::ActionKind> kinds() const {
-        std::vector<reg::ActionKind> k;
-        for (const reg::Action& a : actions) {
-            k.push_back(a.kind);
-        }
-        return k;
-    }
-
-    std::vector<reg::Action> actions;
-    std::vector<reg::NewBan> added;
-    std::vector<StateChange> states;
-    std::vector<reg::BanRecord> due;
-    std::vector<reg::BanRecord> all;
-    int dueAsked = 0;
-};
+using FakeLog = FakeModerationLog;
 
 reg::BanRecord Ban(std::int64_t id, const char* nick, const char* address,
                    reg::BanState state = reg::BanState::Active) {
-    reg::BanRecord ban;
-    ban.id = id;
-    ban.nick = nick;
-    ban.address = address;
-    ban.state = state;
-    return ban;
+    return FakeModerationLog::ban(id, nick, address, state);
 }
 
 class Moderation : public AdminFixture {
@@ -483,13 +441,13 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
          {"3: 10.0.0.9"},
          {"/sv listban", "/sv unban 5", "/sv listban"},
          reg::BanState::Lifted,
-         PL("wygasł")},
+         Text(reg::kLiftedExpired)},
         {"the last ban lifted",
          {"2: 10.0.0.7"},
          {"Ban list is empty"},
          listUnbanList,
          reg::BanState::Lifted,
-         PL("wygasł")},
+         Text(reg::kLiftedExpired)},
         {"listed twice",
          {"1: 10.0.0.7", "2: 10.0.0.7"},
          {},
@@ -632,7 +590,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
          PL("Po sv unban 2 adres 10.0.0.7 nadal jest na liście banów.")},
     };
     loggedInWithPlayers();
-    const reg::BanEntry shown{.number = 2, .address = *reg::SoleAddressIn("10.0.0.7")};
+    const BanEntry shown{.number = 2, .address = *SoleAddressIn("10.0.0.7")};
     for (const Case& c : cases) {
         forget();
         log.all = {Ban(5, "Bolek", "10.0.0.7"), Ban(6, "Ala", "10.0.0.4"),
@@ -652,7 +610,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
             ASSERT_EQ(log.states.size(), 1u) << c.why << ": only the ban of that address";
             EXPECT_EQ(log.states[0].id, 5) << c.why;
             EXPECT_EQ(log.states[0].state, reg::BanState::Lifted) << c.why;
-            EXPECT_EQ(log.states[0].how, PL("zdjęty ręcznie")) << c.why;
+            EXPECT_EQ(log.states[0].how, reg::kLiftedByHand) << c.why;
         } else {
             EXPECT_THAT(log.states, IsEmpty()) << c.why;
         }
@@ -660,13 +618,13 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
 }
 
 TEST_F(Moderation, TheTabReadsTheListingAsTheServerNumbersIt) {
-    const reg::BanListing loggedOut = form->readBanListing();
+    const BanListing loggedOut = form->readBanListing();
     EXPECT_FALSE(loggedOut.answered);
     EXPECT_THAT(channel->sentTexts(), IsEmpty()) << "logged out, nothing is asked";
 
     loggedInWithPlayers();
     answer({"Banned addresses:", "3: 10.0.0.7", "5: 10.0.0.4"});
-    const reg::BanListing listing = form->readBanListing();
+    const BanListing listing = form->readBanListing();
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban"));
     ASSERT_EQ(listing.entries().size(), 2u);
     EXPECT_EQ(listing.entries()[1].number, 5);

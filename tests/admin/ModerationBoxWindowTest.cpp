@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "register/ui/ModerationBoxes.h"
+#include "admin/ui/ModerationBoxes.h"
 #include "ui/QtText.h"
 
 namespace {

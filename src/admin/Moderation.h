@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+
+#include "admin/AdminConsole.h"
+#include "admin/AdminReplies.h"
+#include "admin/BanListing.h"
+#include "admin/ModerationLog.h"
+#include "admin/ModerationSink.h"
+#include "base/Text.h"
+#include "register/PlayerRegister.h"
+
+// Kick and ban, the ban listing, the unban of a listed entry and the lifting
+// of bans whose time is up, over any console and sink, with no window: none
+// of it goes out on a guess. A kick or ban goes only after a fresh status
+// shows the number still held by the same nick, an unban only with the
+// number the server's own listing gives the address.
+
+// The player a kick or ban is meant for, as the last status showed him (in
+// the window, his grid row).
+struct ModeratedPlayer {
+    Text nick;
+    int number = 0;
+    Text team;
+    Text address;  // empty when not known
+};
+
+struct KickRequest {
+    Text reason;
+};
+
+struct BanRequest {
+    Text reason;
+    reg::BanLimit limit = reg::BanLimit::Day;
+};
+
+struct Moderator {
+    AdminConsole& console;
+    ModerationSink& sink;
+    // Where actions and bans are recorded; may be null.
+    ModerationLog* log;
+    std::function<reg::WallTime()> now;
+};
+
+// Checks the number against a fresh status and sends "sv kick N", its
+// replies shown as a typed command's.
+void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request);
+
+// The same with "sv ban N"; then reads the ban listing and records the ban,
+// Active when the listing holds the address, Unconfirmed when it does not or
+// the address is not known (the sink is told why).
+void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request);
+
+// Sends "sv listban" and reads the answer (recorded as a ListBan action).
+// The console must be aimed already.
+BanListing AskBanListing(const Moderator& moderator);
+
+// The ban listing of the server, for the ban list's tab; an unanswered
+// listing when logged out or when the server cannot be reached.
+BanListing ReadBanListing(const Moderator& moderator);
+
+// What the listing read after "sv unban N" says.
+struct UnbanConfirmation {
+    BanListing listing;      // as read after the unban
+    bool readable = false;   // the listing can be acted on (BanListing::readable)
+    int remaining = 0;       // readable entries still holding the address
+    bool confirmed = false;  // readable, and holding the address fewer times than before
+};
+
+// Sends "sv unban N" for the listed entry, recorded as an Unban action (its
+// replies shown as a typed command's with `shown`), and reads the listing
+// again to see whether the entry's address went from it: `before` is how
+// many entries held it in the listing the number came from. With `pacing`
+// each command is paced as in a long run. The console must be aimed
+// already.
+UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
+                                  bool shown, CommandPacing* pacing = nullptr);
+
+struct UnbanOutcome {
+    bool sent = false;       // "sv unban N" went out
+    bool confirmed = false;  // the listing read after it lacks the entry's address
+    Text message;            // what the sink was told
+    BanListing listing;      // the last listing read
+};
+
+// Lifts the entry the ban list's tab showed: reads the listing afresh and
+// sends "sv unban N" only while number N still holds that address (once);
+// then reads the listing again to confirm, and records the register's bans
+// of the address as lifted by hand (reg::kLiftedByHand) once it is gone
+// from the list.
+UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
+
+// Lifts the bans whose time is up, when logged in: for each, the listing is
+// read, "sv unban" goes out with the number of the one entry holding its
+// address, and the listing read again must lack it; the ban is then
+// recorded as lifted (reg::kLiftedExpired). When the listing cannot be read or holds
+// the address twice or not at all, nothing is sent, the ban is marked
+// NeedsAttention and the sink's attention() says why. Bans already marked
+// are tried again only with `retryMarked` (after a login), so that a ban
+// that needs the administrator does not ring every round.
+void LiftExpiredBans(const Moderator& moderator, bool retryMarked);

@@ -1,0 +1,228 @@
+// The administration core with no window: kick, ban, the tab's unban and the
+// lifting of bans whose time is up, over a plain console and sink, as a
+// program that logs in by itself would use them.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <vector>
+
+#include "admin/Moderation.h"
+#include "admin/TestConsole.h"
+#include "base/IntegerText.h"
+#include "base/Sleep.h"
+#include "base/Translation.h"
+#include "support/FakeModerationLog.h"
+#include "support/StatusReplyBuilder.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+const ModeratedPlayer kBolek{.nick = "Bolek", .number = 7, .team = "Consp", .address = "10.0.0.7"};
+
+// A status listing Bolek under the number given, beside Ala (4).
+Text StatusWithBolekAs(const char* number) {
+    StatusReplyBuilder reply;
+    reply.addPlayer({.nick = "Ala", .team = "0", .key = "player_4"});
+    reply.addPlayer({.nick = "Bolek", .team = "1", .key = Text("player_") + number});
+    return reply.build();
+}
+
+class Core : public ::testing::Test {
+protected:
+    Core() {
+        SetSleeperForTesting([this](unsigned milliseconds) { pauses.push_back(milliseconds); });
+    }
+    ~Core() override { SetSleeperForTesting({}); }
+
+    Moderator moderator() {
+        return {.console = console, .sink = sink, .log = &log, .now = [] {
+                    return reg::WallTime(std::chrono::seconds(1000));
+                }};
+    }
+
+    TestConsole console;
+    TestSink sink;
+    FakeModerationLog log;
+    std::vector<unsigned> pauses;
+};
+
+TEST_F(Core, AKickGoesOutOnlyLoggedInAimedAndWithTheNumberStillTheNicks) {
+    struct Case {
+        const char* why;
+        bool loggedIn;
+        bool reachable;
+        Text status;  // empty: none comes
+        std::vector<Text> sent;
+        std::vector<Text> lines;
+    };
+    const Case cases[] = {
+        {"logged out",
+         false,
+         true,
+         StatusWithBolekAs("7"),
+         {},
+         {PL("Niezalogowany; nic nie wysłano.")}},
+        {"the server cannot be reached: the console told the user",
+         true,
+         false,
+         StatusWithBolekAs("7"),
+         {},
+         {}},
+        {"no status came",
+         true,
+         true,
+         Text(),
+         {TestConsole::kStatus},
+         {PL("Serwer nie podał swojego stanu; nic nie wysłano.")}},
+        {"the number moved on",
+         true,
+         true,
+         StatusWithBolekAs("8"),
+         {TestConsole::kStatus},
+         {PL("Gracz Bolek nie ma już numeru 7; nic nie wysłano.")}},
+        {"the number is still his",
+         true,
+         true,
+         StatusWithBolekAs("7"),
+         {TestConsole::kStatus, "sv kick 7"},
+         {"Kicked Bolek"}},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        sink = TestSink{};
+        log = FakeModerationLog{};
+        console.signedIn = c.loggedIn;
+        if (!c.reachable) {
+            console.unreachable = Text("no such server");
+        }
+        console.statuses = {c.status};
+        console.answers = {{"Kicked Bolek"}};
+        Kick(moderator(), kBolek, {.reason = "spam"});
+        EXPECT_EQ(console.sent, c.sent) << c.why;
+        EXPECT_EQ(sink.lines, c.lines) << c.why;
+        if (c.sent.size() == 2) {
+            ASSERT_EQ(log.actions.size(), 1u) << c.why;
+            EXPECT_EQ(log.actions[0].kind, reg::ActionKind::Kick) << c.why;
+            EXPECT_EQ(log.actions[0].command, "sv kick 7") << c.why;
+            EXPECT_EQ(log.actions[0].reply, "Kicked Bolek") << c.why;
+            EXPECT_EQ(log.actions[0].reason, "spam") << c.why;
+        } else {
+            EXPECT_THAT(log.actions, IsEmpty()) << c.why;
+        }
+    }
+}
+
+TEST_F(Core, ABanIsRecordedAndConfirmedByTheListingReadAfterIt) {
+    console.statuses = {StatusWithBolekAs("7")};
+    console.answers = {{"Banned"}, {"1: 10.0.0.3", "2: 10.0.0.7"}};
+    Ban(moderator(), kBolek, {.reason = "cheat", .limit = reg::BanLimit::Week});
+    EXPECT_THAT(console.sent, ElementsAre(TestConsole::kStatus, "sv ban 7", "sv listban"));
+    EXPECT_THAT(sink.lines, ElementsAre("Banned", PL("Adres 10.0.0.7 jest na liście banów.")));
+    EXPECT_THAT(log.kinds(), ElementsAre(reg::ActionKind::Ban, reg::ActionKind::ListBan));
+    ASSERT_EQ(log.added.size(), 1u);
+    EXPECT_EQ(log.added[0].address, "10.0.0.7");
+    EXPECT_EQ(log.added[0].limit, reg::BanLimit::Week);
+    EXPECT_THAT(log.states, IsEmpty()) << "active as added";
+
+    // Not on the list afterwards: recorded, but unconfirmed, and said so.
+    console = TestConsole{};
+    sink = TestSink{};
+    log = FakeModerationLog{};
+    console.statuses = {StatusWithBolekAs("7")};
+    console.answers = {{"Banned"}, {"Ban list is empty"}};
+    Ban(moderator(), kBolek, {});
+    const Text why =
+        PL("Adresu 10.0.0.7 nie ma na liście banów: ban gracza Bolek niepotwierdzony.");
+    EXPECT_THAT(sink.lines, ElementsAre("Banned", why));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Unconfirmed);
+    EXPECT_EQ(log.states[0].how, why);
+}
+
+TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
+    log.all = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
+               FakeModerationLog::ban(6, "Ala", "10.0.0.4")};
+    console.answers = {{"1: 10.0.0.9", "2: 10.0.0.7"}, {"Unbanned"}, {"1: 10.0.0.9"}};
+    const UnbanOutcome outcome =
+        UnbanEntry(moderator(), {.number = 2, .address = *SoleAddressIn("10.0.0.7")});
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv unban 2", "sv listban"));
+    EXPECT_TRUE(outcome.sent);
+    EXPECT_TRUE(outcome.confirmed);
+    EXPECT_THAT(sink.lines, ElementsAre("Unbanned", PL("Adres 10.0.0.7 zdjęty z listy banów.")));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].id, 5);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
+    EXPECT_EQ(log.states[0].how, reg::kLiftedByHand);
+
+    // A server that cannot be reached: nothing goes out, and the outcome
+    // says what the console told the user.
+    console = TestConsole{};
+    console.unreachable = Text("no such server");
+    const UnbanOutcome unreachable =
+        UnbanEntry(moderator(), {.number = 2, .address = *SoleAddressIn("10.0.0.7")});
+    EXPECT_THAT(console.sent, IsEmpty());
+    EXPECT_FALSE(unreachable.sent);
+    EXPECT_EQ(unreachable.message, "no such server");
+}
+
+TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
+    // The first unban renumbers the entries after it; the run pauses after
+    // its fifth command, as a long run does.
+    log.due = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
+               FakeModerationLog::ban(6, "Ala", "10.0.0.4")};
+    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.4"},
+                       {"Unbanned"},
+                       {"1: 10.0.0.4"},
+                       {"1: 10.0.0.4"},
+                       {"Unbanned"},
+                       {"Ban list is empty"}};
+    LiftExpiredBans(moderator(), false);
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv unban 1", "sv listban", "sv listban",
+                                          "sv unban 1", "sv listban"));
+    EXPECT_THAT(pauses, ElementsAre(4000u));
+    ASSERT_EQ(log.states.size(), 2u);
+    for (const auto& change : log.states) {
+        EXPECT_EQ(change.state, reg::BanState::Lifted);
+        EXPECT_EQ(change.how, reg::kLiftedExpired);
+    }
+    EXPECT_THAT(sink.lines, ElementsAre(PL("Ban gracza Bolek (10.0.0.7) wygasł i został zdjęty."),
+                                        PL("Ban gracza Ala (10.0.0.4) wygasł i został zdjęty.")));
+    EXPECT_THAT(sink.attentions, IsEmpty());
+}
+
+TEST_F(Core, AnExpiredBanThatCannotBeLiftedSafelyCallsForTheAdministrator) {
+    log.due = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
+               FakeModerationLog::ban(6, "Ala", "10.0.0.4", reg::BanState::NeedsAttention)};
+    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.7"}};
+    LiftExpiredBans(moderator(), false);
+    EXPECT_THAT(console.sent, ElementsAre("sv listban")) << "the marked ban waits for a login";
+    const Text line =
+        PL("Ban gracza Bolek (10.0.0.7) wygasł, ale go nie zdjęto: Adres 10.0.0.7 jest na liście "
+           "banów więcej niż raz.");
+    EXPECT_THAT(sink.lines, ElementsAre(line));
+    EXPECT_THAT(sink.attentions, ElementsAre(line));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+
+    // A server that cannot be reached ends the round before anything goes
+    // out; the bans stay due.
+    console = TestConsole{};
+    sink = TestSink{};
+    log.states.clear();
+    console.unreachable = Text("no such server");
+    LiftExpiredBans(moderator(), true);
+    EXPECT_THAT(console.sent, IsEmpty());
+    EXPECT_THAT(sink.lines, ElementsAre(PL("Nie udało się zdjąć wygasłych banów: no such server")));
+    EXPECT_THAT(log.states, IsEmpty());
+
+    // Logged out, nothing is even looked at.
+    console = TestConsole{};
+    console.signedIn = false;
+    log.dueAsked = 0;
+    LiftExpiredBans(moderator(), true);
+    EXPECT_EQ(log.dueAsked, 0);
+}
+
+}  // namespace
