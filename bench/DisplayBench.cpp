@@ -1,6 +1,7 @@
 // What one accepted status reply costs on the real window: the poll tick's
-// display step (clear the player columns and serverInfo, decode, eleven lines,
-// both grids, the labels) with a full server of 64 players, beside the
+// display step (clear the player columns, decode, the eleven lines of
+// serverInfo, both grids, the labels; only what changed is rewritten and
+// repainted) with a full server of 64 players, beside the
 // decoding alone; the tick and its repaint when the reply is the last one
 // again and when only the pings and the time on the map moved, as between
 // two polls of a busy server; and the tick with the player register beside
