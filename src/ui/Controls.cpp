@@ -279,6 +279,10 @@ void Memo::setLines(const std::vector<Text>& lines) {
     wanted += QString();
 
     QTextDocument* doc = m_edit->document();
+    // No undo history of the rewriting, and none from before, as clear()
+    // leaves none (a box that keeps only its scrollback has none anyway).
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
     QTextBlock block = doc->begin();
     qsizetype kept = 0;
     for (; kept < wanted.size() && block.isValid(); ++kept) {
@@ -297,6 +301,7 @@ void Memo::setLines(const std::vector<Text>& lines) {
     } else if (kept < wanted.size()) {
         end.insertText(QLatin1Char('\n') + wanted.mid(kept).join(QLatin1Char('\n')));
     }
+    doc->setUndoRedoEnabled(undo);
 
     // Where clear() and the appended lines leave the caret and the view.
     QTextCursor caret = m_edit->textCursor();

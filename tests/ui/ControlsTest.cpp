@@ -137,7 +137,7 @@ TEST(MemoControl, ScrollbackKeepsTheNewestLinesOnly) {
 
 // Setting the lines leaves the box as clearing it and appending each line
 // would, whatever it held: the same text, the caret at the end with nothing
-// selected, the view at the end.
+// selected, the view at the end, nothing to undo.
 TEST(MemoControl, SetLinesLeavesWhatClearingAndAppendingLeave) {
     struct Case {
         const char* why;
@@ -190,6 +190,16 @@ TEST(MemoControl, SetLinesLeavesWhatClearingAndAppendingLeave) {
                   appended.edit()->verticalScrollBar()->value())
             << c.why;
     }
+    // A box that keeps everything (the user's) has an undo history.
+    ui::Memo typed(&window, "Memo3", {0, 0, 120, 40}, ui::Memo::ScrollBars::None,
+                   ui::Memo::Kept::Everything);
+    typed.edit()->setFocus();
+    QTest::keyClicks(typed.edit(), QStringLiteral("sv listmaps"));
+    ASSERT_TRUE(typed.edit()->document()->isUndoAvailable());
+    typed.setLines({"sv listmaps", "sv kick 1"});
+    EXPECT_FALSE(typed.edit()->document()->isUndoAvailable());
+    EXPECT_TRUE(typed.edit()->document()->isUndoRedoEnabled());
+    EXPECT_EQ(typed.lines(), (std::vector<Text>{"sv listmaps", "sv kick 1"}));
 }
 
 // Lines set again repaint only where their text changed: nothing for the
