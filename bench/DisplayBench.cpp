@@ -1,8 +1,11 @@
 // What one accepted status reply costs on the real window: the poll tick's
-// display step (clear the player columns and serverInfo, decode, eleven lines,
-// both grids, the labels) with a full server of 64 players, beside the
-// decoding alone, and the tick with the player register beside the tick
-// without. Timings are reported, never asserted.
+// display step (clear the player columns, decode, the eleven lines of
+// serverInfo, both grids, the labels; only what changed is rewritten and
+// repainted) with a full server of 64 players, beside the
+// decoding alone; the tick and its repaint when the reply is the last one
+// again and when only the pings and the time on the map moved, as between
+// two polls of a busy server; and the tick with the player register beside
+// the tick without. Timings are reported, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
+#include "base/IntegerText.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
 #include "status/StatusReply.h"
@@ -28,19 +32,36 @@ Text FullServerReply() {
     return builder.build();
 }
 
-// A server that answers every query at once with the same reply.
+// The full server a moment later: every ping and the time on the map have
+// moved, nothing else has.
+Text FullServerReplyLater() {
+    StatusReplyBuilder builder;
+    builder.set("maxplayers", "64").set("timeleft", "17:02");
+    for (int i = 0; i < 64; ++i) {
+        const Text n = IntToText(i);
+        builder.addPlayer({.nick = "Gracz" + n,
+                           .kills = n,
+                           .deaths = IntToText(i % 7),
+                           .ping = IntToText(140 + i),
+                           .team = IntToText(i % 2)});
+    }
+    return builder.build();
+}
+
+// A server that answers every query at once, with its replies in turn.
 class ReplayChannel : public ServerChannel {
 public:
-    explicit ReplayChannel(Text reply) : m_reply(std::move(reply)) {}
+    explicit ReplayChannel(std::vector<Text> replies) : m_replies(std::move(replies)) {}
     void setHost(const Text& host) override { m_host = host; }
     void setPort(std::int32_t port) override { m_port = port; }
     const Text& host() const override { return m_host; }
     std::int32_t port() const override { return m_port; }
     void send(const Text&) override {}
-    Text receive() override { return m_reply; }
+    Text receive() override { return m_replies[m_next++ % m_replies.size()]; }
 
 private:
-    Text m_reply;
+    std::vector<Text> m_replies;
+    std::size_t m_next = 0;
     Text m_host;
     std::int32_t m_port = 0;
 };
@@ -48,7 +69,8 @@ private:
 // The main window, shown on the (offscreen) screen, aimed at the replaying
 // server; the timer is stopped so that only the benchmark ticks.
 struct Window {
-    explicit Window(bool shown) : form(state, std::make_unique<ReplayChannel>(FullServerReply())) {
+    explicit Window(bool shown, std::vector<Text> replies = {FullServerReply()})
+        : form(state, std::make_unique<ReplayChannel>(std::move(replies))) {
         form.targetAddress.setText("127.0.0.1");
         form.targetPort.setText("26001");
         form.pollTimer.setEnabled(false);
@@ -84,6 +106,20 @@ void PollTickDisplayAndRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(PollTickDisplayAndRepaint)->Unit(benchmark::kMicrosecond);
+
+// The same with replies that change only the pings and the time on the map
+// from one tick to the next.
+void PollTickPingsAndTimeAndRepaint(benchmark::State& state) {
+    Window window(true, {FullServerReply(), FullServerReplyLater()});
+    for (auto _ : state) {
+        window.form.pollTick();
+        QCoreApplication::processEvents();
+    }
+    if (window.form.igiGrid.cell(1, 1) != "Gracz0" || window.form.serverInfo.lineCount() != 11) {
+        state.SkipWithError("the reply was not displayed");
+    }
+}
+BENCHMARK(PollTickPingsAndTimeAndRepaint)->Unit(benchmark::kMicrosecond);
 
 // The whole tick of a full server with and without the player register
 // writing its sessions and count: what the register adds to every poll.

@@ -7,9 +7,12 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include "ui/Dispatch.h"
 #include "ui/QtText.h"
@@ -59,6 +62,42 @@ QString MemoLineText(const Text& line) {
     return ToQt(shown);
 }
 
+// Makes a block of the box read `text`, changing only the characters
+// between the part both texts begin with and the part they end with. Qt's
+// plain text layout repaints just the block a change is in when the change
+// (its removed and added characters, counted from where it starts) ends
+// inside that block, and the whole box otherwise. An insertion always does;
+// so the new characters go in after the old ones, which then go in pieces
+// no longer than one more than what follows them.
+void RewriteBlock(QTextDocument* doc, const QTextBlock& block, const QString& text) {
+    const QString old = block.text();
+    qsizetype same = 0;
+    while (same < old.size() && same < text.size() && old[same] == text[same]) {
+        ++same;
+    }
+    qsizetype sameEnd = 0;
+    while (sameEnd < old.size() - same && sameEnd < text.size() - same &&
+           old[old.size() - 1 - sameEnd] == text[text.size() - 1 - sameEnd]) {
+        ++sameEnd;
+    }
+    const int start = block.position() + static_cast<int>(same);
+    const QString added = text.mid(same, text.size() - same - sameEnd);
+    int removed = static_cast<int>(old.size() - same - sameEnd);
+    QTextCursor cursor(doc);
+    if (!added.isEmpty()) {
+        cursor.setPosition(start + removed);
+        cursor.insertText(added);
+    }
+    const int piece = static_cast<int>(added.size() + sameEnd) + 1;
+    while (removed > 0) {
+        const int count = std::min(removed, piece);
+        cursor.setPosition(start + removed - count);
+        cursor.setPosition(start + removed, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        removed -= count;
+    }
+}
+
 }  // namespace
 
 // ---- Control
@@ -94,12 +133,21 @@ Label::Label(QWidget* parent, const char* name, const QRect& bounds, const Text&
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setContentsMargins(0, 0, 0, 0);
     m_label->setIndent(0);
-    setCaption(caption);
+    m_caption = caption;
+    showCaption();
 }
 
 void Label::setCaption(const Text& caption) {
+    // The caption it shows already leaves nothing to repaint.
+    if (caption == m_caption) {
+        return;
+    }
     m_caption = caption;
-    m_label->setText(ToQt(caption));
+    showCaption();
+}
+
+void Label::showCaption() {
+    m_label->setText(ToQt(m_caption));
     // The label fits its text, like a caption that sizes itself.
     const QSize hint = m_label->sizeHint();
     m_label->resize(hint.width(), std::max(m_designHeight, hint.height()));
@@ -219,6 +267,50 @@ void Memo::appendLine(const Text& line) {
 
 void Memo::clear() {
     m_edit->clear();
+}
+
+void Memo::setLines(const std::vector<Text>& lines) {
+    // The blocks the appended lines would make (a line with a CR LF in it
+    // makes two), then the empty one after the last line's break.
+    QStringList wanted;
+    for (const Text& line : lines) {
+        wanted += MemoLineText(line).split(QLatin1Char('\n'));
+    }
+    wanted += QString();
+
+    QTextDocument* doc = m_edit->document();
+    // No undo history of the rewriting, and none from before, as clear()
+    // leaves none (a box that keeps only its scrollback has none anyway).
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextBlock block = doc->begin();
+    qsizetype kept = 0;
+    for (; kept < wanted.size() && block.isValid(); ++kept) {
+        if (block.text() != wanted[kept]) {
+            RewriteBlock(doc, block, wanted[kept]);
+            block = doc->findBlockByNumber(static_cast<int>(kept));
+        }
+        block = block.next();
+    }
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    if (block.isValid()) {
+        // Lines beyond the wanted ones go, from the break before the first.
+        end.setPosition(block.position() - 1, QTextCursor::KeepAnchor);
+        end.removeSelectedText();
+    } else if (kept < wanted.size()) {
+        end.insertText(QLatin1Char('\n') + wanted.mid(kept).join(QLatin1Char('\n')));
+    }
+    doc->setUndoRedoEnabled(undo);
+
+    // Where clear() and the appended lines leave the caret and the view.
+    QTextCursor caret = m_edit->textCursor();
+    if (caret.hasSelection() || !caret.atEnd()) {
+        caret.movePosition(QTextCursor::End);
+        m_edit->setTextCursor(caret);
+    }
+    QScrollBar* bar = m_edit->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 int Memo::lineCount() const {

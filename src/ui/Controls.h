@@ -60,6 +60,8 @@ public:
     void setCaption(const Text& caption);
 
 private:
+    void showCaption();
+
     QLabel* m_label;
     Text m_caption;
     int m_designHeight;
@@ -135,6 +137,10 @@ public:
 
     void appendLine(const Text& line);
     void clear();
+    // What clear() and then appendLine() of each line leave, caret at the
+    // end and scrolled to it, with only the lines that differ rewritten: a
+    // box shown again with mostly the same lines repaints only the others.
+    void setLines(const std::vector<Text>& lines);
     int lineCount() const;
     Text line(int index) const;
     std::vector<Text> lines() const;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTableView>
 #include <QToolTip>
+#include <utility>
 
 #include "ui/Dispatch.h"
 #include "ui/PopupMenu.h"
@@ -59,28 +60,33 @@ public:
         if (stored == text) {
             return;
         }
-        stored = text;
-        if (m_batchDepth > 0 || col >= m_colCount || row >= m_rowCount) {
-            return;
+        const bool shown = col < m_colCount && row < m_rowCount;
+        if (shown && m_batchDepth > 0) {
+            keepBefore(col, row, stored);
         }
-        if (row < m_fixedRows) {
-            Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
-        } else {
-            const QModelIndex at = index(row - m_fixedRows, col);
-            Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
+        stored = text;
+        if (shown && m_batchDepth == 0) {
+            announce(col, row);
         }
     }
 
+    // A batch announces, at its end, only the shown cells that then differ
+    // from what they held at its start: a grid cleared and written again
+    // with mostly the same texts repaints only the cells that changed.
     void beginBatch() { ++m_batchDepth; }
     void endBatch() {
         if (--m_batchDepth > 0) {
             return;
         }
-        Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
-        if (rowCount() > 0) {
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_colCount - 1),
-                               {Qt::DisplayRole});
+        for (std::size_t i = 0; i < m_touched.size(); ++i) {
+            const auto [col, row] = m_touched[i];
+            m_isTouched[slot(col, row)] = false;
+            if (cell(col, row) != m_before[i]) {
+                announce(col, row);
+            }
         }
+        m_touched.clear();
+        m_before.clear();
     }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
@@ -109,11 +115,43 @@ public:
     }
 
 private:
+    std::size_t slot(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(m_colCount) +
+               static_cast<std::size_t>(col);
+    }
+
+    // The first change of a shown cell in a batch keeps what it held.
+    void keepBefore(int col, int row, Text& stored) {
+        if (m_isTouched.empty()) {
+            m_isTouched.assign(slot(0, m_rowCount), false);
+        }
+        if (m_isTouched[slot(col, row)]) {
+            return;
+        }
+        m_isTouched[slot(col, row)] = true;
+        m_touched.emplace_back(col, row);
+        m_before.push_back(std::move(stored));
+    }
+
+    void announce(int col, int row) {
+        if (row < m_fixedRows) {
+            Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+        } else {
+            const QModelIndex at = index(row - m_fixedRows, col);
+            Q_EMIT dataChanged(at, at, {Qt::DisplayRole});
+        }
+    }
+
     int m_colCount;
     int m_rowCount;
     int m_fixedRows;
     int m_batchDepth = 0;
     std::vector<std::vector<Text>> m_cells;
+    // The shown cells changed in the current batch, with what each held
+    // before, and a flag per shown cell for the ones among them.
+    std::vector<std::pair<int, int>> m_touched;
+    std::vector<Text> m_before;
+    std::vector<bool> m_isTouched;
 };
 
 // The view calls back into its grid for the select-cell event, the popup

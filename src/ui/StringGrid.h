@@ -47,7 +47,8 @@ public:
     const Text& cell(int col, int row) const;
     void setCell(int col, int row, const Text& text);
 
-    // Many cells at once: repaint once at the end instead of per cell.
+    // Many cells at once: repaint once at the end instead of per cell, and
+    // only the cells whose text then differs from the one they had before.
     class UpdateGuard {
     public:
         explicit UpdateGuard(StringGrid& grid);

@@ -7,12 +7,17 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
+#include "support/PaintRecorder.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/Controls.h"
 #include "ui/PopupMenu.h"
@@ -128,6 +133,118 @@ TEST(MemoControl, ScrollbackKeepsTheNewestLinesOnly) {
         EXPECT_EQ(scrollback.line(kBound - 1), "second line");
     }
     EXPECT_GT(everything.lineCount(), kBound + 14) << "the box without the bound keeps all";
+}
+
+// Setting the lines leaves the box as clearing it and appending each line
+// would, whatever it held: the same text, the caret at the end with nothing
+// selected, the view at the end, nothing to undo.
+TEST(MemoControl, SetLinesLeavesWhatClearingAndAppendingLeave) {
+    struct Case {
+        const char* why;
+        Text before;  // the box's text, as the program or the user left it
+        std::vector<Text> lines;
+    };
+    const std::vector<Text> info = {"Info o serwerze:", "", "Nazwa: x", "Czas na mapie: 17:05"};
+    const Case cases[] = {
+        {"the same lines", "Info o serwerze:\n\nNazwa: x\nCzas na mapie: 17:05\n", info},
+        {"one line changes", "Info o serwerze:\n\nNazwa: x\nCzas na mapie: 17:04\n", info},
+        {"an empty line fills and a full one empties",
+         "Info o serwerze:\nNazwa: x\n\nCzas na mapie: 17:05\n", info},
+        {"from an empty box", "", info},
+        {"fewer lines than the box holds", "a\nb\nc\nd\ne\nf\ng\n", info},
+        {"more lines than the box holds", "Info o serwerze:\n", info},
+        {"a failure noted after the last lines",
+         "Info o serwerze:\n\nNazwa: x\nCzas na mapie: 17:05\nBlad\n", info},
+        {"text typed without a final break", "Info o serwerze:\n\nNazwa: x\nCzas", info},
+        {"a line with CR LF in it makes two", "a\nb\n", {"a\r\nb", "c\nd", kOddBytes}},
+        {"no lines at all", "a\nb\n", {}},
+        {"only an empty line", "a\n", {""}},
+    };
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    for (const Case& c : cases) {
+        ui::Memo appended(&window, "Memo1", {0, 0, 120, 40}, ui::Memo::ScrollBars::None,
+                          ui::Memo::Kept::Scrollback);
+        ui::Memo set(&window, "Memo1", {150, 0, 120, 40}, ui::Memo::ScrollBars::None,
+                     ui::Memo::Kept::Scrollback);
+        for (ui::Memo* memo : {&appended, &set}) {
+            memo->setText(c.before);
+            // A caret and a selection of the user's somewhere in the box.
+            QTextCursor selection = memo->edit()->textCursor();
+            selection.setPosition(0);
+            selection.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            memo->edit()->setTextCursor(selection);
+        }
+        appended.clear();
+        for (const Text& line : c.lines) {
+            appended.appendLine(line);
+        }
+        set.setLines(c.lines);
+        EXPECT_EQ(set.text(), appended.text()) << c.why;
+        EXPECT_EQ(set.lines(), appended.lines()) << c.why;
+        const QTextCursor caret = set.edit()->textCursor();
+        EXPECT_EQ(caret.position(), appended.edit()->textCursor().position()) << c.why;
+        EXPECT_FALSE(caret.hasSelection()) << c.why;
+        EXPECT_EQ(set.edit()->verticalScrollBar()->value(),
+                  appended.edit()->verticalScrollBar()->value())
+            << c.why;
+    }
+    // A box that keeps everything (the user's) has an undo history.
+    ui::Memo typed(&window, "Memo3", {0, 0, 120, 40}, ui::Memo::ScrollBars::None,
+                   ui::Memo::Kept::Everything);
+    typed.edit()->setFocus();
+    QTest::keyClicks(typed.edit(), QStringLiteral("sv listmaps"));
+    ASSERT_TRUE(typed.edit()->document()->isUndoAvailable());
+    typed.setLines({"sv listmaps", "sv kick 1"});
+    EXPECT_FALSE(typed.edit()->document()->isUndoAvailable());
+    EXPECT_TRUE(typed.edit()->document()->isUndoRedoEnabled());
+    EXPECT_EQ(typed.lines(), (std::vector<Text>{"sv listmaps", "sv kick 1"}));
+}
+
+// Lines set again repaint only where their text changed: nothing for the
+// same lines, the changed line alone for one of them, however it changed.
+TEST(MemoControl, SetLinesRepaintsOnlyTheLinesThatChange) {
+    struct Case {
+        const char* why;
+        Text line;  // the line that replaces "Czas na mapie: 17:05"
+    };
+    const Case cases[] = {
+        {"its last character", "Czas na mapie: 17:02"},
+        {"shorter", "Czas na mapie: 9:59"},
+        {"longer", "Czas na mapie: 123:45"},
+        {"emptied", ""},
+        {"nothing in common", "Koniec"},
+    };
+    const std::vector<Text> before = {
+        "Info o serwerze:",     "",      "Nazwa: x", "Port: 26001", "Nazwa mapy: Ta",
+        "Czas na mapie: 17:05", "Koniec"};
+    QWidget window;
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        ui::Memo memo(&window, "Memo1", {0, 0, 194, 195}, ui::Memo::ScrollBars::None,
+                      ui::Memo::Kept::Scrollback);
+        memo.widget()->show();
+        memo.setLines(before);
+        FinishPainting();
+        PaintRecorder paints(memo.edit()->viewport());
+        memo.setLines(before);
+        FinishPainting();
+        EXPECT_TRUE(paints.painted().isEmpty()) << "the same lines again";
+
+        std::vector<Text> after = before;
+        after[5] = c.line;
+        memo.setLines(after);
+        FinishPainting();
+        EXPECT_EQ(memo.lines(), after) << c.why;
+        const QRect line =
+            memo.edit()->cursorRect(QTextCursor(memo.edit()->document()->findBlockByNumber(5)));
+        const QRect painted = paints.painted().boundingRect();
+        EXPECT_TRUE(painted.contains(line.center())) << c.why;
+        EXPECT_LT(painted.height(), 2 * line.height()) << c.why << ": no other line";
+    }
 }
 
 TEST(ButtonAndCheckBox, ClickEventsComeFromClicksNotFromStateChanges) {

@@ -7,7 +7,10 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 
+#include "base/IntegerText.h"
+#include "support/PaintRecorder.h"
 #include "ui/PopupMenu.h"
 #include "ui/QtText.h"
 #include "ui/StringGrid.h"
@@ -49,6 +52,10 @@ struct GridFixture : testing::Test {
     bool allow = true;
 };
 
+Text CellText(int col, int row) {
+    return IntToText(col) + "/" + IntToText(row);
+}
+
 }  // namespace
 
 TEST_F(GridFixture, CellsAreStoredAtAnyRowAndShownBelowTheRowCount) {
@@ -71,6 +78,88 @@ TEST_F(GridFixture, CellsAreStoredAtAnyRowAndShownBelowTheRowCount) {
         grid.setCell(1, 1, "");
     }
     EXPECT_EQ(grid.cell(1, 1), "");
+}
+
+// A batch repaints, at its end, only the cells whose text then differs from
+// the one they had at its start, however often it wrote them in between.
+TEST_F(GridFixture, BatchRepaintsOnlyTheCellsThatChanged) {
+    struct Case {
+        const char* why;
+        std::function<void()> writes;
+        int col;  // the one cell to repaint, or -1 for none
+        int row;
+    };
+    const Case cases[] = {
+        {"cleared and written again, one cell otherwise",
+         [this] {
+             for (int r = 1; r < 6; ++r) {
+                 for (int c = 0; c < 7; ++c) {
+                     grid.setCell(c, r, "");
+                 }
+             }
+             for (int r = 1; r < 6; ++r) {
+                 for (int c = 0; c < 7; ++c) {
+                     grid.setCell(c, r, r == 3 && c == 4 ? Text("99") : CellText(c, r));
+                 }
+             }
+         },
+         4, 3},
+        {"a cell changed and changed back",
+         [this] {
+             grid.setCell(2, 2, "other");
+             grid.setCell(2, 2, CellText(2, 2));
+         },
+         -1, -1},
+        {"a row beyond the row count", [this] { grid.setCell(1, 40, "hidden"); }, -1, -1},
+        {"an empty cell written", [this] { grid.setCell(5, 7, "new"); }, 5, 7},
+        {"a filled cell emptied", [this] { grid.setCell(0, 1, ""); }, 0, 1},
+    };
+    for (const Case& c : cases) {
+        for (int r = 1; r < 6; ++r) {
+            for (int col = 0; col < 7; ++col) {
+                grid.setCell(col, r, CellText(col, r));
+            }
+        }
+        grid.setCell(5, 7, "");
+        FinishPainting();
+        PaintRecorder cells(viewport());
+        PaintRecorder header(grid.view()->horizontalHeader()->viewport());
+        {
+            ui::StringGrid::UpdateGuard batch(grid);
+            c.writes();
+            FinishPainting();
+            EXPECT_TRUE(cells.painted().isEmpty()) << c.why << ": nothing before the end";
+        }
+        FinishPainting();
+        EXPECT_TRUE(header.painted().isEmpty()) << c.why;
+        if (c.col < 0) {
+            EXPECT_TRUE(cells.painted().isEmpty()) << c.why;
+            continue;
+        }
+        const QRect cell = grid.view()->visualRect(grid.view()->model()->index(c.row - 1, c.col));
+        EXPECT_TRUE(cells.painted().contains(cell.center())) << c.why;
+        EXPECT_TRUE((cells.painted() - cell).isEmpty()) << c.why << ": that cell only";
+    }
+}
+
+TEST_F(GridFixture, BatchRepaintsTheHeaderOnlyWhenATitleChanged) {
+    grid.setCell(1, 0, "Nick");
+    FinishPainting();
+    PaintRecorder header(grid.view()->horizontalHeader()->viewport());
+    {
+        ui::StringGrid::UpdateGuard batch(grid);
+        grid.setCell(1, 0, "");
+        grid.setCell(1, 0, "Nick");
+    }
+    FinishPainting();
+    EXPECT_TRUE(header.painted().isEmpty()) << "the same title again";
+    {
+        ui::StringGrid::UpdateGuard batch(grid);
+        grid.setCell(1, 0, "Gracz");
+    }
+    FinishPainting();
+    EXPECT_FALSE(header.painted().isEmpty());
+    EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal), QStringLiteral("Gracz"));
 }
 
 TEST_F(GridFixture, LeftPressSelectsBeforeTheMoveAlsoOnTheCurrentCell) {

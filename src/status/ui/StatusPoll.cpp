@@ -5,30 +5,15 @@
 #include "base/IntegerText.h"
 #include "base/Translation.h"
 #include "channel/ServerChannel.h"
-#include "status/PlayerColumns.h"
-#include "status/StatusPresentation.h"
 #include "status/StatusReply.h"
 #include "ui/ComboBox.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
-#include "ui/StringGrid.h"
 #include "ui/Timer.h"
 
 namespace {
 
 constexpr unsigned kPollInterval = 3000;
-
-// Each team's players in the server's order, one row per player from row 1
-// on. Rows past the grid's last one are kept by the grid but not shown.
-void WriteTeam(ui::StringGrid& grid, const std::vector<const PlayerSlot*>& team) {
-    int row = 1;
-    for (const PlayerSlot* slot : team) {
-        for (int column = PlayerColumn::Id; column < PlayerColumn::Address; ++column) {
-            grid.setCell(column, row, PlayerCell(*slot, column));
-        }
-        ++row;
-    }
-}
 
 void Report(const StatusPollContext& poll, const PollOutcome& outcome) {
     if (!poll.reportOutcome) {
@@ -52,18 +37,6 @@ std::vector<WatchedPlayer> Listed(const PlayerTable& players, int listed) {
 
 }  // namespace
 
-void ShowServerStatus(const ServerStatus& status, const PlayerTable& players, int listed,
-                      const StatusDisplay& display) {
-    for (const Text& line : ServerInfoLines(status)) {
-        display.serverInfo.appendLine(line);
-    }
-    const TeamPlayers teams = PlayersByTeam(players, listed);
-    WriteTeam(display.grids.igi, teams.igi);
-    WriteTeam(display.grids.consp, teams.consp);
-    display.igiRoundsWon.setCaption(IgiRoundsWonCaption(status));
-    display.conspRoundsWon.setCaption(ConspRoundsWonCaption(status));
-}
-
 void RunStatusPoll(StatusPollContext& poll) {
     poll.pollTimer.setInterval(kPollInterval);
 
@@ -86,18 +59,8 @@ void RunStatusPoll(StatusPollContext& poll) {
         }
 
         poll.failureCount = 0;
-        ServerStatus status;
-        {
-            const PlayerGrids& grids = poll.display.grids;
-            ui::StringGrid::UpdateGuard igiBatch(grids.igi);
-            ui::StringGrid::UpdateGuard conspBatch(grids.consp);
-            ClearPlayerColumns(grids.igi);
-            ClearPlayerColumns(grids.consp);
-            poll.display.serverInfo.clear();
-            status = DecodeStatusReply(reply, elements, poll.playerTable);
-            poll.listedPlayers = ListedSlots(status);
-            ShowServerStatus(status, poll.playerTable, poll.listedPlayers, poll.display);
-        }
+        const ServerStatus status =
+            ShowServerStatus(reply, elements, poll.playerTable, poll.listedPlayers, poll.display);
         if (poll.loggedIn) {
             poll.lookupAddresses();
         }

@@ -10,6 +10,7 @@
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
 #include "status/ui/ServerTarget.h"
+#include "status/ui/ShowServerStatus.h"
 
 class ServerChannel;
 struct ServerStatus;
@@ -17,19 +18,9 @@ struct ServerStatus;
 namespace ui {
 class Button;
 class ComboBox;
-class Label;
 class LineEdit;
-class Memo;
 class Timer;
 }  // namespace ui
-
-// Where one decoded reply is shown.
-struct StatusDisplay {
-    ui::Memo& serverInfo;
-    PlayerGrids grids;
-    ui::Label& igiRoundsWon;
-    ui::Label& conspRoundsWon;
-};
 
 // What one status poll reads and writes.
 struct StatusPollContext {
@@ -62,9 +53,3 @@ void PausePolling(ui::Timer& pollTimer, ui::Button& pauseButton);
 // Pause when polling runs; otherwise resume, unless no server is chosen.
 void PauseOrResumePolling(ui::Timer& pollTimer, ui::Button& pauseButton,
                           const ui::ComboBox& serverChoice);
-
-// The display of one decoded reply: the server information, the players by
-// team in the two grids, the rounds won in the labels. The grids' player
-// columns must have been cleared before.
-void ShowServerStatus(const ServerStatus& status, const PlayerTable& players, int listed,
-                      const StatusDisplay& display);
