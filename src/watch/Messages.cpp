@@ -13,7 +13,7 @@
 #include "base/IntegerText.h"
 #include "base/Translation.h"
 #include "base/UtcTime.h"
-#include "cli/Printable.h"
+#include "program/Printable.h"
 
 namespace {
 

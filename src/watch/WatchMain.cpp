@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cli/CommandLine.h"
 #include "logfmt/Log.h"
+#include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
 #include "watch/ConfigPath.h"
@@ -209,9 +209,11 @@ int main(int argc, char** argv) {
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
+    commandLine.addLogOptions();
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
     }
+    SetLogging(commandLine.logSettings());
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
     }
