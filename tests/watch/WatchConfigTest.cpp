@@ -198,4 +198,38 @@ TEST(RedactedUrl, ShowsWhereButNeverTheSecretPart) {
     }
 }
 
+TEST(RedactedUrl, RefusesWhatIsNoEndpointAndNeverRepeatsIt) {
+    struct Case {
+        std::string url;
+        EndpointRole role;
+        const char* expected;  // a piece of the problem told
+        const char* why;
+    };
+    const Case cases[] = {
+        {"https://discord.com/api/webhooks/1/s3cr3t?wait=true", EndpointRole::DiscordWebhook,
+         "a Discord webhook URL is", "the program adds ?wait itself"},
+        {"https://ntfy.sh/s3cr3t#part", EndpointRole::NtfyTopic, "an ntfy topic URL is",
+         "a fragment is no part of a topic"},
+        {"https://ntfy.sh/a/s3cr3t", EndpointRole::NtfyTopic, "an ntfy topic URL is",
+         "a topic is one path segment"},
+        {"https://[::1/s3cr3t", EndpointRole::Webhook, "not a URL", "an IPv6 host left open"},
+        {"https://example.net:0/s3cr3t", EndpointRole::Webhook, "the port", "port 0"},
+        {"https://example.net:65536/s3cr3t", EndpointRole::Webhook, "not a URL",
+         "a port beyond 65535"},
+        {"https:///s3cr3t", EndpointRole::Webhook, "no host", "no host"},
+        {"https://u:s3cr3t@example.net/", EndpointRole::Webhook, "a user or password",
+         "credentials in the URL"},
+        {"example.net/s3cr3t", EndpointRole::Webhook, "not a URL", "no scheme"},
+        {"https://example.net/s3cr3t here", EndpointRole::Webhook, "no spaces", "a space"},
+        {"http://localhost.example.net/s3cr3t", EndpointRole::Webhook, "http:// is taken only",
+         "a name that only starts like this machine's"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(RedactedUrl::Make(c.url, c.role, problem)) << c.why;
+        EXPECT_NE(problem.find(c.expected), std::string::npos) << c.why << ": " << problem;
+        EXPECT_EQ(problem.find("s3cr3t"), std::string::npos) << c.why << ": " << problem;
+    }
+}
+
 }  // namespace
