@@ -141,6 +141,15 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
          "a watch list that cannot be read"},
         {list + "[ntfy]\ntoken = s3cr3t-T0KEN_x\n", "watch.conf: [ntfy] has a token but no topic",
          "a token with nowhere to go"},
+        {list + "interval: 10\n", "watch.conf:3: not a 'key = value' line",
+         "one way to give a key, though INI readers take ':' too"},
+        {list + "interval 10\n", "watch.conf:3: neither a [section] heading nor", "no '=' at all"},
+        {list + "[events\njoins = true\n", "watch.conf:3: neither a [section] heading nor",
+         "a heading left open"},
+        {list + "[events]\njoins = true\n[events]\nfull = true\n",
+         "watch.conf:5: section [events] is given twice", "at the second heading"},
+        {list + "[ntfy]\ntoken = " + std::string(3000, 'x') + "s3cr3t-T0KEN_x\n",
+         "watch.conf:4: the line is longer than 2048 bytes", "a line too long is not cut"},
     };
     for (const Case& c : cases) {
         WorkingFolder folder;
@@ -155,6 +164,23 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
         EXPECT_EQ(reading.problems[0].find("s3cr3t"), std::string::npos)
             << "a secret told: " << reading.problems[0];
     }
+}
+
+// The INI forms people write: comments after a value with ";" or "#", keys
+// indented or not, CR LF lines and a UTF-8 byte-order mark.
+TEST(WatchConfig, CommentsIndentsAndLineEndsAreRead) {
+    WorkingFolder folder;
+    WriteLists();
+    WriteOwnerOnly("watch.conf",
+                   "\xEF\xBB\xBF[servers]\r\n"
+                   "  list = servers.txt   # HOST[:PORT] lines\r\n"
+                   "\tinterval = 20 ; seconds\r\n"
+                   "# [events] is left at its defaults\r\n"
+                   "; so is everything else\r\n");
+    const SetupReading reading = ReadWatchSetup("watch.conf");
+    ASSERT_TRUE(reading.setup) << Joined(reading.problems);
+    EXPECT_EQ(reading.setup->config.listPath, "servers.txt");
+    EXPECT_EQ(reading.setup->config.interval, std::chrono::seconds(20));
 }
 
 TEST(WatchConfig, AMissingFileAndEveryProblemOfOneFileAreTold) {
