@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -257,5 +260,53 @@ TEST(RedactedUrl, RefusesWhatIsNoEndpointAndNeverRepeatsIt) {
         EXPECT_EQ(problem.find("s3cr3t"), std::string::npos) << c.why << ": " << problem;
     }
 }
+
+#ifdef ZB_SOURCE_DIR
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(std::string(ZB_SOURCE_DIR) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example the package installs is read as a user's file would be, and
+// shows every key at its default: copied as it is, it watches the list and
+// tells nobody.
+TEST(WatchConfigExample, ReadsAndShowsEveryKeyAtItsDefault) {
+    const std::string example = SourceFile("packaging/watch/watch.conf");
+    const ConfigReading reading = ParseWatchConfig(example, "/etc/zorbalin/watch.conf");
+    ASSERT_TRUE(reading.config) << Joined(reading.problems);
+    const WatchConfig& config = *reading.config;
+    EXPECT_EQ(config.listPath, "/etc/zorbalin/config.cfg");
+    EXPECT_EQ(config.interval, kDefaultWatchInterval);
+    EXPECT_FALSE(config.events.joins);
+    EXPECT_FALSE(config.events.full);
+    EXPECT_EQ(config.events.emptyMinutes, 0);
+    EXPECT_EQ(config.watchlistPath, "");
+    EXPECT_FALSE(config.discordWebhook || config.ntfyTopic || config.ntfyToken ||
+                 config.webhookUrl || config.webhookSecret);
+    for (const ConfigKeyName& key : WatchConfigKeys()) {
+        EXPECT_NE(example.find("\n" + key.name + " ="), std::string::npos)
+            << key.name << " is not in the example";
+    }
+}
+
+// Every key and section is named in the manual page and in the example of
+// docs/WATCH.md, so that no key is there for the program alone.
+TEST(WatchConfigExample, TheManualPageAndTheGuideNameEveryKey) {
+    const std::string manual = SourceFile("packaging/watch/zorbalin-watch.1.in");
+    const std::string guide = SourceFile("docs/WATCH.md");
+    for (const ConfigKeyName& key : WatchConfigKeys()) {
+        const std::string section = "[" + key.section + "]";
+        EXPECT_NE(manual.find(".B " + section), std::string::npos)
+            << section << " is not in the manual page";
+        EXPECT_TRUE(std::regex_search(manual, std::regex("\\b" + key.name + "\\b")))
+            << key.name << " is not in the manual page";
+        EXPECT_NE(guide.find("\n    " + section + "\n"), std::string::npos)
+            << section << " is not in WATCH.md's example";
+        EXPECT_NE(guide.find("\n    " + key.name + " ="), std::string::npos)
+            << key.name << " is not in WATCH.md's example";
+    }
+}
+#endif
 
 }  // namespace
