@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/Failure.h"
-#include "cli/CommandLine.h"
 #include "cli/StatusJson.h"
 #include "cli/StatusReport.h"
+#include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "query/ServerAddress.h"
 #include "query/StatusQuery.h"

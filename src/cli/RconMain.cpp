@@ -6,9 +6,9 @@
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
-#include "cli/CommandLine.h"
 #include "cli/PasswordFile.h"
 #include "cli/RconSession.h"
+#include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "query/ServerAddress.h"
 #include "translation/InstallTranslation.h"

@@ -5,7 +5,7 @@
 #include <QJsonValue>
 
 #include "base/IntegerText.h"
-#include "cli/CommandLine.h"
+#include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 
 namespace {

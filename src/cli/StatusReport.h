@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "cli/Printable.h"
+#include "program/Printable.h"
 #include "query/StatusQuery.h"
 
 // An answered query as text lines (Windows-1250): the window's

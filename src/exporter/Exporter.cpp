@@ -2,11 +2,11 @@
 
 #include "exporter/Exposition.h"
 #include "exporter/LandingPage.h"
-#include "exporter/Log.h"
 #include "exporter/ProbeDebug.h"
 #include "exporter/ProbeMetrics.h"
 #include "exporter/ProcessMetrics.h"
 #include "exporter/ServiceDiscovery.h"
+#include "logfmt/Log.h"
 
 namespace {
 

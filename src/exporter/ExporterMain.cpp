@@ -9,11 +9,11 @@
 #include "exporter/Exporter.h"
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
-#include "exporter/Log.h"
 #include "exporter/ReloadSignal.h"
 #include "exporter/RequestBounds.h"
 #include "exporter/TargetList.h"
 #include "exporter/WebConfig.h"
+#include "logfmt/Log.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
 #include "query/ProgramArguments.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
             break;
     }
     const ExporterOptions& options = parsed.options;
-    SetLogging(options.logLevel, options.logFormat);
+    SetLogging(options.log);
     try {
         ExporterSettings settings{.timeouts = options.timeouts,
                                   .maxConcurrentProbes = options.maxConcurrentProbes,

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "exporter/Exposition.h"
+#include "logfmt/LogOptions.h"
 #include "query/ExitStatus.h"
 
 namespace {
@@ -118,21 +119,21 @@ const Option kOptions[] = {
          o.playerMetrics = true;
          return true;
      }},
-    {"--log.level", nullptr, "LEVEL",
+    // The log's options are every log-writing program's (LogOptions.h); the
+    // exporter says what its levels hold.
+    {kLogLevelOption.name, nullptr, kLogLevelOption.value,
      "the least a log line on standard error must weigh: debug (also each failed probe), info "
      "(start, reloads), warn (refused probes) or error (what ends the exporter)",
-     [](const ExporterOptions& o) { return std::string(LevelName(o.logLevel)); }, Action::Run,
+     [](const ExporterOptions& o) { return std::string(kLogLevelOption.shown(o.log)); },
+     Action::Run,
      [](ExporterOptions& o, const std::string& value) {
-         const std::optional<LogLevel> level = ParseLogLevel(value);
-         o.logLevel = level.value_or(o.logLevel);
-         return level.has_value();
+         return kLogLevelOption.set(o.log, value);
      }},
-    {"--log.format", nullptr, "FORMAT", "how log lines are written: logfmt or json",
-     [](const ExporterOptions& o) { return std::string(FormatName(o.logFormat)); }, Action::Run,
+    {kLogFormatOption.name, nullptr, kLogFormatOption.value, kLogFormatOption.help,
+     [](const ExporterOptions& o) { return std::string(kLogFormatOption.shown(o.log)); },
+     Action::Run,
      [](ExporterOptions& o, const std::string& value) {
-         const std::optional<LogFormat> format = ParseLogFormat(value);
-         o.logFormat = format.value_or(o.logFormat);
-         return format.has_value();
+         return kLogFormatOption.set(o.log, value);
      }},
     {"--help", "-h", nullptr, "print this help and exit", nullptr, Action::Help, nullptr},
     {"--version", nullptr, nullptr, "print the version and exit", nullptr, Action::Version,

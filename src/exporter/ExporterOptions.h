@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "exporter/Exporter.h"
 #include "exporter/HttpServer.h"
-#include "exporter/Log.h"
+#include "logfmt/Log.h"
 
 // The command line of zorbalin-exporter, in the Prometheus exporters' style:
 // --web.listen-address=HOST:PORT and the like, "--name value" or
@@ -18,8 +18,7 @@ struct ExporterOptions {
     int maxConcurrentProbes = 100;
     ProbeTimeouts timeouts;
     bool playerMetrics = false;
-    LogLevel logLevel = LogLevel::Info;
-    LogFormat logFormat = LogFormat::Logfmt;
+    LogSettings log;
     std::string webConfigFile;  // empty: plain HTTP, no password
 };
 

@@ -15,9 +15,9 @@
 #include "exporter/HeadDeadline.h"
 #include "exporter/HttpsServer.h"
 #include "exporter/ListenBacklog.h"
-#include "exporter/Log.h"
 #include "exporter/OperationsEndpoints.h"
 #include "exporter/PasswordHash.h"
+#include "logfmt/Log.h"
 
 namespace {
 

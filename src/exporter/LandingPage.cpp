@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/UtcTime.h"
+
 namespace {
 
 std::string ProbeLinks(const std::string& target) {
@@ -39,9 +41,9 @@ std::string Recent(const std::vector<RecentProbe>& recent) {
     for (const RecentProbe& probe : recent) {
         char took[32];
         std::snprintf(took, sizeof took, "%.1f ms", probe.duration.count() * 1000);
-        html += "<tr><td>" + UtcTimeText(probe.time) + "</td><td>" + EscapeHtml(probe.target) +
-                "</td><td>" + EscapeHtml(probe.outcome) + "</td><td>" + took + "</td><td>" +
-                ProbeLinks(probe.target) + "</td></tr>\n";
+        html += "<tr><td>" + UtcTimeText(probe.time, UtcForm::Readable) + "</td><td>" +
+                EscapeHtml(probe.target) + "</td><td>" + EscapeHtml(probe.outcome) + "</td><td>" +
+                took + "</td><td>" + ProbeLinks(probe.target) + "</td></tr>\n";
     }
     return html + "</table>\n";
 }
@@ -92,20 +94,6 @@ std::string EscapeQueryValue(std::string_view text) {
         }
     }
     return escaped;
-}
-
-std::string UtcTimeText(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto day = floor<days>(time);
-    const year_month_day date(day);
-    const hh_mm_ss clock(floor<seconds>(time - day));
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return text;
 }
 
 std::string LandingPageHtml(const LandingPage& page) {

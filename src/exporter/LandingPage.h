@@ -33,6 +33,3 @@ std::string EscapeHtml(std::string_view text);
 // `text` as the value of a URL's query parameter: letters, digits, "-._~"
 // and ":" as they are, every other byte as %XX.
 std::string EscapeQueryValue(std::string_view text);
-
-// "2026-12-15 03:40:12" in UTC.
-std::string UtcTimeText(std::chrono::system_clock::time_point time);

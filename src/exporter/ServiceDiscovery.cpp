@@ -3,7 +3,7 @@
 #include <set>
 
 #include "base/Strings.h"
-#include "exporter/Log.h"
+#include "logfmt/Log.h"
 
 std::string ServiceDiscoveryJson(const TargetList& targets) {
     std::string json = "[";

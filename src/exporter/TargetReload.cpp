@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "base/Failure.h"
-#include "exporter/Log.h"
+#include "logfmt/Log.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "base/UtcTime.h"
+
 namespace {
 
 struct Names {
@@ -14,28 +16,6 @@ constexpr std::array<Names, 4> kLevels = {{{LogLevel::Debug, "debug"},
                                            {LogLevel::Info, "info"},
                                            {LogLevel::Warn, "warn"},
                                            {LogLevel::Error, "error"}}};
-
-std::string TwoDigits(unsigned n) {
-    return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
-}
-
-// RFC 3339 in UTC to the millisecond, as 2026-12-15T03:04:05.678Z. Made from
-// the calendar of <chrono>, so no system call is asked for the date.
-std::string TimeText(std::chrono::system_clock::time_point time) {
-    using namespace std::chrono;
-    const auto millis = floor<milliseconds>(time);
-    const auto day = floor<days>(millis);
-    const year_month_day date{day};
-    const hh_mm_ss clock{millis - day};
-    const auto ms = static_cast<unsigned>(clock.subseconds().count());
-    return std::to_string(static_cast<int>(date.year())) + "-" +
-           TwoDigits(static_cast<unsigned>(date.month())) + "-" +
-           TwoDigits(static_cast<unsigned>(date.day())) + "T" +
-           TwoDigits(static_cast<unsigned>(clock.hours().count())) + ":" +
-           TwoDigits(static_cast<unsigned>(clock.minutes().count())) + ":" +
-           TwoDigits(static_cast<unsigned>(clock.seconds().count())) + "." +
-           static_cast<char>('0' + ms / 100) + TwoDigits(ms) + "Z";
-}
 
 // A logfmt value goes in quotes when it could not be read back without
 // them: empty, or with a space, a control character, '=', a quote or a
@@ -131,14 +111,15 @@ std::string FormatLogLine(LogFormat format, std::chrono::system_clock::time_poin
                           const std::vector<LogField>& fields) {
     std::string line;
     if (format == LogFormat::Json) {
-        line = "{\"time\":" + JsonString(TimeText(time)) +
+        line = "{\"time\":" + JsonString(UtcTimeText(time, UtcForm::Milliseconds)) +
                ",\"level\":" + JsonString(LevelName(level)) + ",\"msg\":" + JsonString(message);
         for (const LogField& field : fields) {
             line += "," + JsonString(field.key) + ":" + JsonString(field.value);
         }
         return line + "}\n";
     }
-    line = "time=" + TimeText(time) + " level=" + LevelName(level) + " msg=" + LogfmtValue(message);
+    line = "time=" + UtcTimeText(time, UtcForm::Milliseconds) + " level=" + LevelName(level) +
+           " msg=" + LogfmtValue(message);
     for (const LogField& field : fields) {
         line += " " + field.key + "=" + LogfmtValue(field.value);
     }

@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "base/IntegerText.h"
 #include "base/Translation.h"
+#include "base/UtcTime.h"
 #include "register/RegisterFile.h"
 #include "register/RegisterStore.h"
 #include "register/Schema.h"
@@ -105,15 +105,7 @@ Text ReasonOf(const file::Outcome& outcome, const std::filesystem::path& file) {
 std::filesystem::path DamagedName(const std::filesystem::path& file, std::optional<WallTime> at) {
     std::string suffix = ".damaged";
     if (at) {
-        const auto seconds = std::chrono::floor<std::chrono::seconds>(*at);
-        const auto day = std::chrono::floor<std::chrono::days>(seconds);
-        const std::chrono::year_month_day date(day);
-        const std::chrono::hh_mm_ss time(seconds - day);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "-%04d%02u%02u-%02d%02d%02d", int(date.year()),
-                      unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
-                      int(time.minutes().count()), int(time.seconds().count()));
-        suffix += stamp;
+        suffix += "-" + UtcTimeText(*at, UtcForm::FileName);
     }
     std::filesystem::path name = file;
     name += suffix;

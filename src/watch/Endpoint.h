@@ -17,7 +17,9 @@ enum class EndpointRole { DiscordWebhook, NtfyTopic, Webhook };
 // (127.0.0.1, ::1, localhost), where nothing leaves the machine: the local
 // receivers of the tests. A Discord webhook is
 // https://HOST/api/webhooks/ID/TOKEN (any host, for the same reason), an ntfy
-// topic https://HOST/TOPIC, a generic webhook any https:// URL.
+// topic https://HOST/TOPIC, a generic webhook any https:// URL. Qt's QUrl
+// reads them.
+
 // An endpoint URL of the right form.
 class RedactedUrl {
 public:

@@ -1,7 +1,9 @@
 #include "watch/EventLog.h"
 
+#include <utility>
+
 #include "base/IntegerText.h"
-#include "watch/Logfmt.h"
+#include "logfmt/LogLines.h"
 
 namespace {
 
@@ -28,8 +30,8 @@ std::string Nicks(const std::vector<Text>& nicks) {
 
 }  // namespace
 
-std::string EventLine(std::chrono::system_clock::time_point time, const ServerAddress& server,
-                      const WatchedServer& state, const WatchEvent& event) {
+LogEntry EventLine(const ServerAddress& server, const WatchedServer& state,
+                   const WatchEvent& event) {
     std::vector<LogField> fields = ServerFields(server);
     LogLevel level = LogLevel::Info;
     switch (event.kind) {
@@ -51,7 +53,7 @@ std::string EventLine(std::chrono::system_clock::time_point time, const ServerAd
             }
             break;
     }
-    return LogfmtLine(time, level, EventName(event.kind), fields);
+    return {.level = level, .message = EventName(event.kind), .fields = std::move(fields)};
 }
 
 std::string StateLine(const ServerAddress& server, const WatchedServer& state) {

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 
+#include "logfmt/Log.h"
 #include "query/ServerAddress.h"
 #include "watch/WatchedServer.h"
 
-// The log line of one event of one server (logfmt, Logfmt.h): the event as
-// its message, the server's listed name and address, and what goes with the
+// The log line of one event of one server (logfmt/Log.h): the event as its
+// message, the server's listed name and address, and what goes with the
 // event (the nicks that joined, the reason it stopped answering).
-std::string EventLine(std::chrono::system_clock::time_point time, const ServerAddress& server,
-                      const WatchedServer& state, const WatchEvent& event);
+LogEntry EventLine(const ServerAddress& server, const WatchedServer& state,
+                   const WatchEvent& event);
 
 // What --once prints for one server after its one poll: its state, and with
 // an answer the map and players, or else the reason there was none.

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "logfmt/LogLines.h"
 #include "status/ServerWatch.h"
 #include "watch/CardIds.h"
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
 #include "watch/Endpoint.h"
-#include "watch/Logfmt.h"
 
 // Sends what zorbalin-watch tells, over HTTPS with Qt Network, on a thread of
 // its own: the polls never wait for an endpoint, and one endpoint never waits

@@ -12,8 +12,8 @@
 
 #include "base/IntegerText.h"
 #include "base/Translation.h"
-#include "cli/Printable.h"
-#include "watch/Logfmt.h"
+#include "base/UtcTime.h"
+#include "program/Printable.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ std::string DiscordCard(const ServerFacts& facts) {
             QStringLiteral("footer"),
             QJsonObject{{QStringLiteral("text"), Json(Tr("Watch", "Ostatnia odpowiedź"))}});
         embed.insert(QStringLiteral("timestamp"),
-                     Json(UtcTimestamp(facts.now - *facts.sinceAnswer)));
+                     Json(UtcTimeText(facts.now - *facts.sinceAnswer, UtcForm::Seconds)));
     }
     return Bytes({
         {QStringLiteral("embeds"), QJsonArray{embed}},
@@ -331,7 +331,7 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
     }
     const std::string body = Bytes({
         {QStringLiteral("event"), QString::fromLatin1(EventName(event.kind))},
-        {QStringLiteral("time"), Json(UtcTimestamp(facts.now))},
+        {QStringLiteral("time"), Json(UtcTimeText(facts.now, UtcForm::Seconds))},
         {QStringLiteral("server"),
          QJsonObject{
              {QStringLiteral("name"), Json(facts.server.name)},

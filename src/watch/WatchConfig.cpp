@@ -1,7 +1,11 @@
 #include "watch/WatchConfig.h"
 
+#include <ini.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -13,16 +17,6 @@
 #include "files/Paths.h"
 
 namespace {
-
-// The value without a comment after it: ";" or "#" after a space or a tab.
-std::string WithoutComment(std::string_view value) {
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        if ((value[i] == ';' || value[i] == '#') && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
-            return Trimmed(value.substr(0, i));
-        }
-    }
-    return Trimmed(value);
-}
 
 // What one line's key is given, and where.
 struct KeyLine {
@@ -162,70 +156,151 @@ const std::vector<Key>& Keys() {
     return keys;
 }
 
+// The sections, in the table's order: made from it, so that a new key's
+// section is known at once.
+std::vector<std::string> Sections() {
+    std::vector<std::string> sections;
+    for (const Key& key : Keys()) {
+        if (std::find(sections.begin(), sections.end(), key.section) == sections.end()) {
+            sections.emplace_back(key.section);
+        }
+    }
+    return sections;
+}
+
+std::string SectionList() {
+    std::string list;
+    for (const std::string& section : Sections()) {
+        list += (list.empty() ? "" : ", ") + section;
+    }
+    return list;
+}
+
 bool IsSection(const std::string& name) {
-    return std::any_of(Keys().begin(), Keys().end(),
-                       [&](const Key& key) { return name == key.section; });
+    const std::vector<std::string> sections = Sections();
+    return std::find(sections.begin(), sections.end(), name) != sections.end();
+}
+
+// A line longer than this is refused rather than cut: far more than any
+// endpoint's URL needs.
+constexpr int kLongestLine = 2048;
+
+// inih tokenizes the file (sections, "key = value", comments) and calls
+// TakeKey for each key; the strictness is ours. The lines come to it through
+// NextLine, from our own split, so that a line too long is told and each
+// key's [section] heading is known by its line.
+struct IniReading {
+    Parsing& parsing;
+    const std::string& path;
+    std::vector<Text> lines;
+    std::size_t fed = 0;  // lines given to inih so far
+    int headingLine = 0;  // of the last "[" line fed
+    // That line has no "]": inih refuses it (the first such line is its
+    // error) and goes on in the section before, whose keys these are not.
+    bool headingBroken = false;
+    std::set<int> headingsTold{};
+    std::map<std::string, int> headingOf{};  // each section's first heading line
+    std::set<std::string> keysSeen{};
+
+    std::string where(int number) const { return path + ":" + std::to_string(number); }
+    // Once per heading: an unknown section's keys are not told one by one,
+    // the section is the mistake.
+    void headingProblem(const std::string& what) {
+        if (headingsTold.insert(headingLine).second) {
+            parsing.problem(where(headingLine), what);
+        }
+    }
+    void take(const std::string& section, const std::string& name, const std::string& value,
+              int number);
+};
+
+void IniReading::take(const std::string& section, const std::string& name, const std::string& value,
+                      int number) {
+    const std::string& line = lines[static_cast<std::size_t>(number - 1)].bytes();
+    if (line.find_first_of("=:") != line.find('=')) {
+        // inih takes "key: value" too; this file has one way.
+        parsing.problem(where(number), "not a 'key = value' line");
+        return;
+    }
+    if (headingBroken) {
+        return;
+    }
+    if (section.empty()) {
+        parsing.problem(where(number), "key '" + name + "' comes before any [section]");
+        return;
+    }
+    if (!IsSection(section)) {
+        headingProblem("unknown section [" + section + "] (known: " + SectionList() + ")");
+        return;
+    }
+    if (const auto [first, fresh] = headingOf.emplace(section, headingLine);
+        !fresh && first->second != headingLine) {
+        headingProblem("section [" + section + "] is given twice");
+    }
+    const auto key = std::find_if(Keys().begin(), Keys().end(), [&](const Key& k) {
+        return section == k.section && name == k.name;
+    });
+    if (key == Keys().end()) {
+        parsing.problem(where(number), "unknown key '" + name + "' in [" + section + "]");
+        return;
+    }
+    if (!keysSeen.insert(section + "." + name).second) {
+        parsing.problem(where(number), "key '" + name + "' is given twice in [" + section + "]");
+        return;
+    }
+    key->take(parsing, KeyLine{.value = value, .where = where(number)}, number);
+}
+
+char* NextLine(char* into, int room, void* stream) {
+    IniReading& reading = *static_cast<IniReading*>(stream);
+    if (reading.fed == reading.lines.size()) {
+        return nullptr;
+    }
+    const std::string& line = reading.lines[reading.fed++].bytes();
+    const int number = static_cast<int>(reading.fed);
+    if (line.size() >= static_cast<std::size_t>(room)) {
+        reading.parsing.problem(reading.where(number),
+                                "the line is longer than " + std::to_string(room - 1) + " bytes");
+        into[0] = '\0';
+        return into;
+    }
+    if (const std::string text = Trimmed(line); text.starts_with('[')) {
+        reading.headingLine = number;
+        reading.headingBroken = text.find(']') == std::string::npos;
+    }
+    std::memcpy(into, line.data(), line.size());
+    into[line.size()] = '\0';
+    return into;
+}
+
+int TakeKey(void* user, const char* section, const char* name, const char* value, int number) {
+    static_cast<IniReading*>(user)->take(section, name, value, number);
+    return 1;  // every problem is told by take
+}
+
+// Debian's libinih reads its options at run time; the Windows build compiles
+// the same source. These make it read the file as this program documents it.
+void SetIniOptions() {
+    static char commentStarts[] = ";#";
+    // An indented line is a line of its own, not more of the value above.
+    ini_allow_multiline = false;
+    ini_inline_comment_prefixes = commentStarts;
+    ini_start_comment_prefixes = commentStarts;
+    ini_max_line = kLongestLine + 1;
 }
 
 Parsing Parse(const std::string& content, const std::string& path) {
     Parsing parsing;
     parsing.folder = files::FolderOf(path);
-    const std::vector<Text> lines = files::SplitLines(files::WithoutUtf8Mark(content));
-    std::string section;
-    bool sectionKnown = false;
-    std::set<std::string> sectionsSeen;
-    std::set<std::string> keysSeen;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int number = static_cast<int>(i + 1);
-        const std::string where = path + ":" + std::to_string(number);
-        const std::string line = Trimmed(lines[i].bytes());
-        if (line.empty() || line[0] == ';' || line[0] == '#') {
-            continue;
-        }
-        if (line[0] == '[') {
-            const std::string heading = WithoutComment(line);
-            if (heading.back() != ']') {
-                parsing.problem(where, "a section heading is [NAME]");
-                sectionKnown = false;
-                continue;
-            }
-            section = Trimmed(std::string_view(heading).substr(1, heading.size() - 2));
-            sectionKnown = IsSection(section);
-            if (!sectionKnown) {
-                // Its keys are not told one by one: the section is the mistake.
-                parsing.problem(where, "unknown section [" + section +
-                                           "] (known: servers, events, discord, ntfy, webhook)");
-            } else if (!sectionsSeen.insert(section).second) {
-                parsing.problem(where, "section [" + section + "] is given twice");
-            }
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            parsing.problem(where, "not a 'key = value' line");
-            continue;
-        }
-        const std::string name = Trimmed(std::string_view(line).substr(0, equals));
-        const std::string value = WithoutComment(std::string_view(line).substr(equals + 1));
-        if (section.empty()) {
-            parsing.problem(where, "key '" + name + "' comes before any [section]");
-            continue;
-        }
-        if (!sectionKnown) {
-            continue;
-        }
-        const auto key = std::find_if(Keys().begin(), Keys().end(), [&](const Key& k) {
-            return section == k.section && name == k.name;
-        });
-        if (key == Keys().end()) {
-            parsing.problem(where, "unknown key '" + name + "' in [" + section + "]");
-            continue;
-        }
-        if (!keysSeen.insert(section + "." + name).second) {
-            parsing.problem(where, "key '" + name + "' is given twice in [" + section + "]");
-            continue;
-        }
-        key->take(parsing, KeyLine{.value = value, .where = where}, number);
+    IniReading reading{.parsing = parsing,
+                       .path = path,
+                       .lines = files::SplitLines(files::WithoutUtf8Mark(content))};
+    SetIniOptions();
+    const int badLine = ini_parse_stream(NextLine, &reading, TakeKey, &reading);
+    if (badLine > 0) {
+        // inih names the first such line only.
+        parsing.problem(reading.where(badLine),
+                        "neither a [section] heading nor a 'key = value' line");
     }
     if (parsing.listLine == 0) {
         parsing.problem(path, "no server list: [servers] needs 'list = FILE'");
@@ -244,6 +319,14 @@ std::string Utf8Message(const Failure& failure) {
 }
 
 }  // namespace
+
+std::vector<ConfigKeyName> WatchConfigKeys() {
+    std::vector<ConfigKeyName> names;
+    for (const Key& key : Keys()) {
+        names.push_back({key.section, key.name});
+    }
+    return names;
+}
 
 ConfigReading ParseWatchConfig(const std::string& content, const std::string& path) {
     Parsing parsing = Parse(content, path);

@@ -11,19 +11,14 @@
 #include "watch/Endpoint.h"
 
 // zorbalin-watch's configuration: one INI file of fixed sections and keys
-//
-//     [servers]  list, interval
-//     [events]   joins, full, empty_minutes, watchlist
-//     [discord]  webhook
-//     [ntfy]     topic, token
-//     [webhook]  url, secret
-//
-// read strictly, so that a misspelt key is told rather than silently left at
-// its default: an unknown section or key, a key given twice or a line that is
-// no "key = value" is an error naming the file and the line. Comments start
-// with ";" or "#", at the start of a line or after a space. Texts are UTF-8.
-// Relative paths are taken from the configuration file's folder, so that a
-// service finds what its file names wherever it was started.
+// (WatchConfigKeys: [servers] list, interval; [events] joins, full ...),
+// read by inih and checked strictly, so that a misspelt key is told rather
+// than silently left at its default: an unknown section or key, a key given
+// twice, a bad value or a line that is no "key = value" is an error naming
+// the file and the line. Comments start with ";" or "#", at the start of a
+// line or after a space. Texts are UTF-8. Relative paths are taken from the
+// configuration file's folder, so that a service finds what its file names
+// wherever it was started.
 
 inline constexpr std::chrono::seconds kDefaultWatchInterval{10};
 inline constexpr std::chrono::seconds kShortestWatchInterval{3};
@@ -50,6 +45,14 @@ struct WatchConfig {
     std::optional<RedactedUrl> webhookUrl;
     std::optional<Secret> webhookSecret;
 };
+
+// Every key there is, section by section in the order the manual page gives
+// them.
+struct ConfigKeyName {
+    std::string section;
+    std::string name;
+};
+std::vector<ConfigKeyName> WatchConfigKeys();
 
 // The configuration's text as read from `path` (which only names the file in
 // the problems and anchors relative paths). Every problem is one line,

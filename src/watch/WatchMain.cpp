@@ -3,17 +3,16 @@
 // and a webhook.
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
-#include "cli/CommandLine.h"
+#include "logfmt/Log.h"
+#include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
 #include "watch/ConfigPath.h"
 #include "watch/EventLog.h"
 #include "watch/HttpSender.h"
-#include "watch/Logfmt.h"
 #include "watch/Messages.h"
 #include "watch/PollPool.h"
 #include "watch/StopRequest.h"
@@ -29,18 +28,6 @@ const QString kDescription = QStringLiteral(
     "it is $XDG_CONFIG_HOME/zorbalin/watch.conf (~/.config/zorbalin/watch.conf), on Windows\n"
     "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.\n"
     "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.");
-
-void Log(LogLevel level, const std::string& message, const std::vector<LogField>& fields = {}) {
-    const std::string line =
-        LogfmtLine(std::chrono::system_clock::now(), level, message, fields) + "\n";
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-}
-
-void LogLine(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
@@ -76,8 +63,7 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
             worst = std::max(worst, ExitStatusOf(poll.result.outcome));
             for (const WatchEvent& event :
                  TakePoll(states[poll.server], poll.result, RulesOf(setup), WatchClock::now())) {
-                LogLine(EventLine(std::chrono::system_clock::now(), setup.servers[poll.server],
-                                  states[poll.server], event));
+                Log(EventLine(setup.servers[poll.server], states[poll.server], event));
             }
         }
     }
@@ -148,7 +134,7 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
                   [options](const ServerAddress& server) { return QueryServer(server, options); });
     const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
                           const WatchEvent& event) {
-        LogLine(EventLine(std::chrono::system_clock::now(), server, state, event));
+        Log(EventLine(server, state, event));
         const ServerFacts facts{server, state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         const EventText text = TextOfEvent(event, facts);
@@ -223,9 +209,11 @@ int main(int argc, char** argv) {
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
+    commandLine.addLogOptions();
     if (const auto done = commandLine.parse(QCoreApplication::arguments())) {
         return *done;
     }
+    SetLogging(commandLine.logSettings());
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
     }

@@ -156,13 +156,13 @@ TEST(ExporterCommandLine, ReadsEveryOptionInBothForms) {
 
 TEST(ExporterCommandLine, LogsInfoAsLogfmtUnlessTold) {
     const ExporterOptions defaults = ParseExporterCommandLine({"zorbalin-exporter"}).options;
-    EXPECT_EQ(defaults.logLevel, LogLevel::Info);
-    EXPECT_EQ(defaults.logFormat, LogFormat::Logfmt);
+    EXPECT_EQ(defaults.log.lowest, LogLevel::Info);
+    EXPECT_EQ(defaults.log.format, LogFormat::Logfmt);
     const ParsedCommandLine parsed = ParseExporterCommandLine(
         {"zorbalin-exporter", "--log.level=debug", "--log.format", "json"});
     ASSERT_EQ(parsed.action, ParsedCommandLine::Action::Run) << parsed.problem;
-    EXPECT_EQ(parsed.options.logLevel, LogLevel::Debug);
-    EXPECT_EQ(parsed.options.logFormat, LogFormat::Json);
+    EXPECT_EQ(parsed.options.log.lowest, LogLevel::Debug);
+    EXPECT_EQ(parsed.options.log.format, LogFormat::Json);
 }
 
 TEST(ExporterCommandLine, RefusesWhatItCannotUse) {

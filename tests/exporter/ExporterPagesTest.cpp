@@ -48,9 +48,6 @@ TEST(LandingPage, EscapesWhatComesFromAListOrARequest) {
         EXPECT_EQ(EscapeHtml(c.text), c.html) << c.why;
         EXPECT_EQ(EscapeQueryValue(c.text), c.query) << c.why;
     }
-    using namespace std::chrono;
-    EXPECT_EQ(UtcTimeText(sys_days{2026y / 12 / 15} + 3h + 4min + 5s + 600ms),
-              "2026-12-15 03:04:05");
 }
 
 TEST(LandingPage, ShowsTheVersionTheTargetsAndTheLastProbes) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,15 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
          "a watch list that cannot be read"},
         {list + "[ntfy]\ntoken = s3cr3t-T0KEN_x\n", "watch.conf: [ntfy] has a token but no topic",
          "a token with nowhere to go"},
+        {list + "interval: 10\n", "watch.conf:3: not a 'key = value' line",
+         "one way to give a key, though INI readers take ':' too"},
+        {list + "interval 10\n", "watch.conf:3: neither a [section] heading nor", "no '=' at all"},
+        {list + "[events\njoins = true\n", "watch.conf:3: neither a [section] heading nor",
+         "a heading left open"},
+        {list + "[events]\njoins = true\n[events]\nfull = true\n",
+         "watch.conf:5: section [events] is given twice", "at the second heading"},
+        {list + "[ntfy]\ntoken = " + std::string(3000, 'x') + "s3cr3t-T0KEN_x\n",
+         "watch.conf:4: the line is longer than 2048 bytes", "a line too long is not cut"},
     };
     for (const Case& c : cases) {
         WorkingFolder folder;
@@ -155,6 +167,23 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
         EXPECT_EQ(reading.problems[0].find("s3cr3t"), std::string::npos)
             << "a secret told: " << reading.problems[0];
     }
+}
+
+// The INI forms people write: comments after a value with ";" or "#", keys
+// indented or not, CR LF lines and a UTF-8 byte-order mark.
+TEST(WatchConfig, CommentsIndentsAndLineEndsAreRead) {
+    WorkingFolder folder;
+    WriteLists();
+    WriteOwnerOnly("watch.conf",
+                   "\xEF\xBB\xBF[servers]\r\n"
+                   "  list = servers.txt   # HOST[:PORT] lines\r\n"
+                   "\tinterval = 20 ; seconds\r\n"
+                   "# [events] is left at its defaults\r\n"
+                   "; so is everything else\r\n");
+    const SetupReading reading = ReadWatchSetup("watch.conf");
+    ASSERT_TRUE(reading.setup) << Joined(reading.problems);
+    EXPECT_EQ(reading.setup->config.listPath, "servers.txt");
+    EXPECT_EQ(reading.setup->config.interval, std::chrono::seconds(20));
 }
 
 TEST(WatchConfig, AMissingFileAndEveryProblemOfOneFileAreTold) {
@@ -197,5 +226,87 @@ TEST(RedactedUrl, ShowsWhereButNeverTheSecretPart) {
         EXPECT_EQ(url->secret(), c.url) << c.why;
     }
 }
+
+TEST(RedactedUrl, RefusesWhatIsNoEndpointAndNeverRepeatsIt) {
+    struct Case {
+        std::string url;
+        EndpointRole role;
+        const char* expected;  // a piece of the problem told
+        const char* why;
+    };
+    const Case cases[] = {
+        {"https://discord.com/api/webhooks/1/s3cr3t?wait=true", EndpointRole::DiscordWebhook,
+         "a Discord webhook URL is", "the program adds ?wait itself"},
+        {"https://ntfy.sh/s3cr3t#part", EndpointRole::NtfyTopic, "an ntfy topic URL is",
+         "a fragment is no part of a topic"},
+        {"https://ntfy.sh/a/s3cr3t", EndpointRole::NtfyTopic, "an ntfy topic URL is",
+         "a topic is one path segment"},
+        {"https://[::1/s3cr3t", EndpointRole::Webhook, "not a URL", "an IPv6 host left open"},
+        {"https://example.net:0/s3cr3t", EndpointRole::Webhook, "the port", "port 0"},
+        {"https://example.net:65536/s3cr3t", EndpointRole::Webhook, "not a URL",
+         "a port beyond 65535"},
+        {"https:///s3cr3t", EndpointRole::Webhook, "no host", "no host"},
+        {"https://u:s3cr3t@example.net/", EndpointRole::Webhook, "a user or password",
+         "credentials in the URL"},
+        {"example.net/s3cr3t", EndpointRole::Webhook, "not a URL", "no scheme"},
+        {"https://example.net/s3cr3t here", EndpointRole::Webhook, "no spaces", "a space"},
+        {"http://localhost.example.net/s3cr3t", EndpointRole::Webhook, "http:// is taken only",
+         "a name that only starts like this machine's"},
+    };
+    for (const Case& c : cases) {
+        std::string problem;
+        EXPECT_FALSE(RedactedUrl::Make(c.url, c.role, problem)) << c.why;
+        EXPECT_NE(problem.find(c.expected), std::string::npos) << c.why << ": " << problem;
+        EXPECT_EQ(problem.find("s3cr3t"), std::string::npos) << c.why << ": " << problem;
+    }
+}
+
+#ifdef ZB_SOURCE_DIR
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(std::string(ZB_SOURCE_DIR) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The example the package installs is read as a user's file would be, and
+// shows every key at its default: copied as it is, it watches the list and
+// tells nobody.
+TEST(WatchConfigExample, ReadsAndShowsEveryKeyAtItsDefault) {
+    const std::string example = SourceFile("packaging/watch/watch.conf");
+    const ConfigReading reading = ParseWatchConfig(example, "/etc/zorbalin/watch.conf");
+    ASSERT_TRUE(reading.config) << Joined(reading.problems);
+    const WatchConfig& config = *reading.config;
+    EXPECT_EQ(config.listPath, "/etc/zorbalin/config.cfg");
+    EXPECT_EQ(config.interval, kDefaultWatchInterval);
+    EXPECT_FALSE(config.events.joins);
+    EXPECT_FALSE(config.events.full);
+    EXPECT_EQ(config.events.emptyMinutes, 0);
+    EXPECT_EQ(config.watchlistPath, "");
+    EXPECT_FALSE(config.discordWebhook || config.ntfyTopic || config.ntfyToken ||
+                 config.webhookUrl || config.webhookSecret);
+    for (const ConfigKeyName& key : WatchConfigKeys()) {
+        EXPECT_NE(example.find("\n" + key.name + " ="), std::string::npos)
+            << key.name << " is not in the example";
+    }
+}
+
+// Every key and section is named in the manual page and in the example of
+// docs/WATCH.md, so that no key is there for the program alone.
+TEST(WatchConfigExample, TheManualPageAndTheGuideNameEveryKey) {
+    const std::string manual = SourceFile("packaging/watch/zorbalin-watch.1.in");
+    const std::string guide = SourceFile("docs/WATCH.md");
+    for (const ConfigKeyName& key : WatchConfigKeys()) {
+        const std::string section = "[" + key.section + "]";
+        EXPECT_NE(manual.find(".B " + section), std::string::npos)
+            << section << " is not in the manual page";
+        EXPECT_TRUE(std::regex_search(manual, std::regex("\\b" + key.name + "\\b")))
+            << key.name << " is not in the manual page";
+        EXPECT_NE(guide.find("\n    " + section + "\n"), std::string::npos)
+            << section << " is not in WATCH.md's example";
+        EXPECT_NE(guide.find("\n    " + key.name + " ="), std::string::npos)
+            << key.name << " is not in WATCH.md's example";
+    }
+}
+#endif
 
 }  // namespace

@@ -109,4 +109,32 @@ TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
     ExpectNoSecret(bad);
 }
 
+// --log.level and --log.format as the exporter takes them: JSON lines, the
+// info lines left out at warn, and a word neither knows refused.
+TEST(WatchProgram, TheLogOptionsAreTheExportersOwn) {
+    WorkingFolder folder;
+    WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n26001\r\n");
+    WriteConfig("");
+    const auto run = [&folder](std::initializer_list<const char*> options) {
+        QStringList arguments = Arguments(folder, "--check");
+        for (const char* option : options) {
+            arguments.append(QString::fromUtf8(option));
+        }
+        return ProgramRun(ZB_WATCH_EXECUTABLE, arguments);
+    };
+    ProgramRun json = run({"--log.format=json"});
+    ASSERT_EQ(json.exitStatus(), 0) << json.err();
+    EXPECT_EQ(json.err().rfind("{\"time\":", 0), 0u) << json.err();
+    EXPECT_NE(json.err().find(R"("level":"info","msg":"configuration valid")"), std::string::npos)
+        << json.err();
+    ProgramRun quiet = run({"--log.level", "warn"});
+    EXPECT_EQ(quiet.exitStatus(), 0) << quiet.err();
+    EXPECT_EQ(quiet.err(), "") << "info is below warn";
+    for (const char* wrong : {"--log.level=verbose", "--log.format=text"}) {
+        ProgramRun refused = run({wrong});
+        EXPECT_EQ(refused.exitStatus(), 64) << wrong;
+        EXPECT_NE(refused.err().find("bad value"), std::string::npos) << refused.err();
+    }
+}
+
 }  // namespace

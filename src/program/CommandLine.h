@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "base/Text.h"
+#include "logfmt/Log.h"
 
-// The Qt side the two programs share. Arguments, the environment and file
-// names come from Qt as Unicode; everything behind them works in
-// Windows-1250 like the window. Standard output and standard error get UTF-8.
+// The Qt side the programs on Qt Core share (zorbalin-query, zorbalin-rcon,
+// zorbalin-watch). Arguments, the environment and file names come from Qt as
+// Unicode; everything behind them works in Windows-1250 like the window.
+// Standard output and standard error get UTF-8.
 
 // Unicode to Windows-1250 (a character the code page lacks becomes "?", as
 // in the window) and back.
@@ -58,6 +61,11 @@ public:
 
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
+    // --log.level and --log.format, as every program that writes the log
+    // takes them (logfmt/LogOptions.h).
+    void addLogOptions();
+    LogSettings logSettings() const { return m_log; }
+
     // The option's value as a whole number within `low` .. `high` (read as
     // the window reads numbers), `fallback` when the option is not given.
     // Nothing once the usage error is told.
@@ -71,4 +79,6 @@ private:
     QString m_epilogue;
     std::optional<QCommandLineOption> m_timeoutOption;
     std::chrono::milliseconds m_timeout;
+    std::vector<QCommandLineOption> m_logOptions;
+    LogSettings m_log;
 };

@@ -1,4 +1,4 @@
-#include "cli/Printable.h"
+#include "program/Printable.h"
 
 Text Printable(const Text& text) {
     Text shown(text);

@@ -1,4 +1,4 @@
-#include "cli/CommandLine.h"
+#include "program/CommandLine.h"
 
 #include <QCoreApplication>
 
@@ -9,8 +9,9 @@
 
 #include "base/IntegerText.h"
 #include "channel/UdpChannel.h"
-#include "cli/BrokenPipe.h"
-#include "cli/Printable.h"
+#include "logfmt/LogOptions.h"
+#include "program/BrokenPipe.h"
+#include "program/Printable.h"
 #include "query/Console.h"
 #include "query/ExitStatus.h"
 
@@ -106,6 +107,18 @@ void CommandLine::addTimeoutOption(const QString& description) {
     m_parser.addOption(*m_timeoutOption);
 }
 
+void CommandLine::addLogOptions() {
+    for (const LogOption& log : kLogOptions) {
+        // A sentence, as the other options are described.
+        QString help = QString::fromUtf8(log.help) + QStringLiteral(" (default ") +
+                       QString::fromLatin1(log.shown(m_log)) + QStringLiteral(").");
+        help[0] = help[0].toUpper();
+        m_logOptions.emplace_back(QString::fromLatin1(log.name).mid(2), help,
+                                  QString::fromLatin1(log.value));
+        m_parser.addOption(m_logOptions.back());
+    }
+}
+
 std::optional<int> CommandLine::parse(const QStringList& arguments) {
     if (!m_parser.parse(arguments)) {
         return usageError(FromUnicode(m_parser.errorText()));
@@ -126,6 +139,15 @@ std::optional<int> CommandLine::parse(const QStringList& arguments) {
             return exit_status::kUsage;
         }
         m_timeout = std::chrono::milliseconds(*milliseconds);
+    }
+    for (std::size_t i = 0; i < m_logOptions.size(); ++i) {
+        const QCommandLineOption& option = m_logOptions[i];
+        const std::string value = m_parser.value(option).toStdString();
+        if (m_parser.isSet(option) && !kLogOptions[i].set(m_log, value)) {
+            return usageError(FromUnicode(QStringLiteral("bad value '") + m_parser.value(option) +
+                                          QStringLiteral("' for ") +
+                                          QString::fromLatin1(kLogOptions[i].name)));
+        }
     }
     return std::nullopt;
 }

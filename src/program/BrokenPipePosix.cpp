@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "cli/BrokenPipe.h"
+#include "program/BrokenPipe.h"
 
 void LetWritesToAClosedPipeFail() {
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,7 @@
-#include "exporter/Log.h"
+#include "logfmt/Log.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -27,9 +28,9 @@ void Write(const std::string& line) {
 
 }  // namespace
 
-void SetLogging(LogLevel lowest, LogFormat format) {
-    g_lowest = lowest;
-    g_format = format;
+void SetLogging(const LogSettings& settings) {
+    g_lowest = settings.lowest;
+    g_format = settings.format;
 }
 
 bool Logs(LogLevel level) {
@@ -41,6 +42,10 @@ void Log(LogLevel level, std::string_view message, const std::vector<LogField>& 
         return;
     }
     Write(FormatLogLine(g_format.load(), std::chrono::system_clock::now(), level, message, fields));
+}
+
+void Log(const LogEntry& entry) {
+    Log(entry.level, entry.message, entry.fields);
 }
 
 LogCapture::LogCapture(std::function<void(const std::string& line)> sink) {

@@ -1,4 +1,4 @@
-#include "cli/BrokenPipe.h"
+#include "program/BrokenPipe.h"
 
 // Windows sends no signal: the write itself fails.
 void LetWritesToAClosedPipeFail() {}
