@@ -234,7 +234,8 @@ void CheckBox::setChecked(bool checked) {
 
 Memo::Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars, Kept kept)
     : Control(new QPlainTextEdit(parent), name, bounds),
-      m_edit(static_cast<QPlainTextEdit*>(widget())) {
+      m_edit(static_cast<QPlainTextEdit*>(widget())),
+      m_kept(kept) {
     if (kept == Kept::Scrollback) {
         // Qt drops the oldest blocks beyond the count, and the document's
         // undo history with the bound. One block more than the lines: the
@@ -260,9 +261,34 @@ void Memo::appendLine(const Text& line) {
     piece += MemoLineText(line);
     piece += QLatin1Char('\n');
     cursor.insertText(piece);
+    dropOldestBeyondTheBound();
     // Keep the newest line in view, as an output box should.
     QScrollBar* bar = m_edit->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+void Memo::dropOldestBeyondTheBound() {
+    QTextDocument* doc = m_edit->document();
+    if (m_kept != Kept::Scrollback || doc->characterCount() <= kScrollbackCharacters) {
+        return;
+    }
+    // The oldest whole lines go, as few as bring it within the bound; the
+    // newest line stays, however long.
+    const int excess = doc->characterCount() - kScrollbackCharacters;
+    QTextBlock kept = doc->findBlock(excess);
+    if (kept.position() < excess) {
+        kept = kept.next();
+    }
+    const QTextBlock newest = doc->lastBlock().previous();
+    if (!kept.isValid() || (newest.isValid() && kept.blockNumber() > newest.blockNumber())) {
+        kept = newest;
+    }
+    if (!kept.isValid() || kept.position() == 0) {
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.setPosition(kept.position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 void Memo::clear() {

@@ -130,8 +130,12 @@ public:
     // kScrollbackLines lines only, as a terminal's scrollback does: the
     // oldest line goes as a new one comes, so a window left repeating
     // commands for weeks holds no more than on the day the bound was reached.
+    // The scrollback is bounded by its characters as well (as many bytes as
+    // the server's replies had, one a character): 5,000 long replies would
+    // otherwise hold megabytes.
     enum class Kept { Everything, Scrollback };
     static constexpr int kScrollbackLines = 5000;
+    static constexpr int kScrollbackCharacters = 1 << 20;
 
     Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars, Kept kept);
 
@@ -150,7 +154,10 @@ public:
     QPlainTextEdit* edit() const { return m_edit; }
 
 private:
+    void dropOldestBeyondTheBound();
+
     QPlainTextEdit* m_edit;
+    const Kept m_kept;
 };
 
 }  // namespace ui

@@ -135,6 +135,32 @@ TEST(MemoControl, ScrollbackKeepsTheNewestLinesOnly) {
     EXPECT_GT(everything.lineCount(), kBound + 14) << "the box without the bound keeps all";
 }
 
+// Long replies: the scrollback keeps as many of the newest lines as fit in
+// its characters, whole, and the newest one however long it is.
+TEST(MemoControl, ScrollbackIsBoundedByCharactersToo) {
+    QWidget window;
+    ui::Memo scrollback(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical,
+                        ui::Memo::Kept::Scrollback);
+    constexpr int kBound = ui::Memo::kScrollbackCharacters;
+    const Text reply(9999, 'r');  // with its line break, 10,000 characters
+    const int fit = kBound / 10000;
+    for (int i = 0; i < fit + 50; ++i) {
+        scrollback.appendLine(IntToText(i) + reply.substr(IntToText(i).size()));
+        ASSERT_LE(scrollback.edit()->document()->characterCount(), kBound + 1) << i;
+    }
+    EXPECT_EQ(scrollback.lineCount(), fit);
+    EXPECT_EQ(scrollback.line(0).substr(0, 4), IntToText(50).substr(0, 2) + "rr")
+        << "the oldest lines went whole";
+    EXPECT_EQ(scrollback.line(fit - 1).substr(0, 3), IntToText(fit + 49));
+
+    const Text huge(kBound + 5, 'h');
+    scrollback.appendLine(huge);
+    ASSERT_EQ(scrollback.lineCount(), 1);
+    EXPECT_EQ(scrollback.line(0), huge) << "the newest line stays whole";
+    scrollback.appendLine("after");
+    EXPECT_EQ(scrollback.lines(), std::vector<Text>{"after"});
+}
+
 // Setting the lines leaves the box as clearing it and appending each line
 // would, whatever it held: the same text, the caret at the end with nothing
 // selected, the view at the end, nothing to undo.
