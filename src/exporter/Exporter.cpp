@@ -1,5 +1,6 @@
 #include "exporter/Exporter.h"
 
+#include "base/Version.h"
 #include "exporter/Exposition.h"
 #include "exporter/LandingPage.h"
 #include "exporter/ProbeDebug.h"
@@ -179,7 +180,7 @@ ExporterAnswer Exporter::metrics() const {
     Exposition out;
     out.family("zorbalin_exporter_build_info", Type::Gauge,
                "The exporter's version; the value is always 1.");
-    out.sample("zorbalin_exporter_build_info", {{"version", ZB_VERSION}}, 1);
+    out.sample("zorbalin_exporter_build_info", {{"version", kVersion}}, 1);
     out.family("zorbalin_exporter_probes_in_flight", Type::Gauge, "Probes running now.");
     out.sample("zorbalin_exporter_probes_in_flight", std::max(0, m_inFlight->load()));
     out.family("zorbalin_exporter_max_concurrent_probes", Type::Gauge,
@@ -219,7 +220,7 @@ ExporterAnswer Exporter::metrics() const {
 
 ExporterAnswer Exporter::landingPage() const {
     return {200, "text/html; charset=utf-8",
-            LandingPageHtml({.version = ZB_VERSION,
+            LandingPageHtml({.version = kVersion,
                              .targets = *m_targets.current(),
                              .recent = m_recent.newestFirst()})};
 }

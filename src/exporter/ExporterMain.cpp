@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Failure.h"
+#include "base/Version.h"
 #include "exporter/Exporter.h"
 #include "exporter/ExporterOptions.h"
 #include "exporter/HttpServer.h"
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
             std::fputs(ExporterHelp().c_str(), stdout);
             return exit_status::kAnswered;
         case ParsedCommandLine::Action::Version:
-            std::printf("zorbalin-exporter %s\n", ZB_VERSION);
+            std::printf("zorbalin-exporter %s\n", kVersion);
             return exit_status::kAnswered;
         case ParsedCommandLine::Action::UsageError:
             Complain(parsed.problem + " (see --help)");
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         const int port = server.bind(options.listen);
         // The line a service manager's journal, the tests and scripts read.
         Log(LogLevel::Info, "listening on " + options.listen.host + ":" + std::to_string(port),
-            {{"version", ZB_VERSION},
+            {{"version", kVersion},
              {"targets", options.targetsFile.empty() ? "any" : options.targetsFile}});
         if (const auto warning =
                 OpenProbeWarning(options.listen.host, !options.targetsFile.empty())) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/IntegerText.h"
+#include "base/Version.h"
 #include "channel/UdpChannel.h"
 #include "logfmt/LogOptions.h"
 #include "program/BrokenPipe.h"
@@ -87,7 +88,7 @@ CommandLine::CommandLine(const QString& program, const QString& description, QSt
     WriteUtf8ToTheConsole();
     LetWritesToAClosedPipeFail();
     QCoreApplication::setApplicationName(program);
-    QCoreApplication::setApplicationVersion(QStringLiteral(ZB_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     m_parser.setApplicationDescription(description);
     // Options end at the first positional argument: a bot that passes a
     // player's text as a command must not have it read as an option (a

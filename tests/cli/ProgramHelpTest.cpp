@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Version.h"
 #include "cli/ProgramRun.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(ProgramHelp, HelpListsTheOptionsAndExitStatusesAndVersionTheProjectsVersion
 
         ProgramRun version(c.program, {QStringLiteral("--version")});
         EXPECT_EQ(version.exitStatus(), 0) << c.name;
-        EXPECT_EQ(version.out(), std::string(c.name) + " " + ZB_VERSION + "\n");
+        EXPECT_EQ(version.out(), std::string(c.name) + " " + kVersion + "\n");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Version.h"
 #include "exporter/Exporter.h"
 #include "exporter/Exposition.h"
 #include "exporter/ProbeFixture.h"
@@ -240,7 +241,8 @@ TEST(ExporterMetrics, CountProbesByOutcomeAndRefusals) {
     const ExporterAnswer answer = exporter.metrics();
     EXPECT_EQ(answer.contentType, kExpositionContentType);
     const std::string& text = answer.body;
-    EXPECT_THAT(text, HasSubstr("zorbalin_exporter_build_info{version=\"" ZB_VERSION "\"} 1\n"));
+    EXPECT_THAT(text, HasSubstr(std::string("zorbalin_exporter_build_info{version=\"") + kVersion +
+                                "\"} 1\n"));
     EXPECT_THAT(text, HasSubstr("\nzorbalin_exporter_probes_total 2\n"));
     EXPECT_THAT(
         text, HasSubstr("zorbalin_exporter_probe_failures_total{reason=\"port_unreachable\"} 1\n"));
