@@ -11,9 +11,15 @@ namespace {
 
 constexpr std::int32_t kHighestPort = 65535;
 
+// Whether a problem may quote the text it found: an argument the user typed,
+// yes; a line of a file, no, since the file named may be any file, one of
+// secrets too, and the message goes to logs more people read.
+enum class Quoting { Quoted, Unquoted };
+
 // Checks the two fields; the reason goes to `problem` when they cannot name
 // a server.
-std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Text& problem) {
+std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Text& problem,
+                                     Quoting quoting) {
     if (host.empty()) {
         problem = "no host name or address";
         return std::nullopt;
@@ -26,10 +32,20 @@ std::optional<ServerAddress> Checked(const Text& host, const Text& portText, Tex
     }
     std::int32_t port = 0;
     if (!TryTextToInt(portText, port) || port < 1 || port > kHighestPort) {
-        problem = "the port '" + portText + "' is not a number from 1 to 65535";
+        problem = quoting == Quoting::Quoted
+                      ? "the port '" + portText + "' is not a number from 1 to 65535"
+                      : Text("the port is not a number from 1 to 65535");
         return std::nullopt;
     }
     return ServerAddress{.host = host, .port = port, .name = {}};
+}
+
+std::optional<ServerAddress> ParseServer(const Text& text, Text& problem, Quoting quoting) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == Text::npos) {
+        return Checked(text, IntToText(kDefaultServerPort), problem, quoting);
+    }
+    return Checked(text.substr(0, colon), text.substr(colon + 1), problem, quoting);
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -53,7 +69,7 @@ std::vector<ServerAddress> PlainList(const std::string& path) {
             continue;
         }
         Text problem;
-        std::optional<ServerAddress> server = ParseServerArgument(line, problem);
+        std::optional<ServerAddress> server = ParseServer(line, problem, Quoting::Unquoted);
         if (!server) {
             throw Failure("line " + IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
         }
@@ -69,11 +85,7 @@ Text Describe(const ServerAddress& server) {
 }
 
 std::optional<ServerAddress> ParseServerArgument(const Text& argument, Text& problem) {
-    const std::size_t colon = argument.rfind(':');
-    if (colon == Text::npos) {
-        return Checked(argument, IntToText(kDefaultServerPort), problem);
-    }
-    return Checked(argument.substr(0, colon), argument.substr(colon + 1), problem);
+    return ParseServer(argument, problem, Quoting::Quoted);
 }
 
 std::vector<ServerAddress> ServersOfList(const std::string& path) {
@@ -91,10 +103,10 @@ std::vector<ServerAddress> ServersOfList(const std::string& path) {
             continue;
         }
         Text problem;
-        std::optional<ServerAddress> server = Checked(entry.address, entry.port, problem);
+        std::optional<ServerAddress> server =
+            Checked(entry.address, entry.port, problem, Quoting::Unquoted);
         if (!server) {
-            throw Failure("entry " + IntToText(static_cast<std::int64_t>(i + 1)) + " ('" +
-                          entry.name + "'): " + problem);
+            throw Failure("entry " + IntToText(static_cast<std::int64_t>(i + 1)) + ": " + problem);
         }
         server->name = entry.name;
         servers.push_back(std::move(*server));

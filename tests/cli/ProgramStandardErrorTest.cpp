@@ -67,7 +67,8 @@ struct ErrorCase {
 TEST(ProgramStandardError, IsUtf8WhateverItQuotes) {
     WorkingFolder folder;
     // A server list as the window writes it: Windows-1250, a name with "Ł",
-    // and a port that names no port.
+    // and a port that names no port. The entry is told by its number: no
+    // text of a list is quoted.
     WorkingFolder::write("lista.cfg", PL("Łódź\r\n127.0.0.1\r\nx\r\n").bytes());
     const QString list = QStringLiteral("lista.cfg");
     const QString badPort = QString::fromUtf8("łódź:x");
@@ -76,12 +77,12 @@ TEST(ProgramStandardError, IsUtf8WhateverItQuotes) {
          ZB_EXPORTER_EXECUTABLE,
          {QStringLiteral("--targets=") + list},
          64,
-         "lista.cfg: entry 1 ('Łódź'): the port 'x'"},
+         "lista.cfg: entry 1: the port is not"},
         {"zorbalin-query's list",
          ZB_QUERY_EXECUTABLE,
          {QStringLiteral("--list"), list},
          64,
-         "entry 1 ('Łódź'): the port 'x'"},
+         "entry 1: the port is not"},
         {"a path with Polish letters",
          ZB_EXPORTER_EXECUTABLE,
          {QString::fromUtf8("--targets=Żółw.cfg")},

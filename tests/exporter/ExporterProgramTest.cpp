@@ -41,7 +41,7 @@ TEST(ExporterProgram, EndsWithTheStatusOfWhatStoppedIt) {
         {"a targets file with a line that names no server",
          {QStringLiteral("--targets=targets.txt")},
          64,
-         "targets.txt: line 2: the port '0'"},
+         "targets.txt: line 2: the port is not a number"},
         {"a web configuration with a key it does not know",
          {QStringLiteral("--web.config.file=web.yml")},
          64,

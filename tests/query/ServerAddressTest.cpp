@@ -10,6 +10,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct ArgumentCase {
     Text argument;
@@ -73,7 +74,10 @@ TEST(ServersOfList, AnEntryThatNamesNoServerOrAFileThatCannotBeReadFails) {
         ServersOfList("config.cfg");
         ADD_FAILURE() << "an entry whose port is no number was accepted";
     } catch (const Failure& failure) {
-        EXPECT_THAT(failure.message().bytes(), HasSubstr("entry 2 ('Bad')"));
+        EXPECT_THAT(failure.message().bytes(),
+                    HasSubstr("entry 2: the port is not a number from 1 to 65535"));
+        EXPECT_THAT(failure.message().bytes(), Not(HasSubstr("Bad")))
+            << "no text of the file is quoted: it may be any file, one of secrets too";
     }
     EXPECT_THROW(ServersOfList("missing.cfg"), Failure);
 }
