@@ -21,6 +21,9 @@ struct InputFileStart {
     // A regular file that others than its owner (group or everyone) may
     // read; never on Windows, whose permissions have no such simple form.
     bool readableByOthers = false;
+    // The same for writing: whoever may write a configuration decides what
+    // the program does with the secrets in it.
+    bool writableByOthers = false;
 };
 
 // Reads from the start of the file to its end, or up to and including the

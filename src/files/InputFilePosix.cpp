@@ -50,6 +50,7 @@ InputFileStart ReadInputFile(const std::string& path, std::size_t limit, int sto
 
     InputFileStart start;
     start.readableByOthers = S_ISREG(status.st_mode) && (status.st_mode & (S_IRGRP | S_IROTH));
+    start.writableByOthers = S_ISREG(status.st_mode) && (status.st_mode & (S_IWGRP | S_IWOTH));
     BoundedRead read = ReadBounded(
         [fd](char* into, std::size_t most) {
             for (;;) {

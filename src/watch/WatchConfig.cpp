@@ -364,12 +364,12 @@ SetupReading ReadWatchSetup(const std::string& path) {
                                    " KiB, more than any configuration");
         return reading;
     }
-    if (file.readableByOthers) {
-        reading.problems.push_back(
-            path +
-            ": others than its owner may read it, and it holds secrets (webhook URLs, tokens); "
-            "it is refused until only its owner may: chmod 600 " +
-            path);
+    if (file.readableByOthers || file.writableByOthers) {
+        reading.problems.push_back(path + ": others than its owner may " +
+                                   (file.readableByOthers ? "read" : "write") +
+                                   " it, and it holds secrets (webhook URLs, tokens); "
+                                   "it is refused until only its owner may: chmod 600 " +
+                                   path);
         return reading;
     }
     Parsing parsing = Parse(file.bytes, path);

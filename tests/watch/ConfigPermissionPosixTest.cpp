@@ -1,6 +1,7 @@
-// A configuration others may read is refused before anything in it is used,
-// as ssh refuses such a private key: it holds the endpoints' secrets. Only
-// POSIX permissions have the group and others' read bits to look at.
+// A configuration others may read or write is refused before anything in it
+// is used, as ssh refuses such a private key: it holds the endpoints'
+// secrets. Only POSIX permissions have the group's and others' bits to look
+// at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,26 +11,36 @@
 
 namespace {
 
-TEST(WatchConfigPermissions, AFileTheGroupOrOthersMayReadIsRefusedWithWhatToDo) {
-    const std::filesystem::perms kReaders[] = {std::filesystem::perms::group_read,
-                                               std::filesystem::perms::others_read};
-    for (const std::filesystem::perms readers : kReaders) {
+// Whoever may write it could add an endpoint of their own and be told every
+// server's players, so a file others may write is refused as well.
+TEST(WatchConfigPermissions, AFileTheGroupOrOthersMayReadOrWriteIsRefusedWithWhatToDo) {
+    using std::filesystem::perms;
+    const struct {
+        perms others;
+        const char* may;
+    } cases[] = {
+        {perms::group_read, "read"},
+        {perms::others_read, "read"},
+        {perms::group_write, "write"},
+        {perms::others_write, "write"},
+    };
+    for (const auto& c : cases) {
         WorkingFolder folder;
         WorkingFolder::write("servers.txt", "10.0.0.7\n");
         WorkingFolder::write("watch.conf",
                              "[servers]\nlist = servers.txt\n"
                              "[ntfy]\ntopic = https://ntfy.sh/s3cr3t\n");
-        std::filesystem::permissions("watch.conf", std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_write |
-                                                       readers);
+        std::filesystem::permissions("watch.conf",
+                                     perms::owner_read | perms::owner_write | c.others);
         const SetupReading reading = ReadWatchSetup("watch.conf");
-        EXPECT_FALSE(reading.setup);
-        ASSERT_EQ(reading.problems.size(), 1u);
+        EXPECT_FALSE(reading.setup) << c.may;
+        ASSERT_EQ(reading.problems.size(), 1u) << c.may;
         EXPECT_EQ(reading.problems[0],
-                  "watch.conf: others than its owner may read it, and it holds secrets (webhook "
-                  "URLs, tokens); it is refused until only its owner may: chmod 600 watch.conf");
+                  std::string("watch.conf: others than its owner may ") + c.may +
+                      " it, and it holds secrets (webhook URLs, tokens); it is refused until "
+                      "only its owner may: chmod 600 watch.conf");
 
-        std::filesystem::permissions("watch.conf", readers, std::filesystem::perm_options::remove);
+        std::filesystem::permissions("watch.conf", c.others, std::filesystem::perm_options::remove);
         EXPECT_TRUE(ReadWatchSetup("watch.conf").setup) << "once chmod 600 is done";
     }
 }
