@@ -11,28 +11,11 @@
 #include "base/Translation.h"
 #include "register/PlayerRegister.h"
 #include "register/RegisterFixture.h"
+#include "support/EnvironmentVariable.h"
 
 namespace {
 
 using namespace register_test;
-
-// Sets an environment variable for one test, or unsets it (nullptr).
-class Environment {
-public:
-    Environment(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~Environment() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 mode_t ModeOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -53,9 +36,9 @@ TEST(RegisterFilePosix, LivesInTheUsersDataFolder) {
         {"relative/data", "/home/ala/.local/share/zorbalin/register.sqlite",
          "a relative path is ignored"},
     };
-    Environment home("HOME", "/home/ala");
+    EnvironmentVariable home("HOME", "/home/ala");
     for (const Case& c : cases) {
-        Environment data("XDG_DATA_HOME", c.xdgDataHome);
+        EnvironmentVariable data("XDG_DATA_HOME", c.xdgDataHome);
         EXPECT_EQ(reg::DefaultRegisterFile(), std::filesystem::path(c.expected)) << c.why;
     }
 }

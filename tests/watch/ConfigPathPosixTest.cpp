@@ -6,27 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "support/EnvironmentVariable.h"
 #include "watch/ConfigPath.h"
 
 namespace {
-
-// Sets or unsets a variable for one test, and puts the old value back.
-class Variable {
-public:
-    Variable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        value == nullptr ? ::unsetenv(name) : ::setenv(name, value, 1);
-    }
-    ~Variable() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(DefaultConfigPath, XdgConfigHomeElseTheHomesConfigFolder) {
     struct Case {
@@ -43,8 +26,8 @@ TEST(DefaultConfigPath, XdgConfigHomeElseTheHomesConfigFolder) {
         {nullptr, nullptr, std::nullopt, "nowhere to look: --config is needed"},
     };
     for (const Case& c : cases) {
-        const Variable xdg("XDG_CONFIG_HOME", c.xdg);
-        const Variable home("HOME", c.home);
+        const EnvironmentVariable xdg("XDG_CONFIG_HOME", c.xdg);
+        const EnvironmentVariable home("HOME", c.home);
         EXPECT_EQ(DefaultConfigPath(), c.path) << c.why;
     }
 }
