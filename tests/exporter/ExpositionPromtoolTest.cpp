@@ -67,21 +67,7 @@ TEST(ExpositionPromtool, AcceptsEveryKindOfTextTheExporterWrites) {
         {"series per player, a player listed twice making no duplicate series",
          [] {
              StatusReplyBuilder reply;
-             reply
-                 .addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
-                 .addPlayer({.nick = PL("Zły\"\nNick"),
-                             .kills = "7",
-                             .deaths = "4",
-                             .ping = "125",
-                             .team = "1"})
-                 .addPlayer({.nick = "Ala",
-                             .kills = "3",
-                             .deaths = "1",
-                             .ping = "40",
-                             .team = "0",
-                             .key = "player_0"})
-                 .addPlayer(
-                     {.nick = "Bez", .kills = PL("dużo"), .deaths = "2", .ping = "x", .team = "1"});
+             AddFourPlayers(reply);
              return Exposed(Decoded(reply.build()), true);
          }},
         {"values that are no numbers leave their metrics out",

@@ -7,10 +7,28 @@
 #include "exporter/ProbeMetrics.h"
 #include "query/StatusQuery.h"
 #include "status/StatusReply.h"
+#include "support/StatusReplyBuilder.h"
 
 // The address and look-up time every fixture's probe had.
 inline constexpr char kProbedAddress[] = "192.0.2.10";
 inline constexpr std::chrono::duration<double> kLookupTime{0.0015};
+
+// The four players of the exposition tests: Ala listed twice (a second key
+// for the same slot), a nick with a quote (and a line break unless
+// `hostileNick` says otherwise) on the other team, and values that are no
+// numbers.
+inline StatusReplyBuilder& AddFourPlayers(StatusReplyBuilder& reply,
+                                          const Text& hostileNick = PL("Zły\"\nNick")) {
+    return reply.addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
+        .addPlayer({.nick = hostileNick, .kills = "7", .deaths = "4", .ping = "125", .team = "1"})
+        .addPlayer({.nick = "Ala",
+                    .kills = "3",
+                    .deaths = "1",
+                    .ping = "40",
+                    .team = "0",
+                    .key = "player_0"})
+        .addPlayer({.nick = "Bez", .kills = PL("dużo"), .deaths = "2", .ping = "x", .team = "1"});
+}
 
 // A reply decoded as a probe decodes it, and its exposition text with a
 // fixed duration and time-out, for the tests of what the exporter writes.

@@ -26,18 +26,8 @@ Text BusyServer() {
     StatusReplyBuilder reply;
     reply.set("hostname", PL("Łódź \"Główny\"\nserwer"))
         .set("mapname", "Sandstorm")
-        .set("autobalance", "0")
-        .addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
-        .addPlayer(
-            {.nick = PL("Zły\"Nick"), .kills = "7", .deaths = "4", .ping = "125", .team = "1"})
-        .addPlayer({.nick = "Ala",
-                    .kills = "3",
-                    .deaths = "1",
-                    .ping = "40",
-                    .team = "0",
-                    .key = "player_0"})
-        .addPlayer({.nick = "Bez", .kills = PL("dużo"), .deaths = "2", .ping = "x", .team = "1"});
-    return reply.build();
+        .set("autobalance", "0");
+    return AddFourPlayers(reply, PL("Zły\"Nick")).build();
 }
 
 std::string Debugged(const QueryResult& result, const std::string& header) {

@@ -62,16 +62,7 @@ TEST(ProbeExposition, SaysWhatTheServerSaid) {
 
 TEST(ProbeExposition, PerPlayerSeriesWhenAskedWhateverTheNicks) {
     StatusReplyBuilder reply;
-    reply.addPlayer({.nick = "Ala", .kills = "3", .deaths = "1", .ping = "40", .team = "0"})
-        .addPlayer(
-            {.nick = PL("Zły\"\nNick"), .kills = "7", .deaths = "4", .ping = "125", .team = "1"})
-        .addPlayer({.nick = "Ala",
-                    .kills = "3",
-                    .deaths = "1",
-                    .ping = "40",
-                    .team = "0",
-                    .key = "player_0"})
-        .addPlayer({.nick = "Bez", .kills = "dużo", .deaths = "2", .ping = "x", .team = "1"});
+    AddFourPlayers(reply);
     const std::string text = Exposed(Decoded(reply.build()), true);
     EXPECT_THAT(text, HasSubstr("igi2_player_info{player_id=\"0\",nick=\"Ala\",team=\"igi\"} 1\n"));
     EXPECT_THAT(text, HasSubstr("igi2_player_info{player_id=\"1\",nick=\"Zły\\\"\\nNick\","
