@@ -18,18 +18,10 @@
 #include "base/Sleep.h"
 #include "files/FileSystem.h"
 #include "files/TextFile.h"
+#include "support/FailureOf.h"
 #include "support/WorkingFolder.h"
 
 namespace {
-
-Text FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return "(no failure)";
-}
 
 std::vector<std::string> FolderNames() {
     std::vector<std::string> names;

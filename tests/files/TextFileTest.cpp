@@ -11,6 +11,7 @@
 #include "base/Sleep.h"
 #include "files/Lines.h"
 #include "files/TextFile.h"
+#include "support/FailureOf.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -24,15 +25,6 @@ std::vector<Text> ReadLines(const std::string& bytes) {
     }
     file.close();
     return lines;
-}
-
-Text FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message();
-    }
-    return "(no failure)";
 }
 
 }  // namespace
