@@ -31,14 +31,8 @@ const QString kDescription = QStringLiteral(
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
-    if (config.discordWebhook) {
-        fields.emplace_back("discord", config.discordWebhook->shown());
-    }
-    if (config.ntfyTopic) {
-        fields.emplace_back("ntfy", config.ntfyTopic->shown());
-    }
-    if (config.webhookUrl) {
-        fields.emplace_back("webhook", config.webhookUrl->shown());
+    for (const DestinationConfig& destination : config.destinations) {
+        fields.emplace_back(destination.kind, destination.url.shown());
     }
     return fields;
 }
@@ -72,11 +66,11 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     // message, to keep its id for the edits).
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         PrintUtf8Line(QByteArray::fromStdString(StateLine(setup.servers[i], states[i])));
-        if (setup.config.discordWebhook) {
+        if (const DestinationConfig* discord = setup.config.destination("discord")) {
             const std::optional<std::chrono::seconds> sinceAnswer =
                 states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
             PrintUtf8Line(QByteArray::fromStdString(
-                "  POST " + setup.config.discordWebhook->shown() + "?wait=true " +
+                "  POST " + discord->url.shown() + "?wait=true " +
                 DiscordCard(
                     {setup.servers[i], states[i], std::chrono::system_clock::now(), sinceAnswer})));
         }
@@ -95,7 +89,9 @@ std::optional<std::chrono::seconds> SinceAnswer(const WatchedServer& state) {
 struct Endpoints {
     HttpSender::Settings settings;
     std::optional<std::size_t> ntfy;
+    std::optional<Secret> ntfyToken;
     std::optional<std::size_t> webhook;
+    std::optional<Secret> webhookSecret;
 };
 
 Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
@@ -105,17 +101,19 @@ Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
     settings.servers = setup.servers;
     settings.cardIdsPath = cardIdsPath;
     settings.caFile = caFile;
-    if (setup.config.discordWebhook) {
+    if (const DestinationConfig* discord = setup.config.destination("discord")) {
         settings.cardEndpoint = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.discordWebhook);
+        settings.endpoints.push_back(discord->url);
     }
-    if (setup.config.ntfyTopic) {
+    if (const DestinationConfig* ntfy = setup.config.destination("ntfy")) {
         endpoints.ntfy = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.ntfyTopic);
+        endpoints.ntfyToken = ntfy->secret;
+        settings.endpoints.push_back(ntfy->url);
     }
-    if (setup.config.webhookUrl) {
+    if (const DestinationConfig* webhook = setup.config.destination("webhook")) {
         endpoints.webhook = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.webhookUrl);
+        endpoints.webhookSecret = webhook->secret;
+        settings.endpoints.push_back(webhook->url);
     }
     return endpoints;
 }
@@ -145,11 +143,11 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
         }
         if (endpoints.ntfy) {
             sender.send(*endpoints.ntfy,
-                        AlertDelivery(NtfyRequest(event, text, setup.config.ntfyToken)));
+                        AlertDelivery(NtfyRequest(event, text, endpoints.ntfyToken)));
         }
         if (endpoints.webhook) {
-            sender.send(*endpoints.webhook, AlertDelivery(WebhookRequest(
-                                                event, text, facts, setup.config.webhookSecret)));
+            sender.send(*endpoints.webhook,
+                        AlertDelivery(WebhookRequest(event, text, facts, endpoints.webhookSecret)));
         }
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state) {
@@ -266,7 +264,7 @@ int main(int argc, char** argv) {
             std::string(directory).substr(0, std::string(directory).find(':'));
         cardIdsPath = first + "/cards";
     }
-    if (setup.config.discordWebhook) {
+    if (setup.config.destination("discord")) {
         summary.emplace_back("cards", cardIdsPath);
     }
     Log(LogLevel::Info, "watching", summary);
