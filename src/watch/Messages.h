@@ -11,25 +11,16 @@
 #include "query/ServerAddress.h"
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
+#include "watch/Destination.h"
 #include "watch/Endpoint.h"
 #include "watch/WatchedServer.h"
 
 // What zorbalin-watch sends, built as pure functions of the server's watch
-// state: the bytes of each request, for the sender to put on the wire (and
-// for --once to print). Texts a person reads are Polish through Tr(), the
+// state: the bytes of each request, for its destination to queue (and for
+// --once to print). Texts a person reads are Polish through Tr(), the
 // tray's own where it says the same (down, back, joined, the state); what
 // came from the server or the list is put in as plain text, without its
 // control characters. UTF-8 JSON out.
-
-// One server's facts at one moment, for every builder.
-struct ServerFacts {
-    const ServerAddress& server;
-    const WatchedServer& state;
-    // Now on the wall clock, and how long ago the last answer came (none yet:
-    // nullopt), so that the card can carry the answer's time.
-    std::chrono::system_clock::time_point now;
-    std::optional<std::chrono::seconds> sinceAnswer;
-};
 
 // Discord's limits on an embed (characters, as Discord counts them).
 inline constexpr std::size_t kDiscordTitleLimit = 256;
@@ -54,12 +45,7 @@ std::string DiscordCard(const ServerFacts& facts);
 // description, field names and values, footer text. For the tests.
 std::size_t DiscordEmbedLength(const std::string& card);
 
-// The words of one event, for every endpoint: a title and a sentence naming
-// the server as the list names it.
-struct EventText {
-    Text title;
-    Text body;
-};
+// The words of one event, for every destination.
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts);
 
 // An alert as a Discord message of its own: the title in bold, the sentence,

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "logfmt/Log.h"
@@ -11,13 +14,17 @@
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
 #include "watch/ConfigPath.h"
+#include "watch/Destination.h"
+#include "watch/DiscordDestination.h"
 #include "watch/EventLog.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
+#include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
+#include "watch/WebhookDestination.h"
 
 namespace {
 
@@ -41,6 +48,59 @@ WatchRules RulesOf(const WatchSetup& setup) {
     return {.events = setup.config.events, .watchlist = setup.watchlist};
 }
 
+// The process's log, as the sender and the destinations take it.
+void LogTo(LogLevel level, const std::string& message, const std::vector<LogField>& fields) {
+    Log(level, message, fields);
+}
+
+using Destinations = std::vector<std::unique_ptr<Destination>>;
+
+// The log, then every destination the configuration turns on, in the order
+// of their kinds; each kind is one line here.
+Destinations DestinationsOf(const WatchSetup& setup, Transport& transport,
+                            const std::string& cardIdsPath) {
+    using Make = std::function<std::unique_ptr<Destination>(const DestinationConfig&)>;
+    const std::map<std::string, Make> kinds = {
+        {"discord",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<DiscordDestination>(
+                 c, transport, DiscordDestination::Cards{setup.servers, cardIdsPath}, LogTo);
+         }},
+        {"ntfy",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<NtfyDestination>(c, transport);
+         }},
+        {"webhook",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<WebhookDestination>(c, transport);
+         }},
+    };
+    Destinations destinations;
+    destinations.push_back(
+        std::make_unique<LogDestination>([](const LogEntry& entry) { Log(entry); }));
+    for (const DestinationConfig& config : setup.config.destinations) {
+        destinations.push_back(kinds.at(config.kind)(config));
+    }
+    return destinations;
+}
+
+// What --once prints in place of sending: each request as the destination
+// would send it, the endpoint as the log shows it.
+class PrintedRequests : public Transport {
+public:
+    std::size_t addEndpoint(RedactedUrl url, DeliveryListener* /*listener*/) override {
+        m_shown.push_back(url.shown());
+        return m_shown.size() - 1;
+    }
+    void send(std::size_t endpoint, Delivery delivery) override {
+        PrintUtf8Line(QByteArray::fromStdString("  " + delivery.method + " " + m_shown[endpoint] +
+                                                delivery.urlSuffix + " " + delivery.body));
+    }
+
+private:
+    std::vector<std::string> m_shown;
+};
+
 // Every server polled once, all at once; what each would show is printed.
 int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
@@ -62,17 +122,19 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
         }
     }
     // In the list's order, whichever answered first: each server's state,
-    // and the status card it would post (the first post waits for the
-    // message, to keep its id for the edits).
+    // and what its poll would send (the status card's first post, which
+    // waits for the message to keep its id for the edits). No state file:
+    // nothing is sent whose id it would keep.
+    PrintedRequests printed;
+    const Destinations destinations = DestinationsOf(setup, printed, {});
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         PrintUtf8Line(QByteArray::fromStdString(StateLine(setup.servers[i], states[i])));
-        if (const DestinationConfig* discord = setup.config.destination("discord")) {
-            const std::optional<std::chrono::seconds> sinceAnswer =
-                states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
-            PrintUtf8Line(QByteArray::fromStdString(
-                "  POST " + discord->url.shown() + "?wait=true " +
-                DiscordCard(
-                    {setup.servers[i], states[i], std::chrono::system_clock::now(), sinceAnswer})));
+        const std::optional<std::chrono::seconds> sinceAnswer =
+            states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
+        const ServerFacts facts{setup.servers[i], states[i], std::chrono::system_clock::now(),
+                                sinceAnswer};
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->polled(i, facts);
         }
     }
     return Finished(worst);
@@ -86,75 +148,41 @@ std::optional<std::chrono::seconds> SinceAnswer(const WatchedServer& state) {
     return std::chrono::duration_cast<std::chrono::seconds>(WatchClock::now() - *state.lastAnswer);
 }
 
-struct Endpoints {
-    HttpSender::Settings settings;
-    std::optional<std::size_t> ntfy;
-    std::optional<Secret> ntfyToken;
-    std::optional<std::size_t> webhook;
-    std::optional<Secret> webhookSecret;
-};
-
-Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
-                      const std::string& caFile) {
-    Endpoints endpoints;
-    HttpSender::Settings& settings = endpoints.settings;
-    settings.servers = setup.servers;
-    settings.cardIdsPath = cardIdsPath;
-    settings.caFile = caFile;
-    if (const DestinationConfig* discord = setup.config.destination("discord")) {
-        settings.cardEndpoint = settings.endpoints.size();
-        settings.endpoints.push_back(discord->url);
-    }
-    if (const DestinationConfig* ntfy = setup.config.destination("ntfy")) {
-        endpoints.ntfy = settings.endpoints.size();
-        endpoints.ntfyToken = ntfy->secret;
-        settings.endpoints.push_back(ntfy->url);
-    }
-    if (const DestinationConfig* webhook = setup.config.destination("webhook")) {
-        endpoints.webhook = settings.endpoints.size();
-        endpoints.webhookSecret = webhook->secret;
-        settings.endpoints.push_back(webhook->url);
-    }
-    return endpoints;
-}
-
 // What waits to be sent when a stop is asked for gets this long to go.
 constexpr std::chrono::seconds kLastSendings{5};
 
 int Watch(const WatchSetup& setup, const QueryOptions& options, const std::string& cardIdsPath,
-          const std::string& caFile) {
-    Endpoints endpoints = EndpointsOf(setup, cardIdsPath, caFile);
-    const std::optional<std::size_t> discord = endpoints.settings.cardEndpoint;
-    HttpSender sender(std::move(endpoints.settings),
-                      [](LogLevel level, const std::string& message,
-                         const std::vector<LogField>& fields) { Log(level, message, fields); });
+          const std::string& caFile, std::vector<LogField> summary) {
+    // Made before the sender and so gone after it: its thread tells them
+    // of their requests to the end.
+    Destinations destinations;
+    HttpSender::Settings settings;
+    settings.caFile = caFile;
+    HttpSender sender(settings, LogTo);
+    destinations = DestinationsOf(setup, sender, cardIdsPath);
+    for (const std::unique_ptr<Destination>& destination : destinations) {
+        for (LogField& field : destination->summary()) {
+            summary.push_back(std::move(field));
+        }
+    }
+    Log(LogLevel::Info, "watching", summary);
+
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
                   [options](const ServerAddress& server) { return QueryServer(server, options); });
     const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
                           const WatchEvent& event) {
-        Log(EventLine(server, state, event));
         const ServerFacts facts{server, state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         const EventText text = TextOfEvent(event, facts);
-        if (discord) {
-            sender.send(*discord, AlertDelivery({.method = "POST",
-                                                 .headers = {{"Content-Type", "application/json"}},
-                                                 .body = DiscordAlert(text)}));
-        }
-        if (endpoints.ntfy) {
-            sender.send(*endpoints.ntfy,
-                        AlertDelivery(NtfyRequest(event, text, endpoints.ntfyToken)));
-        }
-        if (endpoints.webhook) {
-            sender.send(*endpoints.webhook,
-                        AlertDelivery(WebhookRequest(event, text, facts, endpoints.webhookSecret)));
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->tell(event, text, facts);
         }
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state) {
-        if (discord) {
-            sender.updateCard(server, state.shown,
-                              DiscordCard({setup.servers[server], state,
-                                           std::chrono::system_clock::now(), SinceAnswer(state)}));
+        const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
+                                SinceAnswer(state)};
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->polled(server, facts);
         }
     };
     Watcher watcher(setup.servers, setup.config.interval, RulesOf(setup), pool, tell,
@@ -264,12 +292,8 @@ int main(int argc, char** argv) {
             std::string(directory).substr(0, std::string(directory).find(':'));
         cardIdsPath = first + "/cards";
     }
-    if (setup.config.destination("discord")) {
-        summary.emplace_back("cards", cardIdsPath);
-    }
-    Log(LogLevel::Info, "watching", summary);
     // Only the watching stops in its own time; --check and --once end as
     // any program does.
     CatchStopRequests();
-    return Watch(setup, options, cardIdsPath, caPath);
+    return Watch(setup, options, cardIdsPath, caPath, std::move(summary));
 }
