@@ -5,11 +5,19 @@
 
 #include "watch/Destination.h"
 #include "watch/Endpoint.h"
+#include "watch/Messages.h"
 #include "watch/Transport.h"
 #include "watch/WatchConfig.h"
 
-// An ntfy topic: every event as a notification (NtfyRequest), with the
-// section's token, if any, as its bearer.
+// An ntfy notification: POST to the topic, the sentence as the body, the
+// title in "Title" (RFC 2047 encoded when it is not ASCII), "Priority"
+// (urgent for down, high for a watched nick, default otherwise), "Tags"
+// (an emoji name per event), and "Authorization: Bearer" with the token.
+OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
+                            const std::optional<Secret>& token);
+
+// An ntfy topic: every event as such a notification, with the section's
+// token, if any.
 class NtfyDestination : public Destination {
 public:
     NtfyDestination(const DestinationConfig& config, Transport& transport);
