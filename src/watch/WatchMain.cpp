@@ -201,6 +201,21 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     return exit_status::kAnswered;
 }
 
+// Where the status cards' ids are kept: --state, else the service's state
+// folder, else beside the configuration.
+std::string CardIdsPathFor(const QCommandLineParser& parser, const QCommandLineOption& state,
+                           const std::string& configPath) {
+    if (parser.isSet(state)) {
+        return FileName(parser.value(state));
+    }
+    if (const char* directory = std::getenv("STATE_DIRECTORY")) {
+        // systemd's StateDirectory=; several are separated by colons.
+        const std::string folders = directory;
+        return folders.substr(0, folders.find(':')) + "/cards";
+    }
+    return configPath + ".cards";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,17 +298,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(once)) {
         return PollOnce(setup, options);
     }
-    std::string cardIdsPath = path + ".cards";
-    if (parser.isSet(state)) {
-        cardIdsPath = FileName(parser.value(state));
-    } else if (const char* directory = std::getenv("STATE_DIRECTORY")) {
-        // systemd's StateDirectory=; several are separated by colons.
-        const std::string first =
-            std::string(directory).substr(0, std::string(directory).find(':'));
-        cardIdsPath = first + "/cards";
-    }
     // Only the watching stops in its own time; --check and --once end as
     // any program does.
     CatchStopRequests();
-    return Watch(setup, options, cardIdsPath, caPath, std::move(summary));
+    return Watch(setup, options, CardIdsPathFor(parser, state, path), caPath, std::move(summary));
 }

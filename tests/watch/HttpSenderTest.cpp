@@ -3,7 +3,6 @@
 // the state file; a 429 waited out; an endpoint that is down delays no other.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSslConfiguration>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "watch/DiscordDestination.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
+#include "watch/SenderApplication.h"
 #include "watch/TestCa.h"
 #include "webhookstandin/FakeEndpoint.h"
 
@@ -24,16 +24,6 @@ using namespace std::chrono_literals;
 
 // Only a failing test waits this long.
 constexpr auto kArrives = 10s;
-
-// Qt Network needs the application object; the sender's thread runs its own
-// event loop.
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "watch_sender_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
 
 RedactedUrl Url(const std::string& url, EndpointRole role) {
     std::string problem;

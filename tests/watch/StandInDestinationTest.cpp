@@ -5,14 +5,13 @@
 // to its local endpoint through the one sender, beside another destination.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
 #include <optional>
 
 #include "watch/Destination.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
 #include "watch/NtfyDestination.h"
+#include "watch/SenderApplication.h"
 #include "watch/WatchConfig.h"
 #include "webhookstandin/FakeEndpoint.h"
 
@@ -21,14 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kArrives = 10s;
-
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "watch_sender_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
 
 // Its row, as DestinationKinds() holds the program's: [echo] with a url
 // (any https:// one, or this machine's) and an optional key.
