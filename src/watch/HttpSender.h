@@ -7,11 +7,8 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "watch/Delivery.h"
 #include "watch/Endpoint.h"

@@ -356,12 +356,6 @@ const std::vector<DestinationKind>& DestinationKinds() {
     return kinds;
 }
 
-const DestinationConfig* WatchConfig::destination(const std::string& kind) const {
-    const auto found = std::find_if(destinations.begin(), destinations.end(),
-                                    [&](const DestinationConfig& d) { return d.kind == kind; });
-    return found == destinations.end() ? nullptr : &*found;
-}
-
 std::vector<ConfigKeyName> WatchConfigKeys(const std::vector<DestinationKind>& kinds) {
     std::vector<ConfigKeyName> names;
     for (const Key& key : Keys(kinds)) {

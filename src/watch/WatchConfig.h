@@ -61,9 +61,6 @@ struct WatchConfig {
     std::string watchlistPath;  // empty: no watch list
     // In the order of their kinds, each kind at most once.
     std::vector<DestinationConfig> destinations;
-
-    // The destination of that kind; none when it is off.
-    const DestinationConfig* destination(const std::string& kind) const;
 };
 
 // Every key there is, section by section in the order the manual page gives

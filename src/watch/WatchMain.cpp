@@ -56,7 +56,8 @@ void LogTo(LogLevel level, const std::string& message, const std::vector<LogFiel
 using Destinations = std::vector<std::unique_ptr<Destination>>;
 
 // The log, then every destination the configuration turns on, in the order
-// of their kinds; each kind is one line here.
+// of their kinds; each kind of DestinationKinds() is one line here (one
+// without its line would stop the program at its start, in kinds.at()).
 Destinations DestinationsOf(const WatchSetup& setup, Transport& transport,
                             const std::string& cardIdsPath) {
     using Make = std::function<std::unique_ptr<Destination>(const DestinationConfig&)>;
