@@ -45,7 +45,10 @@ TEST(WatchProgram, OncePollsEveryServerAndPrintsWhatEachShowsInTheListsOrder) {
     WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n" + std::to_string(alpha.port()) +
                                            "\r\nBeta\r\n127.0.0.1\r\n" +
                                            std::to_string(beta.port()) + "\r\n");
-    WriteConfig("");
+    // Every kind of destination, so that each is made as the watching makes
+    // it; only Discord's card is sent for a poll.
+    WriteConfig("[webhook]\nurl = https://example.net/" + kToken + "\nsecret = " + kNtfyToken +
+                "\n");
     {
         ProgramRun once(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
         ASSERT_EQ(once.exitStatus(), 0) << once.err();
