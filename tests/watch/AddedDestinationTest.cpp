@@ -59,7 +59,7 @@ private:
 
 const std::string kList = "[servers]\nlist = servers.txt\n";
 
-TEST(StandInDestination, ItsSectionIsReadWithTheProgramsOwnAndItsMistakesTold) {
+TEST(AddedDestination, ItsSectionIsReadWithTheProgramsOwnAndItsMistakesTold) {
     const ConfigReading good = ParseWatchConfig(
         kList +
             "[ntfy]\ntopic = https://ntfy.sh/t\n[echo]\nurl = https://example.net/in\n"
@@ -102,7 +102,7 @@ TEST(StandInDestination, ItsSectionIsReadWithTheProgramsOwnAndItsMistakesTold) {
     }
 }
 
-TEST(StandInDestination, WhatItTellsReachesItsEndpointBesideTheOthers) {
+TEST(AddedDestination, WhatItTellsReachesItsEndpointBesideTheOthers) {
     Application();
     FakeEndpoint echoEndpoint;
     FakeEndpoint ntfyEndpoint;
