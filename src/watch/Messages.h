@@ -12,7 +12,6 @@
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
 #include "watch/Destination.h"
-#include "watch/Endpoint.h"
 #include "watch/WatchedServer.h"
 
 // What zorbalin-watch sends, built as pure functions of the server's watch
