@@ -75,3 +75,8 @@ std::string StateLine(const ServerAddress& server, const WatchedServer& state) {
     }
     return line;
 }
+
+void LogDestination::tell(const WatchEvent& event, const EventText& /*text*/,
+                          const ServerFacts& facts) {
+    m_write(EventLine(facts.server, facts.state, event));
+}

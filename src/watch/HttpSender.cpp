@@ -11,9 +11,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <map>
 
-#include "base/Failure.h"
+#include "status/ServerWatch.h"
 #include "watch/Messages.h"
 
 namespace {
@@ -31,10 +30,7 @@ QList<QSslCertificate> Certificates(const std::string& path) {
 class HttpSender::Worker : public QObject {
 public:
     Worker(Settings settings, Logger logger)
-        : m_settings(std::move(settings)),
-          m_logger(std::move(logger)),
-          m_endpoints(m_settings.endpoints.size()),
-          m_cards(m_settings.servers.size()) {}
+        : m_settings(std::move(settings)), m_logger(std::move(logger)) {}
 
     // Runs on the sender's thread: what lives there is made there.
     void start() {
@@ -43,15 +39,11 @@ public:
         if (!m_settings.caFile.empty()) {
             m_ssl.setCaCertificates(TrustedCertificates(m_settings.caFile));
         }
-        if (!m_settings.cardIdsPath.empty()) {
-            const CardIds ids = LoadCardIds(m_settings.cardIdsPath);
-            for (std::size_t i = 0; i < m_settings.servers.size(); ++i) {
-                const auto found = ids.find(CardKey(m_settings.servers[i]));
-                if (found != ids.end()) {
-                    m_cards[i].memory.messageId = found->second;
-                }
-            }
-        }
+    }
+
+    std::size_t addEndpoint(RedactedUrl url, DeliveryListener* listener) {
+        m_endpoints.emplace_back(std::move(url), listener);
+        return m_endpoints.size() - 1;
     }
 
     void send(std::size_t endpoint, Delivery delivery) {
@@ -60,28 +52,11 @@ public:
         queue.push(std::move(delivery));
         if (queue.droppedAlerts() != dropped) {
             m_logger(LogLevel::Warn, "too many alerts waiting, the oldest dropped",
-                     {{"endpoint", m_settings.endpoints[endpoint].shown()},
+                     {{"endpoint", m_endpoints[endpoint].url.shown()},
                       {"dropped", std::to_string(queue.droppedAlerts())}});
         }
         pump(endpoint);
         recount();
-    }
-
-    void updateCard(std::size_t server, WatchShown shown, std::string card) {
-        if (!m_settings.cardEndpoint) {
-            return;
-        }
-        Card& state = m_cards[server];
-        const CardAction action = DecideCard(state.memory, shown, card, WatchClock::now());
-        if (action == CardAction::None) {
-            return;
-        }
-        if (action == CardAction::Post) {
-            state.memory.posting = true;
-        }
-        state.shown = shown;
-        send(*m_settings.cardEndpoint,
-             DiscordCardDelivery(server, action, state.memory.messageId, std::move(card)));
     }
 
     // Requests queued or under way, for anyone who waits for quiet.
@@ -89,21 +64,21 @@ public:
 
 private:
     struct EndpointState {
+        EndpointState(RedactedUrl endpointUrl, DeliveryListener* endpointListener)
+            : url(std::move(endpointUrl)), listener(endpointListener) {}
+        RedactedUrl url;
+        DeliveryListener* listener;
         DeliveryQueue queue;
         bool busy = false;
         int failures = 0;
         WatchClock::time_point readyAt{};
         QTimer* timer = nullptr;
     };
-    struct Card {
-        CardMemory memory;
-        WatchShown shown = WatchShown::Waiting;
-    };
 
     void log(LogLevel level, const std::string& message, std::size_t endpoint,
              const Delivery& delivery, std::vector<LogField> more = {}) {
         std::vector<LogField> fields = {
-            {"endpoint", m_settings.endpoints[endpoint].shown() + delivery.urlSuffix}};
+            {"endpoint", m_endpoints[endpoint].url.shown() + delivery.urlSuffix}};
         for (LogField& field : more) {
             fields.push_back(std::move(field));
         }
@@ -131,21 +106,16 @@ private:
             return;
         }
         std::optional<Delivery> next = state.queue.pop();
-        if (next->kind == Delivery::Kind::Card) {
-            // The card as its memory says now: a post answered meanwhile makes
-            // this an edit.
-            const Card& card = m_cards[next->server];
-            const CardAction action = card.memory.messageId ? CardAction::Edit : CardAction::Post;
-            next = DiscordCardDelivery(next->server, action, card.memory.messageId,
-                                       std::move(next->body));
+        if (state.listener != nullptr) {
+            state.listener->sending(*next);
         }
         state.busy = true;
         transmit(endpoint, std::move(*next));
     }
 
     void transmit(std::size_t endpoint, Delivery delivery) {
-        QNetworkRequest request(QUrl(
-            QString::fromStdString(m_settings.endpoints[endpoint].secret() + delivery.urlSuffix)));
+        QNetworkRequest request(
+            QUrl(QString::fromStdString(m_endpoints[endpoint].url.secret() + delivery.urlSuffix)));
         request.setSslConfiguration(m_ssl);
         request.setTransferTimeout(static_cast<int>(m_settings.requestTimeout.count()));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -184,11 +154,12 @@ private:
             answer.status == 0
                 ? QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error())
                 : std::to_string(answer.status);
+        DeliveryListener* listener = state.listener;
         switch (step.outcome) {
             case DeliveryOutcome::Done:
                 state.failures = 0;
-                if (delivery.kind == Delivery::Kind::Card) {
-                    cardTaken(delivery, body);
+                if (listener != nullptr) {
+                    listener->taken(delivery, body);
                 }
                 break;
             case DeliveryOutcome::Retry:
@@ -199,28 +170,30 @@ private:
                      {"failures", std::to_string(state.failures)}});
                 state.queue.pushFront(std::move(delivery));
                 break;
-            case DeliveryOutcome::Gone: {
+            case DeliveryOutcome::Gone:
                 state.failures = 0;
-                Card& card = m_cards[delivery.server];
-                log(LogLevel::Info, "status card deleted, posting it anew", endpoint, delivery);
-                CardGone(card.memory);
-                saveCardIds();
-                card.memory.posting = true;
-                state.queue.pushFront(DiscordCardDelivery(delivery.server, CardAction::Post,
-                                                          std::nullopt, std::move(delivery.body)));
+                if (listener != nullptr) {
+                    if (std::optional<Delivery> instead = listener->gone(delivery)) {
+                        state.queue.pushFront(std::move(*instead));
+                        break;
+                    }
+                }
+                refused(endpoint, delivery, status);
                 break;
-            }
             case DeliveryOutcome::Drop:
                 state.failures = 0;
-                log(LogLevel::Error, "refused, not tried again", endpoint, delivery,
-                    {{"status", status}});
-                if (delivery.kind == Delivery::Kind::Card) {
-                    m_cards[delivery.server].memory.posting = false;
-                }
+                refused(endpoint, delivery, status);
                 break;
         }
         pump(endpoint);
         recount();
+    }
+
+    void refused(std::size_t endpoint, const Delivery& delivery, const std::string& status) {
+        log(LogLevel::Error, "refused, not tried again", endpoint, delivery, {{"status", status}});
+        if (m_endpoints[endpoint].listener != nullptr) {
+            m_endpoints[endpoint].listener->refused(delivery);
+        }
     }
 
     void recount() {
@@ -231,47 +204,11 @@ private:
         m_pending = pending;
     }
 
-    void cardTaken(const Delivery& delivery, const std::string& answer) {
-        Card& card = m_cards[delivery.server];
-        const bool posted = delivery.method == "POST";
-        std::optional<std::string> id = posted ? DiscordMessageId(answer) : std::nullopt;
-        if (posted && !id) {
-            // Taken, but with no id there is nothing to edit: the next update
-            // posts again rather than never showing anything.
-            card.memory.posting = false;
-            return;
-        }
-        CardTaken(card.memory, card.shown, delivery.body, WatchClock::now(), id);
-        if (posted) {
-            saveCardIds();
-        }
-    }
-
-    void saveCardIds() {
-        if (m_settings.cardIdsPath.empty()) {
-            return;
-        }
-        CardIds ids;
-        for (std::size_t i = 0; i < m_cards.size(); ++i) {
-            if (m_cards[i].memory.messageId) {
-                ids[CardKey(m_settings.servers[i])] = *m_cards[i].memory.messageId;
-            }
-        }
-        try {
-            SaveCardIds(m_settings.cardIdsPath, ids, m_settings.servers);
-        } catch (const Failure& failure) {
-            m_logger(
-                LogLevel::Error, "card ids not saved",
-                {{"file", m_settings.cardIdsPath}, {"problem", cp1250::ToUtf8(failure.message())}});
-        }
-    }
-
     Settings m_settings;
     Logger m_logger;
     QNetworkAccessManager* m_network = nullptr;
     QSslConfiguration m_ssl;
     std::vector<EndpointState> m_endpoints;
-    std::vector<Card> m_cards;
 };
 
 HttpSender::HttpSender(Settings settings, Logger logger)
@@ -313,20 +250,22 @@ std::optional<std::string> HttpSender::ProblemOfCaFile(const std::string& path) 
     return std::nullopt;
 }
 
+std::size_t HttpSender::addEndpoint(RedactedUrl url, DeliveryListener* listener) {
+    std::size_t number = 0;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, &url, listener, &number] {
+            number = worker->addEndpoint(std::move(url), listener);
+        },
+        Qt::BlockingQueuedConnection);
+    return number;
+}
+
 void HttpSender::send(std::size_t endpoint, Delivery delivery) {
     QMetaObject::invokeMethod(
         m_worker,
         [worker = m_worker, endpoint, delivery = std::move(delivery)]() mutable {
             worker->send(endpoint, std::move(delivery));
-        },
-        Qt::QueuedConnection);
-}
-
-void HttpSender::updateCard(std::size_t server, WatchShown shown, std::string card) {
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, server, shown, card = std::move(card)]() mutable {
-            worker->updateCard(server, shown, std::move(card));
         },
         Qt::QueuedConnection);
 }

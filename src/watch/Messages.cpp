@@ -1,11 +1,9 @@
 #include "watch/Messages.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMessageAuthenticationCode>
 #include <QString>
 
 #include <algorithm>
@@ -234,125 +232,6 @@ std::string DiscordAlert(const EventText& text) {
          Json("**" + Markdown(text.title) + "**\n" + Markdown(text.body))},
         {QStringLiteral("allowed_mentions"), QJsonObject{{QStringLiteral("parse"), QJsonArray{}}}},
     });
-}
-
-namespace {
-
-std::string HeaderText(const Text& text) {
-    const std::string utf8 = cp1250::ToUtf8(Printable(text));
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        return utf8;
-    }
-    // RFC 2047, which ntfy decodes; an HTTP header itself carries no UTF-8.
-    return "=?UTF-8?B?" + QByteArray::fromStdString(utf8).toBase64().toStdString() + "?=";
-}
-
-const char* PriorityOf(WatchEventKind kind) {
-    switch (kind) {
-        case WatchEventKind::Down:
-            return "urgent";
-        case WatchEventKind::Watched:
-            return "high";
-        case WatchEventKind::Back:
-        case WatchEventKind::Joined:
-        case WatchEventKind::Full:
-        case WatchEventKind::Empty:
-            return "default";
-    }
-    return "default";
-}
-
-const char* TagOf(WatchEventKind kind) {
-    switch (kind) {
-        case WatchEventKind::Down:
-            return "rotating_light";
-        case WatchEventKind::Back:
-            return "white_check_mark";
-        case WatchEventKind::Joined:
-            return "video_game";
-        case WatchEventKind::Watched:
-            return "eyes";
-        case WatchEventKind::Full:
-            return "busts_in_silhouette";
-        case WatchEventKind::Empty:
-            return "zzz";
-    }
-    return "";
-}
-
-}  // namespace
-
-OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
-                            const std::optional<Secret>& token) {
-    OutgoingRequest request{.method = "POST", .headers = {}, .body = cp1250::ToUtf8(text.body)};
-    request.headers = {
-        {"Content-Type", "text/plain; charset=utf-8"},
-        {"Title", HeaderText(text.title)},
-        {"Priority", PriorityOf(event.kind)},
-        {"Tags", std::string("igi2,") + TagOf(event.kind)},
-    };
-    if (token) {
-        request.headers.emplace_back("Authorization", "Bearer " + token->reveal());
-    }
-    return request;
-}
-
-std::string WebhookSignature(const std::string& body, const Secret& secret) {
-    const QByteArray mac = QMessageAuthenticationCode::hash(
-        QByteArray::fromStdString(body), QByteArray::fromStdString(secret.reveal()),
-        QCryptographicHash::Sha256);
-    return "sha256=" + mac.toHex().toStdString();
-}
-
-OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
-                               const ServerFacts& facts, const std::optional<Secret>& secret) {
-    const WatchedServer& state = facts.state;
-    QJsonArray nicks;
-    for (const Text& nick : event.nicks) {
-        nicks.append(Json(nick));
-    }
-    QJsonValue status = QJsonValue::Null;
-    QJsonArray players;
-    if (state.lastStatus) {
-        status = QJsonObject{
-            {QStringLiteral("name"), Json(state.lastStatus->reportedName)},
-            {QStringLiteral("map"), Json(state.lastStatus->mapName)},
-            {QStringLiteral("players"), state.lastStatus->playerCount},
-            {QStringLiteral("maxPlayers"), state.lastStatus->maxPlayers},
-            {QStringLiteral("timeLeft"), Json(state.lastStatus->timeOnMap)},
-        };
-        for (const PlayerSlot& player : state.players) {
-            players.append(QJsonObject{{QStringLiteral("id"), Json(player.id)},
-                                       {QStringLiteral("nick"), Json(player.nick)},
-                                       {QStringLiteral("team"), Json(player.team)}});
-        }
-    }
-    const std::string body = Bytes({
-        {QStringLiteral("event"), QString::fromLatin1(EventName(event.kind))},
-        {QStringLiteral("time"), Json(UtcTimeText(facts.now, UtcForm::Seconds))},
-        {QStringLiteral("server"),
-         QJsonObject{
-             {QStringLiteral("name"), Json(facts.server.name)},
-             {QStringLiteral("host"), Json(facts.server.host)},
-             {QStringLiteral("port"), facts.server.port},
-         }},
-        {QStringLiteral("state"), QString::fromLatin1(StateName(state.shown))},
-        {QStringLiteral("title"), Json(text.title)},
-        {QStringLiteral("text"), Json(text.body)},
-        {QStringLiteral("nicks"), nicks},
-        {QStringLiteral("status"), status},
-        {QStringLiteral("players"), players},
-        {QStringLiteral("problem"),
-         state.lastProblem.empty() ? QJsonValue(QJsonValue::Null) : Json(state.lastProblem)},
-    });
-    OutgoingRequest request{.method = "POST", .headers = {}, .body = body};
-    request.headers.emplace_back("Content-Type", "application/json");
-    if (secret) {
-        request.headers.emplace_back("X-Zorbalin-Signature", WebhookSignature(body, *secret));
-    }
-    return request;
 }
 
 Delivery DiscordCardDelivery(std::size_t server, CardAction action,

@@ -11,25 +11,17 @@
 #include "query/ServerAddress.h"
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
-#include "watch/Endpoint.h"
+#include "watch/Destination.h"
 #include "watch/WatchedServer.h"
 
 // What zorbalin-watch sends, built as pure functions of the server's watch
-// state: the bytes of each request, for the sender to put on the wire (and
-// for --once to print). Texts a person reads are Polish through Tr(), the
-// tray's own where it says the same (down, back, joined, the state); what
-// came from the server or the list is put in as plain text, without its
-// control characters. UTF-8 JSON out.
-
-// One server's facts at one moment, for every builder.
-struct ServerFacts {
-    const ServerAddress& server;
-    const WatchedServer& state;
-    // Now on the wall clock, and how long ago the last answer came (none yet:
-    // nullopt), so that the card can carry the answer's time.
-    std::chrono::system_clock::time_point now;
-    std::optional<std::chrono::seconds> sinceAnswer;
-};
+// state: the words of each event, which every destination shares, and
+// Discord's messages (the status card, the alerts) as the bytes of each
+// request, for DiscordDestination to queue (and for --once to print); each
+// other destination builds its own request in its own file. Texts a person
+// reads are Polish through Tr(), the tray's own where it says the same
+// (down, back, joined, the state); what came from the server or the list is
+// put in as plain text, without its control characters. UTF-8 JSON out.
 
 // Discord's limits on an embed (characters, as Discord counts them).
 inline constexpr std::size_t kDiscordTitleLimit = 256;
@@ -54,12 +46,7 @@ std::string DiscordCard(const ServerFacts& facts);
 // description, field names and values, footer text. For the tests.
 std::size_t DiscordEmbedLength(const std::string& card);
 
-// The words of one event, for every endpoint: a title and a sentence naming
-// the server as the list names it.
-struct EventText {
-    Text title;
-    Text body;
-};
+// The words of one event, for every destination.
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts);
 
 // An alert as a Discord message of its own: the title in bold, the sentence,
@@ -72,32 +59,6 @@ struct OutgoingRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
-
-// An ntfy notification: POST to the topic, the sentence as the body, the
-// title in "Title" (RFC 2047 encoded when it is not ASCII), "Priority"
-// (urgent for down, high for a watched nick, default otherwise), "Tags"
-// (an emoji name per event), and "Authorization: Bearer" with the token.
-OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
-                            const std::optional<Secret>& token);
-
-// The generic webhook: POST of one JSON object
-//     {"event": "down" | "back" | "joined" | "watched" | "full" | "empty",
-//      "time": "2026-12-15T03:31:42Z",
-//      "server": {"name": …, "host": …, "port": …},
-//      "state": "waiting" | "up" | "not_answering" | "down",
-//      "title": …, "text": …,
-//      "nicks": [the event's nicks],
-//      "status": {"name", "map", "players", "maxPlayers", "timeLeft"} or null,
-//      "players": [{"id", "nick", "team"}],
-//      "problem": the last poll's failure, or null}
-// with "Content-Type: application/json" and, with a secret,
-// "X-Zorbalin-Signature: sha256=HEX", the HMAC-SHA256 of the body's bytes
-// under the secret, as GitHub signs its webhooks.
-OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
-                               const ServerFacts& facts, const std::optional<Secret>& secret);
-
-// "sha256=" and the HMAC-SHA256 of `body` under `secret` in lower-case hex.
-std::string WebhookSignature(const std::string& body, const Secret& secret);
 
 // The status card as the request its action needs: a post waits for the
 // message (?wait=true), whose id the answer gives; an edit patches

@@ -24,8 +24,15 @@ struct KeyLine {
     std::string where;  // "PATH:LINE"
 };
 
+// A destination's section as far as it has been read.
+struct DestinationKeys {
+    std::optional<RedactedUrl> url;
+    std::optional<Secret> secret;
+};
+
 struct Parsing {
     WatchConfig config;
+    std::map<std::string, DestinationKeys> destinations;  // by section
     std::string folder;
     int listLine = 0;
     int watchlistLine = 0;
@@ -84,14 +91,15 @@ void SetSecret(const KeyLine& line, std::optional<Secret>& into) {
 }
 
 struct Key {
-    const char* section;
-    const char* name;
+    std::string section;
+    std::string name;
     std::function<void(Parsing&, const KeyLine&, int lineNumber)> take;
 };
 
-// Every key there is; a key not here is an error.
-const std::vector<Key>& Keys() {
-    static const std::vector<Key> keys = {
+// Every key there is, each destination's after the fixed ones; a key not
+// here is an error.
+std::vector<Key> Keys(const std::vector<DestinationKind>& kinds) {
+    std::vector<Key> keys = {
         {"servers", "list",
          [](Parsing& p, const KeyLine& line, int number) {
              p.listLine = number;
@@ -136,31 +144,26 @@ const std::vector<Key>& Keys() {
                  p.config.watchlistPath = p.pathOf(line.value);
              }
          }},
-        {"discord", "webhook",
-         [](Parsing& p, const KeyLine& line, int) {
-             SetUrl(p, line, EndpointRole::DiscordWebhook, p.config.discordWebhook);
-         }},
-        {"ntfy", "topic",
-         [](Parsing& p, const KeyLine& line, int) {
-             SetUrl(p, line, EndpointRole::NtfyTopic, p.config.ntfyTopic);
-         }},
-        {"ntfy", "token",
-         [](Parsing& p, const KeyLine& line, int) { SetSecret(line, p.config.ntfyToken); }},
-        {"webhook", "url",
-         [](Parsing& p, const KeyLine& line, int) {
-             SetUrl(p, line, EndpointRole::Webhook, p.config.webhookUrl);
-         }},
-        {"webhook", "secret",
-         [](Parsing& p, const KeyLine& line, int) { SetSecret(line, p.config.webhookSecret); }},
     };
+    for (const DestinationKind& kind : kinds) {
+        keys.push_back({kind.section, kind.urlKey, [kind](Parsing& p, const KeyLine& line, int) {
+                            SetUrl(p, line, kind.role, p.destinations[kind.section].url);
+                        }});
+        if (!kind.secretKey.empty()) {
+            keys.push_back(
+                {kind.section, kind.secretKey, [kind](Parsing& p, const KeyLine& line, int) {
+                     SetSecret(line, p.destinations[kind.section].secret);
+                 }});
+        }
+    }
     return keys;
 }
 
 // The sections, in the table's order: made from it, so that a new key's
 // section is known at once.
-std::vector<std::string> Sections() {
+std::vector<std::string> Sections(const std::vector<Key>& keys) {
     std::vector<std::string> sections;
-    for (const Key& key : Keys()) {
+    for (const Key& key : keys) {
         if (std::find(sections.begin(), sections.end(), key.section) == sections.end()) {
             sections.emplace_back(key.section);
         }
@@ -168,16 +171,16 @@ std::vector<std::string> Sections() {
     return sections;
 }
 
-std::string SectionList() {
+std::string SectionList(const std::vector<Key>& keys) {
     std::string list;
-    for (const std::string& section : Sections()) {
+    for (const std::string& section : Sections(keys)) {
         list += (list.empty() ? "" : ", ") + section;
     }
     return list;
 }
 
-bool IsSection(const std::string& name) {
-    const std::vector<std::string> sections = Sections();
+bool IsSection(const std::vector<Key>& keys, const std::string& name) {
+    const std::vector<std::string> sections = Sections(keys);
     return std::find(sections.begin(), sections.end(), name) != sections.end();
 }
 
@@ -191,6 +194,7 @@ constexpr int kLongestLine = 2048;
 // key's [section] heading is known by its line.
 struct IniReading {
     Parsing& parsing;
+    const std::vector<Key>& keys;
     const std::string& path;
     std::vector<Text> lines;
     std::size_t fed = 0;  // lines given to inih so far
@@ -229,18 +233,18 @@ void IniReading::take(const std::string& section, const std::string& name, const
         parsing.problem(where(number), "key '" + name + "' comes before any [section]");
         return;
     }
-    if (!IsSection(section)) {
-        headingProblem("unknown section [" + section + "] (known: " + SectionList() + ")");
+    if (!IsSection(keys, section)) {
+        headingProblem("unknown section [" + section + "] (known: " + SectionList(keys) + ")");
         return;
     }
     if (const auto [first, fresh] = headingOf.emplace(section, headingLine);
         !fresh && first->second != headingLine) {
         headingProblem("section [" + section + "] is given twice");
     }
-    const auto key = std::find_if(Keys().begin(), Keys().end(), [&](const Key& k) {
+    const auto key = std::find_if(keys.begin(), keys.end(), [&](const Key& k) {
         return section == k.section && name == k.name;
     });
-    if (key == Keys().end()) {
+    if (key == keys.end()) {
         parsing.problem(where(number), "unknown key '" + name + "' in [" + section + "]");
         return;
     }
@@ -289,10 +293,29 @@ void SetIniOptions() {
     ini_max_line = kLongestLine + 1;
 }
 
-Parsing Parse(const std::string& content, const std::string& path) {
+// The destinations turned on, in the order of their kinds; a secret without
+// its URL is a mistake, as it has nowhere to go.
+void TakeDestinations(Parsing& parsing, const std::vector<DestinationKind>& kinds,
+                      const std::string& path) {
+    for (const DestinationKind& kind : kinds) {
+        DestinationKeys& keys = parsing.destinations[kind.section];
+        if (keys.url) {
+            parsing.config.destinations.push_back(
+                {.kind = kind.section, .url = *keys.url, .secret = keys.secret});
+        } else if (keys.secret) {
+            parsing.problem(
+                path, "[" + kind.section + "] has a " + kind.secretKey + " but no " + kind.urlKey);
+        }
+    }
+}
+
+Parsing Parse(const std::string& content, const std::string& path,
+              const std::vector<DestinationKind>& kinds) {
+    const std::vector<Key> keys = Keys(kinds);
     Parsing parsing;
     parsing.folder = files::FolderOf(path);
     IniReading reading{.parsing = parsing,
+                       .keys = keys,
                        .path = path,
                        .lines = files::SplitLines(files::WithoutUtf8Mark(content))};
     SetIniOptions();
@@ -305,12 +328,7 @@ Parsing Parse(const std::string& content, const std::string& path) {
     if (parsing.listLine == 0) {
         parsing.problem(path, "no server list: [servers] needs 'list = FILE'");
     }
-    if (parsing.config.ntfyToken && !parsing.config.ntfyTopic) {
-        parsing.problem(path, "[ntfy] has a token but no topic");
-    }
-    if (parsing.config.webhookSecret && !parsing.config.webhookUrl) {
-        parsing.problem(path, "[webhook] has a secret but no url");
-    }
+    TakeDestinations(parsing, kinds, path);
     return parsing;
 }
 
@@ -320,16 +338,35 @@ std::string Utf8Message(const Failure& failure) {
 
 }  // namespace
 
-std::vector<ConfigKeyName> WatchConfigKeys() {
+const std::vector<DestinationKind>& DestinationKinds() {
+    static const std::vector<DestinationKind> kinds = {
+        {.section = "discord",
+         .urlKey = "webhook",
+         .role = EndpointRole::DiscordWebhook,
+         .secretKey = {}},
+        {.section = "ntfy",
+         .urlKey = "topic",
+         .role = EndpointRole::NtfyTopic,
+         .secretKey = "token"},
+        {.section = "webhook",
+         .urlKey = "url",
+         .role = EndpointRole::Webhook,
+         .secretKey = "secret"},
+    };
+    return kinds;
+}
+
+std::vector<ConfigKeyName> WatchConfigKeys(const std::vector<DestinationKind>& kinds) {
     std::vector<ConfigKeyName> names;
-    for (const Key& key : Keys()) {
+    for (const Key& key : Keys(kinds)) {
         names.push_back({key.section, key.name});
     }
     return names;
 }
 
-ConfigReading ParseWatchConfig(const std::string& content, const std::string& path) {
-    Parsing parsing = Parse(content, path);
+ConfigReading ParseWatchConfig(const std::string& content, const std::string& path,
+                               const std::vector<DestinationKind>& kinds) {
+    Parsing parsing = Parse(content, path, kinds);
     ConfigReading reading;
     reading.problems = std::move(parsing.problems);
     if (reading.problems.empty()) {
@@ -349,7 +386,7 @@ std::vector<Text> ParseWatchlist(const std::string& content) {
     return nicks;
 }
 
-SetupReading ReadWatchSetup(const std::string& path) {
+SetupReading ReadWatchSetup(const std::string& path, const std::vector<DestinationKind>& kinds) {
     SetupReading reading;
     files::InputFileStart file;
     try {
@@ -372,7 +409,7 @@ SetupReading ReadWatchSetup(const std::string& path) {
                                    path);
         return reading;
     }
-    Parsing parsing = Parse(file.bytes, path);
+    Parsing parsing = Parse(file.bytes, path, kinds);
     reading.problems = std::move(parsing.problems);
     WatchSetup setup;
     if (parsing.listLine != 0 && !parsing.config.listPath.empty()) {

@@ -11,14 +11,13 @@
 #include "watch/Endpoint.h"
 
 // zorbalin-watch's configuration: one INI file of fixed sections and keys
-// (WatchConfigKeys: [servers] list, interval; [events] joins, full ...),
-// read by inih and checked strictly, so that a misspelt key is told rather
-// than silently left at its default: an unknown section or key, a key given
-// twice, a bad value or a line that is no "key = value" is an error naming
-// the file and the line. Comments start with ";" or "#", at the start of a
-// line or after a space. Texts are UTF-8. Relative paths are taken from the
-// configuration file's folder, so that a service finds what its file names
-// wherever it was started.
+// (WatchConfigKeys: [servers] list, interval; [events] joins, full ...; and
+// a section for each destination, DestinationKinds()), read by inih and checked strictly, so that a
+// misspelt key is told rather than silently left at its default: an unknown section or key, a key
+// given twice, a bad value or a line that is no "key = value" is an error naming the file and the
+// line. Comments start with ";" or "#", at the start of a line or after a space. Texts are UTF-8.
+// Relative paths are taken from the configuration file's folder, so that a service finds what its
+// file names wherever it was started.
 
 inline constexpr std::chrono::seconds kDefaultWatchInterval{10};
 inline constexpr std::chrono::seconds kShortestWatchInterval{3};
@@ -34,25 +33,44 @@ struct WatchEventSwitches {
     int emptyMinutes = 0;  // 0: off
 };
 
+// What the configuration knows of one kind of destination: a section of its
+// own, whose URL key turns it on (left out or empty: off) and whose secret
+// key, if it has one, goes with that URL. Each kind's request and what it
+// keeps are its destination's (Destination.h).
+struct DestinationKind {
+    std::string section;    // "ntfy"; the kind's name in the log too
+    std::string urlKey;     // "topic"
+    EndpointRole role;      // the URL's form
+    std::string secretKey;  // "token"; empty: none
+};
+
+// The kinds zorbalin-watch has, in the order it tells them.
+const std::vector<DestinationKind>& DestinationKinds();
+
+// One destination the configuration turns on.
+struct DestinationConfig {
+    std::string kind;  // its kind's section
+    RedactedUrl url;
+    std::optional<Secret> secret;
+};
+
 struct WatchConfig {
     std::string listPath;
     std::chrono::seconds interval = kDefaultWatchInterval;
     WatchEventSwitches events;
     std::string watchlistPath;  // empty: no watch list
-    std::optional<RedactedUrl> discordWebhook;
-    std::optional<RedactedUrl> ntfyTopic;
-    std::optional<Secret> ntfyToken;
-    std::optional<RedactedUrl> webhookUrl;
-    std::optional<Secret> webhookSecret;
+    // In the order of their kinds, each kind at most once.
+    std::vector<DestinationConfig> destinations;
 };
 
 // Every key there is, section by section in the order the manual page gives
-// them.
+// them: the fixed ones, then each destination kind's.
 struct ConfigKeyName {
     std::string section;
     std::string name;
 };
-std::vector<ConfigKeyName> WatchConfigKeys();
+std::vector<ConfigKeyName> WatchConfigKeys(
+    const std::vector<DestinationKind>& kinds = DestinationKinds());
 
 // The configuration's text as read from `path` (which only names the file in
 // the problems and anchors relative paths). Every problem is one line,
@@ -63,7 +81,9 @@ struct ConfigReading {
     std::optional<WatchConfig> config;
     std::vector<std::string> problems;
 };
-ConfigReading ParseWatchConfig(const std::string& content, const std::string& path);
+// `kinds` are the destinations it knows; a test may add one of its own.
+ConfigReading ParseWatchConfig(const std::string& content, const std::string& path,
+                               const std::vector<DestinationKind>& kinds = DestinationKinds());
 
 // Everything zorbalin-watch starts from: the configuration, the servers of
 // its list (with their names), and the nicks of its watch list.
@@ -81,7 +101,8 @@ struct SetupReading {
 // one that others than its owner may read, as ssh refuses such a key: it
 // holds the endpoints' secrets. Then the server list and the watch list it
 // names; a list that cannot be read is a problem at its key's line.
-SetupReading ReadWatchSetup(const std::string& path);
+SetupReading ReadWatchSetup(const std::string& path,
+                            const std::vector<DestinationKind>& kinds = DestinationKinds());
 
 // The nicks of a watch list file: one a line, UTF-8, blank lines and lines
 // starting with "#" left out, spaces around a nick dropped.

@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <thread>
 
 #include "logfmt/Log.h"
@@ -11,13 +14,17 @@
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
 #include "watch/ConfigPath.h"
+#include "watch/Destination.h"
+#include "watch/DiscordDestination.h"
 #include "watch/EventLog.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
+#include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
+#include "watch/WebhookDestination.h"
 
 namespace {
 
@@ -31,14 +38,8 @@ const QString kDescription = QStringLiteral(
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
-    if (config.discordWebhook) {
-        fields.emplace_back("discord", config.discordWebhook->shown());
-    }
-    if (config.ntfyTopic) {
-        fields.emplace_back("ntfy", config.ntfyTopic->shown());
-    }
-    if (config.webhookUrl) {
-        fields.emplace_back("webhook", config.webhookUrl->shown());
+    for (const DestinationConfig& destination : config.destinations) {
+        fields.emplace_back(destination.kind, destination.url.shown());
     }
     return fields;
 }
@@ -46,6 +47,60 @@ std::vector<LogField> EndpointFields(const WatchConfig& config) {
 WatchRules RulesOf(const WatchSetup& setup) {
     return {.events = setup.config.events, .watchlist = setup.watchlist};
 }
+
+// The process's log, as the sender and the destinations take it.
+void LogTo(LogLevel level, const std::string& message, const std::vector<LogField>& fields) {
+    Log(level, message, fields);
+}
+
+using Destinations = std::vector<std::unique_ptr<Destination>>;
+
+// The log, then every destination the configuration turns on, in the order
+// of their kinds; each kind of DestinationKinds() is one line here (one
+// without its line would stop the program at its start, in kinds.at()).
+Destinations DestinationsOf(const WatchSetup& setup, Transport& transport,
+                            const std::string& cardIdsPath) {
+    using Make = std::function<std::unique_ptr<Destination>(const DestinationConfig&)>;
+    const std::map<std::string, Make> kinds = {
+        {"discord",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<DiscordDestination>(
+                 c, transport, DiscordDestination::Cards{setup.servers, cardIdsPath}, LogTo);
+         }},
+        {"ntfy",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<NtfyDestination>(c, transport);
+         }},
+        {"webhook",
+         [&](const DestinationConfig& c) {
+             return std::make_unique<WebhookDestination>(c, transport);
+         }},
+    };
+    Destinations destinations;
+    destinations.push_back(
+        std::make_unique<LogDestination>([](const LogEntry& entry) { Log(entry); }));
+    for (const DestinationConfig& config : setup.config.destinations) {
+        destinations.push_back(kinds.at(config.kind)(config));
+    }
+    return destinations;
+}
+
+// What --once prints in place of sending: each request as the destination
+// would send it, the endpoint as the log shows it.
+class PrintedRequests : public Transport {
+public:
+    std::size_t addEndpoint(RedactedUrl url, DeliveryListener* /*listener*/) override {
+        m_shown.push_back(url.shown());
+        return m_shown.size() - 1;
+    }
+    void send(std::size_t endpoint, Delivery delivery) override {
+        PrintUtf8Line(QByteArray::fromStdString("  " + delivery.method + " " + m_shown[endpoint] +
+                                                delivery.urlSuffix + " " + delivery.body));
+    }
+
+private:
+    std::vector<std::string> m_shown;
+};
 
 // Every server polled once, all at once; what each would show is printed.
 int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
@@ -68,17 +123,19 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
         }
     }
     // In the list's order, whichever answered first: each server's state,
-    // and the status card it would post (the first post waits for the
-    // message, to keep its id for the edits).
+    // and what its poll would send (the status card's first post, which
+    // waits for the message to keep its id for the edits). No state file:
+    // nothing is sent whose id it would keep.
+    PrintedRequests printed;
+    const Destinations destinations = DestinationsOf(setup, printed, {});
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         PrintUtf8Line(QByteArray::fromStdString(StateLine(setup.servers[i], states[i])));
-        if (setup.config.discordWebhook) {
-            const std::optional<std::chrono::seconds> sinceAnswer =
-                states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
-            PrintUtf8Line(QByteArray::fromStdString(
-                "  POST " + setup.config.discordWebhook->shown() + "?wait=true " +
-                DiscordCard(
-                    {setup.servers[i], states[i], std::chrono::system_clock::now(), sinceAnswer})));
+        const std::optional<std::chrono::seconds> sinceAnswer =
+            states[i].lastAnswer ? std::optional(std::chrono::seconds(0)) : std::nullopt;
+        const ServerFacts facts{setup.servers[i], states[i], std::chrono::system_clock::now(),
+                                sinceAnswer};
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->polled(i, facts);
         }
     }
     return Finished(worst);
@@ -92,71 +149,41 @@ std::optional<std::chrono::seconds> SinceAnswer(const WatchedServer& state) {
     return std::chrono::duration_cast<std::chrono::seconds>(WatchClock::now() - *state.lastAnswer);
 }
 
-struct Endpoints {
-    HttpSender::Settings settings;
-    std::optional<std::size_t> ntfy;
-    std::optional<std::size_t> webhook;
-};
-
-Endpoints EndpointsOf(const WatchSetup& setup, const std::string& cardIdsPath,
-                      const std::string& caFile) {
-    Endpoints endpoints;
-    HttpSender::Settings& settings = endpoints.settings;
-    settings.servers = setup.servers;
-    settings.cardIdsPath = cardIdsPath;
-    settings.caFile = caFile;
-    if (setup.config.discordWebhook) {
-        settings.cardEndpoint = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.discordWebhook);
-    }
-    if (setup.config.ntfyTopic) {
-        endpoints.ntfy = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.ntfyTopic);
-    }
-    if (setup.config.webhookUrl) {
-        endpoints.webhook = settings.endpoints.size();
-        settings.endpoints.push_back(*setup.config.webhookUrl);
-    }
-    return endpoints;
-}
-
 // What waits to be sent when a stop is asked for gets this long to go.
 constexpr std::chrono::seconds kLastSendings{5};
 
 int Watch(const WatchSetup& setup, const QueryOptions& options, const std::string& cardIdsPath,
-          const std::string& caFile) {
-    Endpoints endpoints = EndpointsOf(setup, cardIdsPath, caFile);
-    const std::optional<std::size_t> discord = endpoints.settings.cardEndpoint;
-    HttpSender sender(std::move(endpoints.settings),
-                      [](LogLevel level, const std::string& message,
-                         const std::vector<LogField>& fields) { Log(level, message, fields); });
+          const std::string& caFile, std::vector<LogField> summary) {
+    // Made before the sender and so gone after it: its thread tells them
+    // of their requests to the end.
+    Destinations destinations;
+    HttpSender::Settings settings;
+    settings.caFile = caFile;
+    HttpSender sender(settings, LogTo);
+    destinations = DestinationsOf(setup, sender, cardIdsPath);
+    for (const std::unique_ptr<Destination>& destination : destinations) {
+        for (LogField& field : destination->summary()) {
+            summary.push_back(std::move(field));
+        }
+    }
+    Log(LogLevel::Info, "watching", summary);
+
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
                   [options](const ServerAddress& server) { return QueryServer(server, options); });
     const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
                           const WatchEvent& event) {
-        Log(EventLine(server, state, event));
         const ServerFacts facts{server, state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         const EventText text = TextOfEvent(event, facts);
-        if (discord) {
-            sender.send(*discord, AlertDelivery({.method = "POST",
-                                                 .headers = {{"Content-Type", "application/json"}},
-                                                 .body = DiscordAlert(text)}));
-        }
-        if (endpoints.ntfy) {
-            sender.send(*endpoints.ntfy,
-                        AlertDelivery(NtfyRequest(event, text, setup.config.ntfyToken)));
-        }
-        if (endpoints.webhook) {
-            sender.send(*endpoints.webhook, AlertDelivery(WebhookRequest(
-                                                event, text, facts, setup.config.webhookSecret)));
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->tell(event, text, facts);
         }
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state) {
-        if (discord) {
-            sender.updateCard(server, state.shown,
-                              DiscordCard({setup.servers[server], state,
-                                           std::chrono::system_clock::now(), SinceAnswer(state)}));
+        const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
+                                SinceAnswer(state)};
+        for (const std::unique_ptr<Destination>& destination : destinations) {
+            destination->polled(server, facts);
         }
     };
     Watcher watcher(setup.servers, setup.config.interval, RulesOf(setup), pool, tell,
@@ -173,6 +200,21 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return exit_status::kAnswered;
+}
+
+// Where the status cards' ids are kept: --state, else the service's state
+// folder, else beside the configuration.
+std::string CardIdsPathFor(const QCommandLineParser& parser, const QCommandLineOption& state,
+                           const std::string& configPath) {
+    if (parser.isSet(state)) {
+        return FileName(parser.value(state));
+    }
+    if (const char* directory = std::getenv("STATE_DIRECTORY")) {
+        // systemd's StateDirectory=; several are separated by colons.
+        const std::string folders = directory;
+        return folders.substr(0, folders.find(':')) + "/cards";
+    }
+    return configPath + ".cards";
 }
 
 }  // namespace
@@ -257,21 +299,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(once)) {
         return PollOnce(setup, options);
     }
-    std::string cardIdsPath = path + ".cards";
-    if (parser.isSet(state)) {
-        cardIdsPath = FileName(parser.value(state));
-    } else if (const char* directory = std::getenv("STATE_DIRECTORY")) {
-        // systemd's StateDirectory=; several are separated by colons.
-        const std::string first =
-            std::string(directory).substr(0, std::string(directory).find(':'));
-        cardIdsPath = first + "/cards";
-    }
-    if (setup.config.discordWebhook) {
-        summary.emplace_back("cards", cardIdsPath);
-    }
-    Log(LogLevel::Info, "watching", summary);
     // Only the watching stops in its own time; --check and --once end as
     // any program does.
     CatchStopRequests();
-    return Watch(setup, options, cardIdsPath, caPath);
+    return Watch(setup, options, CardIdsPathFor(parser, state, path), caPath, std::move(summary));
 }

@@ -1,9 +1,8 @@
-// The sender against local endpoints on 127.0.0.1: the status card posted
-// once and edited in place, posted anew when deleted, its id kept in the state
-// file; a 429 waited out; an endpoint that is down delays no other.
+// The sender against local endpoints on 127.0.0.1: Discord's status card
+// posted once and edited in place, posted anew when deleted, its id kept in
+// the state file; a 429 waited out; an endpoint that is down delays no other.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSslConfiguration>
 
 #include <algorithm>
@@ -12,8 +11,10 @@
 #include <thread>
 
 #include "support/WorkingFolder.h"
+#include "watch/DiscordDestination.h"
 #include "watch/HttpSender.h"
 #include "watch/Messages.h"
+#include "watch/SenderApplication.h"
 #include "watch/TestCa.h"
 #include "webhookstandin/FakeEndpoint.h"
 
@@ -24,16 +25,6 @@ using namespace std::chrono_literals;
 // Only a failing test waits this long.
 constexpr auto kArrives = 10s;
 
-// Qt Network needs the application object; the sender's thread runs its own
-// event loop.
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "watch_sender_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
-
 RedactedUrl Url(const std::string& url, EndpointRole role) {
     std::string problem;
     std::optional<RedactedUrl> made = RedactedUrl::Make(url, role, problem);
@@ -41,7 +32,7 @@ RedactedUrl Url(const std::string& url, EndpointRole role) {
     return *made;
 }
 
-HttpSender::Logger Quiet() {
+Logger Quiet() {
     return [](LogLevel, const std::string&, const std::vector<LogField>&) {};
 }
 
@@ -57,39 +48,66 @@ bool Settles(const HttpSender& sender, std::size_t left = 0) {
 
 const std::vector<ServerAddress> kServers = {{.host = "10.0.0.7", .port = 26001, .name = "A"}};
 
+HttpSender::Settings Settings(const std::string& caFile = {}) {
+    return {.caFile = caFile, .requestTimeout = 5000ms};
+}
+
+DestinationConfig DiscordAt(const FakeEndpoint& endpoint) {
+    return {.kind = "discord",
+            .url = Url(endpoint.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook),
+            .secret = std::nullopt};
+}
+
+// Server A in the state `shown`, with `players` of 16.
+WatchedServer Shown(WatchShown shown, int players) {
+    WatchedServer state;
+    state.shown = shown;
+    ServerStatus status;
+    status.playerCount = players;
+    status.maxPlayers = 16;
+    state.lastStatus = status;
+    return state;
+}
+
+void Poll(DiscordDestination& discord, const WatchedServer& state) {
+    discord.polled(0, {kServers[0], state, {}, std::nullopt});
+}
+
+std::string Card(const WatchedServer& state) {
+    return DiscordCard({kServers[0], state, {}, std::nullopt});
+}
+
 TEST(HttpSender, TheCardIsPostedOnceEditedInPlaceAndPostedAnewWhenDeleted) {
     Application();
     WorkingFolder folder;
     std::atomic<bool> deleted{false};
-    FakeEndpoint discord([&](const FakeEndpoint::Request& request, int) -> FakeEndpoint::Answer {
+    FakeEndpoint endpoint([&](const FakeEndpoint::Request& request, int) -> FakeEndpoint::Answer {
         if (request.method == "PATCH" && deleted) {
             deleted = false;
             return {404, R"({"message":"Unknown Message","code":10008})"};
         }
-        return discord.usual(request);
+        return endpoint.usual(request);
     });
     {
-        HttpSender sender(
-            {.endpoints = {Url(discord.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook)},
-             .cardEndpoint = 0,
-             .servers = kServers,
-             .cardIdsPath = "cards",
-             .caFile = {},
-             .requestTimeout = 5000ms},
-            Quiet());
-        sender.updateCard(0, WatchShown::Answering, R"({"card":1})");
-        ASSERT_TRUE(discord.waitFor(1, kArrives));
+        // Made before the sender, and so gone after its thread.
+        std::optional<DiscordDestination> discord;
+        HttpSender sender(Settings(), Quiet());
+        discord.emplace(DiscordAt(endpoint), sender,
+                        DiscordDestination::Cards{.servers = kServers, .idsPath = "cards"},
+                        Quiet());
+        Poll(*discord, Shown(WatchShown::Answering, 1));
+        ASSERT_TRUE(endpoint.waitFor(1, kArrives));
         ASSERT_TRUE(Settles(sender));
-        sender.updateCard(0, WatchShown::Answering, R"({"card":1})");
-        sender.updateCard(0, WatchShown::Down, R"({"card":2})");
-        ASSERT_TRUE(discord.waitFor(2, kArrives));
+        Poll(*discord, Shown(WatchShown::Answering, 1));
+        Poll(*discord, Shown(WatchShown::Down, 2));
+        ASSERT_TRUE(endpoint.waitFor(2, kArrives));
         ASSERT_TRUE(Settles(sender));
         deleted = true;
-        sender.updateCard(0, WatchShown::Answering, R"({"card":3})");
-        ASSERT_TRUE(discord.waitFor(4, kArrives));
+        Poll(*discord, Shown(WatchShown::Answering, 3));
+        ASSERT_TRUE(endpoint.waitFor(4, kArrives));
         ASSERT_TRUE(Settles(sender));
     }
-    const std::vector<FakeEndpoint::Request> requests = discord.requests();
+    const std::vector<FakeEndpoint::Request> requests = endpoint.requests();
     ASSERT_EQ(requests.size(), 4u);
     const std::pair<const char*, const char*> expected[] = {
         {"POST", "/api/webhooks/1/T0k?wait=true"},
@@ -101,23 +119,21 @@ TEST(HttpSender, TheCardIsPostedOnceEditedInPlaceAndPostedAnewWhenDeleted) {
         EXPECT_EQ(requests[i].method, expected[i].first) << i;
         EXPECT_EQ(requests[i].path, expected[i].second) << i;
     }
-    EXPECT_EQ(requests[1].body, R"({"card":2})") << "the same card again is no edit";
-    EXPECT_EQ(requests[3].body, R"({"card":3})") << "the deleted card, posted anew";
+    EXPECT_EQ(requests[1].body, Card(Shown(WatchShown::Down, 2)))
+        << "the same card again is no edit";
+    EXPECT_EQ(requests[3].body, Card(Shown(WatchShown::Answering, 3)))
+        << "the deleted card, posted anew";
     EXPECT_EQ(WorkingFolder::read("cards"), "10.0.0.7:26001\t56\n")
         << "the new card's id, for the next start; no token";
 
     // A restart edits the card it knows.
-    HttpSender again(
-        {.endpoints = {Url(discord.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook)},
-         .cardEndpoint = 0,
-         .servers = kServers,
-         .cardIdsPath = "cards",
-         .caFile = {},
-         .requestTimeout = 5000ms},
-        Quiet());
-    again.updateCard(0, WatchShown::Answering, R"({"card":4})");
-    ASSERT_TRUE(discord.waitFor(5, kArrives));
-    EXPECT_EQ(discord.requests()[4].path, "/api/webhooks/1/T0k/messages/56");
+    std::optional<DiscordDestination> discord;
+    HttpSender again(Settings(), Quiet());
+    discord.emplace(DiscordAt(endpoint), again,
+                    DiscordDestination::Cards{.servers = kServers, .idsPath = "cards"}, Quiet());
+    Poll(*discord, Shown(WatchShown::Answering, 4));
+    ASSERT_TRUE(endpoint.waitFor(5, kArrives));
+    EXPECT_EQ(endpoint.requests()[4].path, "/api/webhooks/1/T0k/messages/56");
 }
 
 TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
@@ -137,19 +153,16 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
     std::vector<std::string> logged;
     std::mutex loggedMutex;
     HttpSender sender(
-        {.endpoints = {Url(limited.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook),
-                       Url("http://127.0.0.1:" + std::to_string(closedPort) + "/down",
-                           EndpointRole::Webhook),
-                       Url(ntfy.url("/topic"), EndpointRole::NtfyTopic)},
-         .cardEndpoint = std::nullopt,
-         .servers = kServers,
-         .cardIdsPath = {},
-         .caFile = {},
-         .requestTimeout = 5000ms},
-        [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
+        Settings(), [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
             const std::lock_guard lock(loggedMutex);
             logged.push_back(message + " " + fields.front().value);
         });
+    for (const RedactedUrl& url :
+         {Url(limited.url("/api/webhooks/1/T0k"), EndpointRole::DiscordWebhook),
+          Url("http://127.0.0.1:" + std::to_string(closedPort) + "/down", EndpointRole::Webhook),
+          Url(ntfy.url("/topic"), EndpointRole::NtfyTopic)}) {
+        sender.addEndpoint(url, nullptr);
+    }
     const auto alert = [](const char* body) {
         return AlertDelivery({.method = "POST", .headers = {}, .body = body});
     };
@@ -197,20 +210,15 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
         std::atomic<bool> retrying{false};
         std::mutex loggedMutex;
         std::string logged;
-        HttpSender sender(
-            {.endpoints = {Url(endpoint.url("/topic"), EndpointRole::NtfyTopic)},
-             .cardEndpoint = std::nullopt,
-             .servers = kServers,
-             .cardIdsPath = {},
-             .caFile = c.caFile,
-             .requestTimeout = 5000ms},
-            [&](LogLevel, const std::string& message, const std::vector<LogField>& fields) {
-                const std::lock_guard lock(loggedMutex);
-                for (const LogField& field : fields) {
-                    logged += field.key + "=" + field.value + " ";
-                }
-                retrying = retrying || message == "not delivered, trying again";
-            });
+        HttpSender sender(Settings(c.caFile), [&](LogLevel, const std::string& message,
+                                                  const std::vector<LogField>& fields) {
+            const std::lock_guard lock(loggedMutex);
+            for (const LogField& field : fields) {
+                logged += field.key + "=" + field.value + " ";
+            }
+            retrying = retrying || message == "not delivered, trying again";
+        });
+        sender.addEndpoint(Url(endpoint.url("/topic"), EndpointRole::NtfyTopic), nullptr);
         const std::size_t before = endpoint.requests().size();
         sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
         if (c.delivered) {

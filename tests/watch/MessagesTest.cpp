@@ -1,6 +1,6 @@
 // What zorbalin-watch would send, byte for byte: the Discord status card
-// within Discord's limits, the alerts' words (the tray's where they say the
-// same), the ntfy request and the signed generic webhook.
+// within Discord's limits, and the alerts' words (the tray's where they say
+// the same).
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -8,48 +8,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "watch/MessageFixture.h"
 #include "watch/Messages.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-QJsonObject Object(const std::string& json) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << json;
-    return document.object();
-}
-
 QJsonObject Embed(const std::string& card) {
     return Object(card)[QStringLiteral("embeds")].toArray().first().toObject();
 }
-
-std::string Utf8(const QJsonValue& value) {
-    return value.toString().toStdString();
-}
-
-PlayerSlot Player(const char* id, const Text& nick, const char* team) {
-    return {.id = id, .nick = nick, .kills = "0", .deaths = "0", .ping = "50", .team = team};
-}
-
-WatchedServer Answering() {
-    WatchedServer state;
-    state.shown = WatchShown::Answering;
-    ServerStatus status;
-    status.reportedName = PL("Łódź [PL]");
-    status.mapName = "Sandstorm";
-    status.playerCount = 2;
-    status.maxPlayers = 16;
-    status.timeOnMap = "12:46";
-    state.lastStatus = status;
-    state.players = {Player("1", "*Zorba*_", "IGI"), Player("2", "@everyone", "Consp")};
-    return state;
-}
-
-const ServerAddress kServer{.host = "10.0.0.7", .port = 26005, .name = PL("Serwer Łódź")};
-const std::chrono::system_clock::time_point kNow =
-    std::chrono::sys_days(std::chrono::year(2026) / 12 / 15) + 3h + 31min + 51s;
 
 TEST(DiscordCard, ShowsTheServerAsItAnswersWithMentionsOffAndNicksAsTheyAre) {
     const WatchedServer state = Answering();
@@ -170,78 +138,6 @@ TEST(EventText, TheTraysWordsWhereTheySayTheSameAndTheirOwnElse) {
               "**Gracz z listy obserwowanych**\nDo serwera Serwer Łódź dołączył \\@here.");
     EXPECT_EQ(alert[QStringLiteral("allowed_mentions")],
               QJsonObject({{QStringLiteral("parse"), QJsonArray()}}));
-}
-
-std::string Header(const OutgoingRequest& request, const std::string& name) {
-    for (const auto& [key, value] : request.headers) {
-        if (key == name) {
-            return value;
-        }
-    }
-    return "(none)";
-}
-
-TEST(NtfyRequest, UrgentForDownWithTheTitleEncodedForHttpAndTheTokenAsBearer) {
-    struct Case {
-        WatchEventKind kind;
-        const char* priority;
-        const char* tags;
-    };
-    const Case cases[] = {
-        {WatchEventKind::Down, "urgent", "igi2,rotating_light"},
-        {WatchEventKind::Back, "default", "igi2,white_check_mark"},
-        {WatchEventKind::Watched, "high", "igi2,eyes"},
-        {WatchEventKind::Empty, "default", "igi2,zzz"},
-    };
-    for (const Case& c : cases) {
-        const OutgoingRequest request =
-            NtfyRequest({.kind = c.kind}, {.title = "Title", .body = "Body"}, std::nullopt);
-        EXPECT_EQ(request.method, "POST");
-        EXPECT_EQ(Header(request, "Priority"), c.priority) << EventName(c.kind);
-        EXPECT_EQ(Header(request, "Tags"), c.tags) << EventName(c.kind);
-        EXPECT_EQ(Header(request, "Authorization"), "(none)");
-    }
-    const OutgoingRequest polish = NtfyRequest(
-        {.kind = WatchEventKind::Full},
-        {.title = PL("Serwer pełny"), .body = PL("Serwer jest pełny.")}, Secret("tk_abc"));
-    const std::string title = Header(polish, "Title");
-    ASSERT_EQ(title.rfind("=?UTF-8?B?", 0), 0u) << title;
-    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(title.substr(10, title.size() - 12)))
-                  .toStdString(),
-              "Serwer pełny")
-        << "RFC 2047: an HTTP header carries no UTF-8 of its own";
-    EXPECT_EQ(polish.body, "Serwer jest pełny.");
-    EXPECT_EQ(Header(polish, "Authorization"), "Bearer tk_abc");
-}
-
-TEST(WebhookRequest, ADocumentedBodySignedWithHmacSha256OfItsBytes) {
-    // RFC 4231, test case 2.
-    EXPECT_EQ(WebhookSignature("what do ya want for nothing?", Secret("Jefe")),
-              "sha256=5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
-
-    WatchedServer state = Answering();
-    const ServerFacts facts{kServer, state, kNow, 1s};
-    const WatchEvent event{.kind = WatchEventKind::Watched, .nicks = {"*Zorba*_"}};
-    const OutgoingRequest signed_ =
-        WebhookRequest(event, TextOfEvent(event, facts), facts, Secret("shared"));
-    EXPECT_EQ(Header(signed_, "Content-Type"), "application/json");
-    EXPECT_EQ(Header(signed_, "X-Zorbalin-Signature"),
-              WebhookSignature(signed_.body, Secret("shared")));
-    EXPECT_EQ(signed_.body.find("shared"), std::string::npos) << "the secret is never sent";
-    const QJsonObject body = Object(signed_.body);
-    EXPECT_EQ(Utf8(body[QStringLiteral("event")]), "watched");
-    EXPECT_EQ(Utf8(body[QStringLiteral("time")]), "2026-12-15T03:31:51Z");
-    EXPECT_EQ(Utf8(body[QStringLiteral("server")][QStringLiteral("name")]), "Serwer Łódź");
-    EXPECT_EQ(body[QStringLiteral("server")][QStringLiteral("port")].toInt(), 26005);
-    EXPECT_EQ(Utf8(body[QStringLiteral("state")]), "up");
-    EXPECT_EQ(Utf8(body[QStringLiteral("nicks")].toArray().first()), "*Zorba*_")
-        << "JSON carries the nick as it is";
-    EXPECT_EQ(body[QStringLiteral("status")][QStringLiteral("maxPlayers")].toInt(), 16);
-    EXPECT_EQ(body[QStringLiteral("players")].toArray().size(), 2);
-    EXPECT_TRUE(body[QStringLiteral("problem")].isNull());
-
-    const OutgoingRequest unsigned_ = WebhookRequest(event, TextOfEvent(event, facts), facts, {});
-    EXPECT_EQ(Header(unsigned_, "X-Zorbalin-Signature"), "(none)");
 }
 
 TEST(DiscordCardDelivery, PostedWaitingForItsIdThenPatchedInPlace) {

@@ -81,13 +81,21 @@ TEST(WatchConfig, AFullFileGivesEveryKeyAndItsListsWithRelativePathsFromItsFolde
     EXPECT_EQ(setup.servers[0].port, 26005);
     EXPECT_EQ(setup.watchlist, (std::vector<Text>{"Zorba", PL("Góral")}))
         << "UTF-8 nicks become the server's Windows-1250; comments and blanks left out";
-    ASSERT_TRUE(setup.config.discordWebhook);
-    EXPECT_EQ(setup.config.discordWebhook->secret(), kDiscord);
-    EXPECT_EQ(setup.config.discordWebhook->shown(), "https://discord.com/api/webhooks/123/…");
-    ASSERT_TRUE(setup.config.ntfyToken);
-    EXPECT_EQ(setup.config.ntfyToken->reveal(), "tk_secretntfytoken");
-    EXPECT_EQ(setup.config.webhookUrl->shown(), "https://example.net/…");
-    EXPECT_EQ(setup.config.webhookSecret->reveal(), "hmac-shared-secret");
+    ASSERT_EQ(setup.config.destinations.size(), 3u);
+    const DestinationConfig& discord = setup.config.destinations[0];
+    EXPECT_EQ(discord.kind, "discord");
+    EXPECT_EQ(discord.url.secret(), kDiscord);
+    EXPECT_EQ(discord.url.shown(), "https://discord.com/api/webhooks/123/…");
+    EXPECT_FALSE(discord.secret);
+    const DestinationConfig& ntfy = setup.config.destinations[1];
+    EXPECT_EQ(ntfy.kind, "ntfy");
+    ASSERT_TRUE(ntfy.secret);
+    EXPECT_EQ(ntfy.secret->reveal(), "tk_secretntfytoken");
+    const DestinationConfig& webhook = setup.config.destinations[2];
+    EXPECT_EQ(webhook.kind, "webhook");
+    EXPECT_EQ(webhook.url.shown(), "https://example.net/…");
+    ASSERT_TRUE(webhook.secret);
+    EXPECT_EQ(webhook.secret->reveal(), "hmac-shared-secret");
 }
 
 TEST(WatchConfig, OnlyTheListIsNeededAndEmptyEndpointsStayOff) {
@@ -99,8 +107,8 @@ TEST(WatchConfig, OnlyTheListIsNeededAndEmptyEndpointsStayOff) {
     ASSERT_TRUE(reading.setup) << Joined(reading.problems);
     EXPECT_EQ(reading.setup->config.interval, kDefaultWatchInterval);
     EXPECT_FALSE(reading.setup->config.events.joins) << "joins are off by default";
-    EXPECT_FALSE(reading.setup->config.discordWebhook);
-    EXPECT_FALSE(reading.setup->config.ntfyToken);
+    EXPECT_TRUE(reading.setup->config.destinations.empty())
+        << "an empty URL leaves its destination off, and an empty token is none";
     EXPECT_EQ(reading.setup->servers.size(), 2u) << "HOST[:PORT] lines";
     EXPECT_TRUE(reading.setup->watchlist.empty());
 }
@@ -282,8 +290,7 @@ TEST(WatchConfigExample, ReadsAndShowsEveryKeyAtItsDefault) {
     EXPECT_FALSE(config.events.full);
     EXPECT_EQ(config.events.emptyMinutes, 0);
     EXPECT_EQ(config.watchlistPath, "");
-    EXPECT_FALSE(config.discordWebhook || config.ntfyTopic || config.ntfyToken ||
-                 config.webhookUrl || config.webhookSecret);
+    EXPECT_TRUE(config.destinations.empty());
     for (const ConfigKeyName& key : WatchConfigKeys()) {
         EXPECT_NE(example.find("\n" + key.name + " ="), std::string::npos)
             << key.name << " is not in the example";

@@ -8,18 +8,43 @@
 #include "cli/ProgramRun.h"
 #include "standin/StandinServer.h"
 #include "support/WorkingFolder.h"
+#include "watch/WatchConfig.h"
 
 namespace {
 
 const std::string kToken = "Wh00k-T0ken_s3cr3t";
 const std::string kNtfyToken = "tk_n7fys3cr3t";
 
-void WriteConfig(const std::string& extra) {
+// A URL of the role's form, the token in its secret part.
+std::string UrlOf(EndpointRole role) {
+    switch (role) {
+        case EndpointRole::DiscordWebhook:
+            return "https://discord.com/api/webhooks/123/" + kToken;
+        case EndpointRole::NtfyTopic:
+            return "https://ntfy.sh/" + kToken;
+        case EndpointRole::Webhook:
+            return "https://example.net/" + kToken;
+    }
+    return {};
+}
+
+// A section for every kind of destination the program has, in their order
+// (Discord's, then ntfy's, ...), each with its secret where it takes one:
+// a kind without its line in WatchMain ends --once.
+std::string EveryDestination() {
+    std::string sections;
+    for (const DestinationKind& kind : DestinationKinds()) {
+        sections += "[" + kind.section + "]\n" + kind.urlKey + " = " + UrlOf(kind.role) + "\n";
+        if (!kind.secretKey.empty()) {
+            sections += kind.secretKey + " = " + kNtfyToken + "\n";
+        }
+    }
+    return sections;
+}
+
+void WriteConfig(const std::string& destinations) {
     WorkingFolder::write("watch.conf",
-                         "[servers]\nlist = config.cfg\ninterval = 10\n"
-                         "[discord]\nwebhook = https://discord.com/api/webhooks/123/" +
-                             kToken + "\n[ntfy]\ntopic = https://ntfy.sh/" + kToken +
-                             "\ntoken = " + kNtfyToken + "\n" + extra);
+                         "[servers]\nlist = config.cfg\ninterval = 10\n" + destinations);
     std::filesystem::permissions(
         "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
@@ -45,7 +70,9 @@ TEST(WatchProgram, OncePollsEveryServerAndPrintsWhatEachShowsInTheListsOrder) {
     WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n" + std::to_string(alpha.port()) +
                                            "\r\nBeta\r\n127.0.0.1\r\n" +
                                            std::to_string(beta.port()) + "\r\n");
-    WriteConfig("");
+    // Every kind of destination, each made as the watching makes it; only
+    // Discord's card is sent for a poll.
+    WriteConfig(EveryDestination());
     {
         ProgramRun once(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
         ASSERT_EQ(once.exitStatus(), 0) << once.err();
@@ -82,7 +109,7 @@ TEST(WatchProgram, OncePollsEveryServerAndPrintsWhatEachShowsInTheListsOrder) {
 TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
     WorkingFolder folder;
     WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n26001\r\n");
-    WriteConfig("");
+    WriteConfig(EveryDestination());
     {
         ProgramRun check(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
         ASSERT_EQ(check.exitStatus(), 0) << check.err();
@@ -96,7 +123,9 @@ TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
         EXPECT_EQ(check.out(), "");
         ExpectNoSecret(check);
     }
-    WriteConfig("[webhook]\nurl = http://example.net/" + kToken + "\nsecrets = x\n");
+    WriteConfig("[discord]\nwebhook = https://discord.com/api/webhooks/123/" + kToken +
+                "\n[ntfy]\ntopic = https://ntfy.sh/" + kToken + "\ntoken = " + kNtfyToken +
+                "\n[webhook]\nurl = http://example.net/" + kToken + "\nsecrets = x\n");
     ProgramRun bad(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
     EXPECT_EQ(bad.exitStatus(), 64);
     std::size_t lines = 0;

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,10 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-// A local HTTP endpoint on 127.0.0.1 in the role of Discord's webhook API or
-// an ntfy server: it records every request and answers as its user (a test,
+// A local HTTP endpoint on 127.0.0.1 in the role of any of zorbalin-watch's
+// destinations (Discord's webhook API, an ntfy server, a webhook): it records
+// every request, whatever its method, and answers as its user (a test,
 // webhook-standin) scripts it, by default as Discord does: usual(). Plain
 // HTTP (which zorbalin-watch takes for this machine only), or HTTPS with a
 // certificate of the user's own.
@@ -24,6 +28,22 @@ public:
         std::string path;  // with the query
         std::string body;
         std::chrono::steady_clock::time_point at;
+        std::vector<std::pair<std::string, std::string>> headers{};
+
+        // The header's value; empty when there is none.
+        std::string header(const std::string& name) const {
+            const auto lower = [](char c) {
+                return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            };
+            for (const auto& [key, value] : headers) {
+                if (key.size() == name.size() &&
+                    std::equal(key.begin(), key.end(), name.begin(),
+                               [&](char a, char b) { return lower(a) == lower(b); })) {
+                    return value;
+                }
+            }
+            return {};
+        }
     };
     struct Answer {
         int status = 204;
@@ -51,7 +71,11 @@ public:
                     path += key + "=" + value;
                 }
             }
-            const Request request{in.method, path, in.body, std::chrono::steady_clock::now()};
+            const Request request{in.method,
+                                  path,
+                                  in.body,
+                                  std::chrono::steady_clock::now(),
+                                  {in.headers.begin(), in.headers.end()}};
             int nth = 0;
             {
                 const std::lock_guard lock(m_mutex);
@@ -66,6 +90,8 @@ public:
         };
         m_server->Post(R"(/.*)", handle);
         m_server->Patch(R"(/.*)", handle);
+        m_server->Put(R"(/.*)", handle);
+        m_server->Delete(R"(/.*)", handle);
         // A certificate or key that cannot be read leaves no server to run:
         // port() tells, 0 or less.
         if (!m_server->is_valid()) {

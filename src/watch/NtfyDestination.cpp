@@ -1,0 +1,80 @@
+#include "watch/NtfyDestination.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+#include "program/Printable.h"
+
+namespace {
+
+std::string HeaderText(const Text& text) {
+    const std::string utf8 = cp1250::ToUtf8(Printable(text));
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return utf8;
+    }
+    // RFC 2047, which ntfy decodes; an HTTP header itself carries no UTF-8.
+    return "=?UTF-8?B?" + QByteArray::fromStdString(utf8).toBase64().toStdString() + "?=";
+}
+
+const char* PriorityOf(WatchEventKind kind) {
+    switch (kind) {
+        case WatchEventKind::Down:
+            return "urgent";
+        case WatchEventKind::Watched:
+            return "high";
+        case WatchEventKind::Back:
+        case WatchEventKind::Joined:
+        case WatchEventKind::Full:
+        case WatchEventKind::Empty:
+            return "default";
+    }
+    return "default";
+}
+
+const char* TagOf(WatchEventKind kind) {
+    switch (kind) {
+        case WatchEventKind::Down:
+            return "rotating_light";
+        case WatchEventKind::Back:
+            return "white_check_mark";
+        case WatchEventKind::Joined:
+            return "video_game";
+        case WatchEventKind::Watched:
+            return "eyes";
+        case WatchEventKind::Full:
+            return "busts_in_silhouette";
+        case WatchEventKind::Empty:
+            return "zzz";
+    }
+    return "";
+}
+
+}  // namespace
+
+OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
+                            const std::optional<Secret>& token) {
+    OutgoingRequest request{.method = "POST", .headers = {}, .body = cp1250::ToUtf8(text.body)};
+    request.headers = {
+        {"Content-Type", "text/plain; charset=utf-8"},
+        {"Title", HeaderText(text.title)},
+        {"Priority", PriorityOf(event.kind)},
+        {"Tags", std::string("igi2,") + TagOf(event.kind)},
+    };
+    if (token) {
+        request.headers.emplace_back("Authorization", "Bearer " + token->reveal());
+    }
+    return request;
+}
+
+NtfyDestination::NtfyDestination(const DestinationConfig& config, Transport& transport)
+    : m_token(config.secret),
+      m_transport(transport),
+      m_endpoint(transport.addEndpoint(config.url, nullptr)) {}
+
+void NtfyDestination::tell(const WatchEvent& event, const EventText& text,
+                           const ServerFacts& /*facts*/) {
+    m_transport.send(m_endpoint, AlertDelivery(NtfyRequest(event, text, m_token)));
+}

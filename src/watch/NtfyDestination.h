@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "watch/Destination.h"
+#include "watch/Endpoint.h"
+#include "watch/Messages.h"
+#include "watch/Transport.h"
+#include "watch/WatchConfig.h"
+
+// An ntfy notification: POST to the topic, the sentence as the body, the
+// title in "Title" (RFC 2047 encoded when it is not ASCII), "Priority"
+// (urgent for down, high for a watched nick, default otherwise), "Tags"
+// (an emoji name per event), and "Authorization: Bearer" with the token.
+OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
+                            const std::optional<Secret>& token);
+
+// An ntfy topic: every event as such a notification, with the section's
+// token, if any.
+class NtfyDestination : public Destination {
+public:
+    NtfyDestination(const DestinationConfig& config, Transport& transport);
+
+    void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+
+private:
+    std::optional<Secret> m_token;
+    Transport& m_transport;
+    std::size_t m_endpoint;
+};
