@@ -129,10 +129,10 @@ QAction* TrayWatcher::addSwitch(const Text& title, ui::ProgramSettings::Key key)
     return action;
 }
 
-NotificationSwitches TrayWatcher::switches() const {
-    return {.stoppedAnswering = m_stoppedSwitch->isChecked(),
-            .answersAgain = m_backSwitch->isChecked(),
-            .playersJoined = m_joinsSwitch->isChecked()};
+WatchEventSwitches TrayWatcher::switches() const {
+    return {.down = m_stoppedSwitch->isChecked(),
+            .back = m_backSwitch->isChecked(),
+            .joins = m_joinsSwitch->isChecked()};
 }
 
 void TrayWatcher::bringWindowToFront() {
@@ -154,18 +154,18 @@ void TrayWatcher::observe(const PollOutcome& outcome) {
     m_shown = decision.shown;
     m_failureCount = outcome.failureCount;
     showState();
-    const NotificationSwitches wanted = switches();
-    for (const WatchNotification& notification : decision.notifications) {
+    const WatchEventSwitches wanted = switches();
+    for (const WatchEvent& notification : decision.notifications) {
         if (IsWanted(notification, wanted)) {
             notify(notification);
         }
     }
 }
 
-void TrayWatcher::notify(const WatchNotification& notification) {
+void TrayWatcher::notify(const WatchEvent& notification) {
     const NotificationTexts texts = NotificationText(notification, m_window.serverName());
     ShowDesktopNotification(m_icon, ui::ToQt(texts.title), ui::ToQt(texts.body),
-                            notification.kind == NotificationKind::StoppedAnswering);
+                            notification.kind == WatchEventKind::Down);
 }
 
 void TrayWatcher::notifyAttention(const Text& message) {

@@ -53,11 +53,11 @@ public:
 
 private:
     void observe(const PollOutcome& outcome);
-    void notify(const WatchNotification& notification);
+    void notify(const WatchEvent& notification);
     void notifyAttention(const Text& message);
     void showState();
     void refreshTooltip();
-    NotificationSwitches switches() const;
+    WatchEventSwitches switches() const;
     QAction* addSwitch(const Text& title, ui::ProgramSettings::Key key);
 
     WatchedWindow& m_window;

@@ -4,7 +4,7 @@
 
 #include "logfmt/Log.h"
 #include "query/ServerAddress.h"
-#include "watch/WatchedServer.h"
+#include "status/WatchedServer.h"
 
 // The log line of one event of one server (logfmt/Log.h): the event as its
 // message, the server's listed name and address, and what goes with the
