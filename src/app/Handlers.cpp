@@ -82,23 +82,6 @@ reg::RegisterServer MainWindow::chosenServer() {
     return RegisterServerOf(target(), serverChoice.text());
 }
 
-Text MainWindow::pauseCaption() const {
-    return pauseButton.caption();
-}
-
-void MainWindow::pauseOrResume() {
-    pauseClicked();
-}
-
-void MainWindow::bringToFront() {
-    if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
 void MainWindow::loginClicked() {
     // A refused login leaves the state as it was; an accepted one is
     // followed by the bans whose time came while nobody was logged in.

@@ -9,7 +9,6 @@
 #include "app/ProgramState.h"
 #include "app/RegisterLink.h"
 #include "app/ServerSession.h"
-#include "app/WatchedWindow.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
 #include "register/RegisterModerationLog.h"
@@ -27,7 +26,7 @@
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
 // only wires controls, state and the server channel together.
-class MainWindow : public ui::Form, public WatchedWindow {
+class MainWindow : public ui::Form {
 public:
     // The channel is the one every exchange with the game server uses.
     MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> channel);
@@ -116,12 +115,9 @@ public:
     ui::Timer banExpiryTimer;
 
     // The chosen server and what its polls mean, for whoever follows them
-    // away from the window; and what else the tray uses.
-    ServerSession& session() override { return m_session; }
-    Text pauseCaption() const override;
-    void pauseOrResume() override;
-    void bringToFront() override;
-    void openPlayerRegister() override { showPlayerRegister(); }
+    // away from the window (the tray sees the rest through
+    // WatchedMainWindow).
+    ServerSession& session() { return m_session; }
 
     // The player register the window writes to and reads from; none where a
     // test does not need one. Set before windowCreated().

@@ -2,6 +2,7 @@
 // silence included, which the window itself does not show, and every pause,
 // resume and server choice; the window shows what it always showed.
 #include "app/ServerSession.h"
+#include "app/WatchedMainWindow.h"
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
 #include "support/PollFixture.h"
@@ -91,7 +92,8 @@ TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
 // All the tray sees of the window: the pause button's caption and click, the
 // chosen server, and the window in front.
 TEST_F(PollWatcher, TheTraysViewOfTheWindow) {
-    WatchedWindow& watched = *form;
+    WatchedMainWindow view(*form);
+    WatchedWindow& watched = view;
     EXPECT_EQ(watched.session().server().name, "Alfa");
     EXPECT_EQ(watched.pauseCaption(), "Pauza");
 
