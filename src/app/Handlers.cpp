@@ -20,7 +20,7 @@ void MainWindow::serverChosen() {
         .loggedIn = m_state.loggedIn,
         .listedPlayers = m_state.listedPlayers,
     });
-    tellWatcher({.serverChanged = true});
+    tellSession({.serverChanged = true});
 }
 
 void MainWindow::addServerClicked() {
@@ -58,59 +58,28 @@ void MainWindow::pollTick() {
                     .addressTable = m_state.addressTable,
                     .grids = playerGrids(),
                     .answered =
-                        [this](const Text& replies) {
-                            if (!m_fingerRecorded) {
-                                m_fingerRecorded = true;
-                                recordAction(reg::ActionKind::Finger, Text(kFingerDatagram + 1),
-                                             replies);
-                            }
-                        },
+                        [this](const Text& replies) { m_registerLink.recordLookup(replies); },
                 });
-                recordAddresses();
+                m_registerLink.recordAddresses();
             },
-        .reportOutcome = [this](const PollOutcome& outcome) { tellWatcher(outcome); },
+        .reportOutcome = [this](const PollOutcome& outcome) { tellSession(outcome); },
     };
     RunStatusPoll(poll);
 }
 
 void MainWindow::pauseClicked() {
     PauseOrResumePolling(pollTimer, pauseButton, serverChoice);
-    tellWatcher({});
+    tellSession({});
 }
 
-void MainWindow::tellWatcher(PollOutcome outcome) {
+void MainWindow::tellSession(PollOutcome outcome) {
     outcome.failureCount = m_state.failureCount;
     outcome.paused = !pollTimer.enabled();
-    recordPoll(outcome);
-    if (!m_watchObserver) {
-        return;
-    }
-    m_watchObserver(outcome);
+    m_session.take(outcome, chosenServer());
 }
 
-void MainWindow::watchPolls(std::function<void(const PollOutcome&)> observer) {
-    m_watchObserver = std::move(observer);
-}
-
-Text MainWindow::pauseCaption() const {
-    return pauseButton.caption();
-}
-
-void MainWindow::pauseOrResume() {
-    pauseClicked();
-}
-
-Text MainWindow::serverName() const {
-    return serverChoice.text();
-}
-
-void MainWindow::bringToFront() {
-    if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    }
-    show();
-    raise();
-    activateWindow();
+reg::RegisterServer MainWindow::chosenServer() {
+    return RegisterServerOf(target(), serverChoice.text());
 }
 
 void MainWindow::loginClicked() {
@@ -134,13 +103,7 @@ void MainWindow::loginClicked() {
         .welcomeTimer = welcomeTimer,
         .loggedIn = accepted,
         // The journal keeps the outcome, never what was typed.
-        .loginAnswered =
-            [this](bool answer) {
-                m_fingerRecorded = false;
-                recordAction(reg::ActionKind::Login, Text(),
-                             answer ? Tr("Administration", "Zalogowany")
-                                    : Tr("Administration", "Brak dostępu - Złe hasło."));
-            },
+        .loginAnswered = [this](bool answer) { m_registerLink.recordLogin(answer); },
     });
     if (accepted) {
         m_state.loggedIn = true;
@@ -156,7 +119,7 @@ void MainWindow::sendCommandClicked() {
         .adminOutput = adminOutput,
         .answered =
             [this](const Text& sent, const Text& replies) {
-                recordAction(reg::ActionKind::Command, sent, replies);
+                m_registerLink.recordAction(reg::ActionKind::Command, sent, replies);
             },
     });
 }
@@ -183,7 +146,7 @@ void MainWindow::repeatTick() {
         .loggedIn = m_state.loggedIn,
         .roundSent =
             [this](const Text& commands, const Text& replies) {
-                recordAction(reg::ActionKind::Repeated, commands, replies);
+                m_registerLink.recordAction(reg::ActionKind::Repeated, commands, replies);
             },
     });
 }
@@ -204,6 +167,8 @@ void MainWindow::welcomeTick() {
         .welcomeList = m_state.welcomeList,
         .snapshotPhase = m_state.snapshotPhase,
         .announced =
-            [this](const Text& sent) { recordAction(reg::ActionKind::Greeting, sent, Text()); },
+            [this](const Text& sent) {
+                m_registerLink.recordAction(reg::ActionKind::Greeting, sent, Text());
+            },
     });
 }

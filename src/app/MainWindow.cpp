@@ -96,7 +96,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
 MainWindow::~MainWindow() {
     // Whoever was playing was last seen now: their sessions end with the
     // window, not at the next start.
-    endRegisterSessions();
+    m_registerLink.endSessions();
     ui::SetDialogOwner(nullptr);
 }
 

@@ -2,14 +2,13 @@
 
 #include "ui/WidgetsOnly.h"
 
-#include <QTimer>
-
 #include <functional>
 #include <memory>
 
 #include "admin/ui/Moderation.h"
 #include "app/ProgramState.h"
-#include "app/WatchedWindow.h"
+#include "app/RegisterLink.h"
+#include "app/ServerSession.h"
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
 #include "register/RegisterModerationLog.h"
@@ -27,7 +26,7 @@
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
 // only wires controls, state and the server channel together.
-class MainWindow : public ui::Form, public WatchedWindow {
+class MainWindow : public ui::Form {
 public:
     // The channel is the one every exchange with the game server uses.
     MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> channel);
@@ -115,22 +114,18 @@ public:
     ui::Timer welcomeTimer;
     ui::Timer banExpiryTimer;
 
-    // What the tray watches and uses.
-    void watchPolls(std::function<void(const PollOutcome&)> observer) override;
-    Text pauseCaption() const override;
-    void pauseOrResume() override;
-    Text serverName() const override;
-    void bringToFront() override;
-    void openPlayerRegister() override { showPlayerRegister(); }
-    void watchAttention(std::function<void(const Text& message)> observer) override {
-        setBanAttentionHook(std::move(observer));
-    }
+    // The chosen server and what its polls mean, for whoever follows them
+    // away from the window (the tray sees the rest through
+    // WatchedMainWindow).
+    ServerSession& session() { return m_session; }
 
     // The player register the window writes to and reads from; none where a
     // test does not need one. Set before windowCreated().
     void setPlayerRegister(reg::PlayerRegister* playerRegister);
     // The wall clock the register and the bans' time limits read.
-    void setWallClock(std::function<reg::WallTime()> now) { m_wallNow = std::move(now); }
+    void setWallClock(std::function<reg::WallTime()> now) {
+        m_registerLink.setWallClock(std::move(now));
+    }
     // The register's window, made on first use, on the players' tab with the
     // nick found (none: as it was).
     void showPlayerRegister(const Text& nick = {});
@@ -143,11 +138,6 @@ public:
     void setPlayerHistoryHook(std::function<void(const Text& nick)> hook) {
         m_playerHistory = std::move(hook);
     }
-    // Told when a ban whose time is up could not be lifted safely, with the
-    // memo's line saying why (for the tray's notification).
-    void setBanAttentionHook(std::function<void(const Text& message)> hook) {
-        m_banAttention = std::move(hook);
-    }
 
     // For the ban list's tab: the server's listing, and the lift of one of
     // its entries (see UnbanEntry).
@@ -158,18 +148,14 @@ public:
     void liftExpiredBans(bool retryMarked);
 
 private:
-    // What the register is told; none of it ever stops or slows the poll.
-    reg::RegisterServer registerServer();
-    void recordPoll(const PollOutcome& outcome);
-    void recordAddresses();
-    void recordAction(reg::ActionKind kind, const Text& sent, const Text& reply);
-    void showRegisterNotice();
-    void endRegisterSessions();
+    // The chosen server as the register and the session name it.
+    reg::RegisterServer chosenServer();
     // The ban listing as the register's window shows it; none, with the
     // reason, when it cannot be had.
     std::optional<std::vector<ListedBan>> listedBans(Text& why);
-    // The one place an outcome gets the failure count and pause filled in.
-    void tellWatcher(PollOutcome outcome);
+    // The one place an outcome gets the failure count and pause filled in,
+    // on its way to the session.
+    void tellSession(PollOutcome outcome);
     void bindEvents();
     void setTabOrder();
     ServerTarget target() { return {.address = targetAddress, .port = targetPort}; }
@@ -180,17 +166,9 @@ private:
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
-    std::function<void(const PollOutcome&)> m_watchObserver;
-    reg::PlayerRegister* m_register = nullptr;
-    std::function<reg::WallTime()> m_wallNow = [] { return reg::WallClock::now(); };
+    ServerSession m_session;
+    RegisterLink m_registerLink{m_session, m_state, adminOutput};
     std::unique_ptr<RegisterWindow> m_registerWindow;
-    // Polls in a row without an answer, silent or failed.
-    int m_unansweredPolls = 0;
-    // The address lookup runs after every poll while logged in; the journal
-    // keeps its first of each login.
-    bool m_fingerRecorded = false;
-    // Old sessions, addresses and actions go once an hour.
-    QTimer m_registerUpkeep;
     // The grid and row of the cell selected last; the moderation items act
     // on that row.
     const ui::StringGrid* m_selectedGrid = nullptr;
@@ -198,5 +176,4 @@ private:
     ModerationLog* m_moderationLog = nullptr;
     reg::RegisterModerationLog m_registerLog{nullptr, {}};
     std::function<void(const Text& nick)> m_playerHistory;
-    std::function<void(const Text& message)> m_banAttention;
 };

@@ -10,16 +10,17 @@ std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
 }
 
 ModerationContext MainWindow::moderation() {
-    m_registerLog =
-        reg::RegisterModerationLog(m_register, RegisterServerOf(target(), serverChoice.text()));
+    m_registerLog = reg::RegisterModerationLog(m_registerLink.playerRegister(), chosenServer());
     return {
         .channel = *m_channel,
         .target = target(),
         .adminOutput = adminOutput,
         .loggedIn = m_state.loggedIn,
         .log = m_moderationLog != nullptr ? m_moderationLog : &m_registerLog,
-        .now = m_wallNow,
-        .attention = m_banAttention,
+        .now = m_registerLink.wallClock(),
+        // What cannot be lifted safely waits for the administrator, who may
+        // be away from the window: the session tells whoever follows it.
+        .attention = [this](const Text& message) { m_session.tellAdministrator(message); },
     };
 }
 

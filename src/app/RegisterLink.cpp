@@ -1,10 +1,15 @@
-// What the window tells the player register, and the register's window.
+#include "app/RegisterLink.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "admin/AddressLookup.h"
 #include "admin/BanListing.h"
-#include "app/MainWindow.h"
-#include "base/IntegerText.h"
+#include "app/ServerSession.h"
 #include "base/Translation.h"
-#include "status/PlayerTable.h"
+#include "ui/Controls.h"
 
 namespace {
 
@@ -12,63 +17,59 @@ constexpr int kUpkeepInterval = 60 * 60 * 1000;
 
 }  // namespace
 
-void MainWindow::setPlayerRegister(reg::PlayerRegister* playerRegister) {
+RegisterLink::RegisterLink(ServerSession& session, const ProgramState& state, ui::Memo& notices)
+    : m_session(session), m_state(state), m_notices(notices) {
+    m_upkeep.setInterval(kUpkeepInterval);
+    QObject::connect(&m_upkeep, &QTimer::timeout, &m_upkeep, [this] {
+        m_register->applyRetention(m_wallNow());
+        showNotice();
+    });
+    QObject::connect(&m_session, &ServerSession::polled, &m_upkeep,
+                     [this](const PollOutcome& outcome) { polled(outcome); });
+}
+
+void RegisterLink::setRegister(reg::PlayerRegister* playerRegister) {
     m_register = playerRegister;
-    m_registerUpkeep.stop();
+    m_upkeep.stop();
     if (m_register == nullptr) {
         return;
     }
-    m_registerUpkeep.setInterval(kUpkeepInterval);
-    QObject::disconnect(&m_registerUpkeep, nullptr, this, nullptr);
-    QObject::connect(&m_registerUpkeep, &QTimer::timeout, this, [this] {
-        m_register->applyRetention(m_wallNow());
-        showRegisterNotice();
-    });
     m_register->applyRetention(m_wallNow());
-    m_registerUpkeep.start();
+    m_upkeep.start();
 }
 
-void MainWindow::endRegisterSessions() {
+void RegisterLink::endSessions() {
     if (m_register != nullptr) {
         m_register->endSessions(m_wallNow());
     }
 }
 
-reg::RegisterServer MainWindow::registerServer() {
-    return RegisterServerOf(target(), serverChoice.text());
-}
-
-void MainWindow::showRegisterNotice() {
+void RegisterLink::showNotice() {
     if (const std::optional<Text> notice = m_register->takeNotice()) {
-        adminOutput.appendLine(*notice);
+        m_notices.appendLine(*notice);
     }
 }
 
-void MainWindow::recordPoll(const PollOutcome& outcome) {
+void RegisterLink::polled(const PollOutcome& outcome) {
     if (m_register == nullptr) {
         return;
     }
     const reg::WallTime now = m_wallNow();
+    const WatchedServer& watched = m_session.watched();
     if (outcome.serverChanged) {
-        m_unansweredPolls = 0;
-        m_fingerRecorded = false;
+        m_lookupRecorded = false;
         m_register->endSessions(now);
     } else if (outcome.result == PollResult::Answer) {
-        m_unansweredPolls = 0;
-        const auto listed =
-            static_cast<std::size_t>(std::clamp(m_state.listedPlayers, 0, kPlayerSlots));
-        const std::vector<PlayerSlot> players(
-            m_state.playerTable.begin(),
-            m_state.playerTable.begin() + static_cast<std::ptrdiff_t>(listed));
-        m_register->answeredPoll(registerServer(), now, players);
+        m_register->answeredPoll(m_session.server(), now, watched.players);
     } else if (outcome.result == PollResult::NoAnswer || outcome.result == PollResult::Failure) {
-        ++m_unansweredPolls;
-        m_register->unansweredPoll(registerServer(), now, m_unansweredPolls);
+        // The session's count of polls in a row without an answer: the
+        // sessions end at the very poll that makes the server down.
+        m_register->unansweredPoll(m_session.server(), now, watched.memory.unansweredPolls);
     }
-    showRegisterNotice();
+    showNotice();
 }
 
-void MainWindow::recordAddresses() {
+void RegisterLink::recordAddresses() {
     if (m_register == nullptr) {
         return;
     }
@@ -86,60 +87,29 @@ void MainWindow::recordAddresses() {
         }
     }
     if (!seen.empty()) {
-        m_register->addressesSeen(registerServer(), m_wallNow(), seen);
+        m_register->addressesSeen(m_session.server(), m_wallNow(), seen);
     }
 }
 
-void MainWindow::recordAction(reg::ActionKind kind, const Text& sent, const Text& reply) {
+void RegisterLink::recordLookup(const Text& replies) {
+    if (!m_lookupRecorded) {
+        m_lookupRecorded = true;
+        recordAction(reg::ActionKind::Finger, Text(kFingerDatagram + 1), replies);
+    }
+}
+
+void RegisterLink::recordLogin(bool accepted) {
+    m_lookupRecorded = false;
+    recordAction(reg::ActionKind::Login, Text(),
+                 accepted ? Tr("Administration", "Zalogowany")
+                          : Tr("Administration", "Brak dostępu - Złe hasło."));
+}
+
+void RegisterLink::recordAction(reg::ActionKind kind, const Text& sent, const Text& reply) {
     if (m_register == nullptr) {
         return;
     }
-    m_register->recordAction(registerServer(),
+    m_register->recordAction(m_session.server(),
                              {.at = m_wallNow(), .kind = kind, .command = sent, .reply = reply});
-    showRegisterNotice();
-}
-
-std::optional<std::vector<ListedBan>> MainWindow::listedBans(Text& why) {
-    if (!m_state.loggedIn) {
-        why = Tr("RegisterWindow", "Lista banów serwera: zaloguj się najpierw.");
-        return std::nullopt;
-    }
-    const BanListing listing = readBanListing();
-    if (!listing.answered) {
-        why = Tr("RegisterWindow", "Serwer nie odpowiedział na sv listban.");
-        return std::nullopt;
-    }
-    std::vector<ListedBan> shown;
-    for (const BanListingLine& line : listing.lines) {
-        if (line.entry) {
-            shown.push_back({.number = line.entry->number,
-                             .address = line.entry->address.text(),
-                             .raw = line.raw});
-        } else {
-            shown.push_back({.number = std::nullopt, .address = Text(), .raw = line.raw});
-        }
-    }
-    return shown;
-}
-
-void MainWindow::showPlayerRegister(const Text& nick) {
-    if (m_register == nullptr) {
-        return;
-    }
-    if (!m_registerWindow) {
-        m_registerWindow = std::make_unique<RegisterWindow>(
-            *m_register, m_wallNow, [this] { return registerServer(); },
-            BanTabActions{.readListing = [this](Text& why) { return listedBans(why); },
-                          .unban =
-                              [this](int number, const Text& address) {
-                                  if (const auto ip = SoleAddressIn(address)) {
-                                      unbanEntry({.number = number, .address = *ip});
-                                  }
-                              }});
-    }
-    if (nick.empty()) {
-        m_registerWindow->showTab(RegisterWindow::Players);
-    } else {
-        m_registerWindow->showNick(nick);
-    }
+    showNotice();
 }

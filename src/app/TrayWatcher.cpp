@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "app/DesktopNotification.h"
+#include "app/ServerSession.h"
 #include "app/WatchedWindow.h"
 #include "base/Translation.h"
 #include "ui/Dispatch.h"
@@ -109,15 +110,21 @@ TrayWatcher::TrayWatcher(WatchedWindow& window, std::function<WatchClock::time_p
     QObject::connect(&m_tooltipClock, &QTimer::timeout, &m_menu, [this] { refreshTooltip(); });
     m_tooltipClock.start();
 
-    m_window.watchPolls([this](const PollOutcome& outcome) { observe(outcome); });
-    m_window.watchAttention([this](const Text& message) { notifyAttention(message); });
+    // The menu goes with the tray, and its connections with it.
+    ServerSession& session = m_window.session();
+    QObject::connect(
+        &session, &ServerSession::polled, &m_menu,
+        [this](const PollOutcome&, const std::vector<WatchEvent>& events) { observe(events); });
+    QObject::connect(&session, &ServerSession::needsAdministrator, &m_menu,
+                     [this](const Text& message) { notifyAttention(message); });
     showState();
     m_icon.show();
 }
 
-TrayWatcher::~TrayWatcher() {
-    m_window.watchPolls(nullptr);
-    m_window.watchAttention(nullptr);
+TrayWatcher::~TrayWatcher() = default;
+
+WatchShown TrayWatcher::shown() const {
+    return m_window.session().watched().shown;
 }
 
 QAction* TrayWatcher::addSwitch(const Text& title, ui::ProgramSettings::Key key) {
@@ -129,68 +136,60 @@ QAction* TrayWatcher::addSwitch(const Text& title, ui::ProgramSettings::Key key)
     return action;
 }
 
-NotificationSwitches TrayWatcher::switches() const {
-    return {.stoppedAnswering = m_stoppedSwitch->isChecked(),
-            .answersAgain = m_backSwitch->isChecked(),
-            .playersJoined = m_joinsSwitch->isChecked()};
+WatchEventSwitches TrayWatcher::switches() const {
+    return {.down = m_stoppedSwitch->isChecked(),
+            .back = m_backSwitch->isChecked(),
+            .joins = m_joinsSwitch->isChecked()};
 }
 
 void TrayWatcher::bringWindowToFront() {
     m_window.bringToFront();
 }
 
-void TrayWatcher::observe(const PollOutcome& outcome) {
-    if (outcome.serverChanged) {
-        m_lastStatus.reset();
-        m_lastAnswer.reset();
-    }
-    const WatchClock::time_point now = m_clock();
-    if (outcome.result == PollResult::Answer) {
-        m_lastStatus = outcome.status;
-        m_lastAnswer = now;
-    }
-    const WatchDecision decision = DecideWatch(m_memory, outcome, now);
-    m_memory = decision.memory;
-    m_shown = decision.shown;
-    m_failureCount = outcome.failureCount;
+void TrayWatcher::observe(const std::vector<WatchEvent>& events) {
     showState();
-    const NotificationSwitches wanted = switches();
-    for (const WatchNotification& notification : decision.notifications) {
-        if (IsWanted(notification, wanted)) {
-            notify(notification);
+    const WatchEventSwitches wanted = switches();
+    for (const WatchEvent& event : events) {
+        if (IsWanted(event, wanted)) {
+            notify(event);
         }
     }
 }
 
-void TrayWatcher::notify(const WatchNotification& notification) {
-    const NotificationTexts texts = NotificationText(notification, m_window.serverName());
+Text TrayWatcher::serverName() const {
+    return m_window.session().server().name;
+}
+
+void TrayWatcher::notify(const WatchEvent& notification) {
+    const NotificationTexts texts = NotificationText(notification, serverName());
     ShowDesktopNotification(m_icon, ui::ToQt(texts.title), ui::ToQt(texts.body),
-                            notification.kind == NotificationKind::StoppedAnswering);
+                            notification.kind == WatchEventKind::Down);
 }
 
 void TrayWatcher::notifyAttention(const Text& message) {
     // Always shown: unlike the server's comings and goings, this waits for
     // the administrator and nobody else will do it.
-    ShowDesktopNotification(m_icon, ui::ToQt("Zorbalin: " + m_window.serverName()),
-                            ui::ToQt(message), false);
+    ShowDesktopNotification(m_icon, ui::ToQt("Zorbalin: " + serverName()), ui::ToQt(message),
+                            false);
 }
 
 void TrayWatcher::showState() {
-    m_icon.setIcon(TrayStateIcon(m_shown));
+    m_icon.setIcon(TrayStateIcon(shown()));
     m_pause->setText(ui::ToQt(m_window.pauseCaption()));
     refreshTooltip();
 }
 
 void TrayWatcher::refreshTooltip() {
+    const WatchedServer& watched = m_window.session().watched();
     std::optional<std::int64_t> seconds;
-    if (m_lastAnswer) {
-        seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(m_clock() - *m_lastAnswer).count();
+    if (watched.lastAnswer) {
+        seconds = std::chrono::duration_cast<std::chrono::seconds>(m_clock() - *watched.lastAnswer)
+                      .count();
     }
-    const QString tip = ui::ToQt(TrayTooltip({.listedName = m_window.serverName(),
-                                              .lastStatus = m_lastStatus,
-                                              .shown = m_shown,
-                                              .failureCount = m_failureCount,
+    const QString tip = ui::ToQt(TrayTooltip({.listedName = serverName(),
+                                              .lastStatus = watched.lastStatus,
+                                              .shown = watched.shown,
+                                              .failureCount = watched.failureCount,
                                               .secondsSinceAnswer = seconds}));
     if (tip != m_icon.toolTip()) {
         m_icon.setToolTip(tip);

@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
+#include <vector>
 
 #include "status/ServerWatch.h"
 #include "ui/ProgramSettings.h"
@@ -20,16 +20,17 @@ class WatchedWindow;
 // The tray icon beside the window, for as long as the program runs: the
 // server's state at a glance, a tooltip with its name, map and players, the
 // window brought to the front on a click, a menu, and the desktop
-// notifications the user switched on. It only watches, through the narrow
-// WatchedWindow: what the window does stays as it is, and closing the window
-// still ends the program.
+// notifications the user switched on. It subscribes to the window's session
+// and sees the rest of the window only through the narrow WatchedWindow:
+// what the window does stays as it is, and closing the window still ends
+// the program.
 //
 // Made only where the desktop has a tray (QSystemTrayIcon::isSystemTrayAvailable);
 // without one the program runs as it always did.
 class TrayWatcher {
 public:
-    // The clock times the tooltip's "last answer" and the pace of join
-    // notices; tests give their own.
+    // The clock times the tooltip's "how long ago"; tests give their own,
+    // the session's.
     explicit TrayWatcher(WatchedWindow& window,
                          std::function<WatchClock::time_point()> clock = WatchClock::now);
     ~TrayWatcher();
@@ -39,7 +40,7 @@ public:
     // What tests and the user see.
     QSystemTrayIcon& icon() { return m_icon; }
     QMenu& menu() { return m_menu; }
-    WatchShown shown() const { return m_shown; }
+    WatchShown shown() const;
     QAction* showWindowAction() const { return m_showWindow; }
     QAction* pauseAction() const { return m_pause; }
     QAction* registerAction() const { return m_register; }
@@ -52,12 +53,13 @@ public:
     void bringWindowToFront();
 
 private:
-    void observe(const PollOutcome& outcome);
-    void notify(const WatchNotification& notification);
+    void observe(const std::vector<WatchEvent>& events);
+    Text serverName() const;
+    void notify(const WatchEvent& notification);
     void notifyAttention(const Text& message);
     void showState();
     void refreshTooltip();
-    NotificationSwitches switches() const;
+    WatchEventSwitches switches() const;
     QAction* addSwitch(const Text& title, ui::ProgramSettings::Key key);
 
     WatchedWindow& m_window;
@@ -74,12 +76,6 @@ private:
     QAction* m_quit = nullptr;
     // "How long ago" in the tooltip moves on between polls too.
     QTimer m_tooltipClock;
-
-    WatchMemory m_memory;
-    WatchShown m_shown = WatchShown::Waiting;
-    std::int32_t m_failureCount = 0;
-    std::optional<ServerStatus> m_lastStatus;
-    std::optional<WatchClock::time_point> m_lastAnswer;
 };
 
 // The program's icon with the state drawn on it.

@@ -71,6 +71,7 @@ void MainWindow::windowCreated() {
         serverChoice.setItemIndex(0);
         targetAddress.setText(s.serverTable.serverAddresses[0]);
         targetPort.setText(s.serverTable.serverPorts[0]);
+        m_session.choose(chosenServer());
     } catch (...) {
         // Whatever went wrong with the list, the user's remedy is the same.
         ui::ShowMessage(ReadErrorMessage());

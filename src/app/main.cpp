@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
 #include "app/TrayWatcher.h"
+#include "app/WatchedMainWindow.h"
 #include "channel/UdpChannel.h"
 #include "register/PlayerRegister.h"
 #include "register/ui/RegisterWindow.h"
@@ -28,9 +29,10 @@ int main(int argc, char** argv) {
         MainWindow form(state, std::make_unique<UdpChannel>());
         form.setPlayerRegister(&playerRegister);
         // Before start-up, whose boxes may already let the first poll run.
+        WatchedMainWindow watched(form);
         std::unique_ptr<TrayWatcher> tray;
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            tray = std::make_unique<TrayWatcher>(form);
+            tray = std::make_unique<TrayWatcher>(watched);
         }
         ui::DispatchEvent([&form] { form.windowCreated(); });
         form.show();

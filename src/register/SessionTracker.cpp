@@ -1,5 +1,7 @@
 #include "register/SessionTracker.h"
 
+#include "status/ServerWatch.h"
+
 namespace reg {
 
 SessionTracker::Step SessionTracker::answered(const std::vector<PlayerSlot>& listed) {
@@ -44,7 +46,7 @@ void SessionTracker::adopt(const Text& nick, std::int64_t session) {
 }
 
 std::vector<std::int64_t> SessionTracker::unanswered(int unansweredInARow) {
-    if (unansweredInARow < kSilentPollsToEnd) {
+    if (unansweredInARow < kPollsWithoutAnswerUntilDown) {
         return {};
     }
     return endAll();

@@ -16,7 +16,8 @@ namespace reg {
 //
 // The nick is the identity: the same nick under a new number (after a map
 // change) goes on with its session. A nick missing from two answered polls in
-// a row has left; six unanswered polls in a row end every session. Only the
+// a row has left; kPollsWithoutAnswerUntilDown unanswered polls in a row (the
+// server is down) end every session. Only the
 // first of two slots with one nick counts, and a slot without a nick is no
 // player to follow.
 class SessionTracker {
@@ -33,7 +34,6 @@ public:
     };
 
     static constexpr int kMissedPollsToLeave = 2;
-    static constexpr int kSilentPollsToEnd = 6;
 
     Step answered(const std::vector<PlayerSlot>& listed);
     // The row a new session got in the file.
@@ -41,7 +41,8 @@ public:
     // A session found open in the file, followed from now on as if this
     // tracker had started it.
     void adopt(const Text& nick, std::int64_t session);
-    // The sessions a poll without an answer ends (none before the sixth).
+    // The sessions a poll without an answer ends: none before the server
+    // counts as down.
     std::vector<std::int64_t> unanswered(int unansweredInARow);
     // Every session ends: another server, the window closing.
     std::vector<std::int64_t> endAll();

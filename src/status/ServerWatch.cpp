@@ -7,15 +7,16 @@
 
 namespace {
 
-void Notify(WatchDecision& decision, NotificationKind kind, std::vector<Text> nicks = {}) {
+void Notify(WatchDecision& decision, WatchEventKind kind, std::vector<Text> nicks = {}) {
     decision.notifications.push_back({.kind = kind, .nicks = std::move(nicks)});
 }
 
 // Who is new since the previous answer joins those not told yet; someone who
 // left and came back in the meantime is told once.
 void AddJoins(std::vector<WatchedPlayer>& untold, const std::vector<Text>& before,
-              const std::vector<WatchedPlayer>& now) {
-    for (const WatchedPlayer& player : now) {
+              const std::vector<PlayerSlot>& now) {
+    for (const PlayerSlot& slot : now) {
+        const WatchedPlayer player{.id = slot.id, .nick = slot.nick};
         if (std::find(before.begin(), before.end(), player.id) == before.end() &&
             std::find(untold.begin(), untold.end(), player) == untold.end()) {
             untold.push_back(player);
@@ -37,13 +38,13 @@ void TellJoinsWhenDue(WatchMemory& memory, WatchDecision& decision, WatchClock::
     }
     memory.untoldJoins.clear();
     memory.lastJoinNotice = now;
-    Notify(decision, NotificationKind::PlayersJoined, std::move(nicks));
+    Notify(decision, WatchEventKind::Joined, std::move(nicks));
 }
 
-std::vector<Text> Ids(const std::vector<WatchedPlayer>& players) {
+std::vector<Text> Ids(const std::vector<PlayerSlot>& players) {
     std::vector<Text> ids;
     ids.reserve(players.size());
-    for (const WatchedPlayer& player : players) {
+    for (const PlayerSlot& player : players) {
         ids.push_back(player.id);
     }
     return ids;
@@ -54,7 +55,7 @@ void TakeAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcome&
     if (memory.down) {
         // Whoever plays after a comeback is no news: the comeback is.
         memory.down = false;
-        Notify(decision, NotificationKind::AnswersAgain);
+        Notify(decision, WatchEventKind::Back);
     } else if (memory.knowsPlayers) {
         AddJoins(memory.untoldJoins, memory.answeredIds, current.players);
     }
@@ -75,7 +76,7 @@ void TakeNoAnswer(WatchMemory& memory, WatchDecision& decision, const PollOutcom
         memory.knowsPlayers = false;
         // Joins before a crash are stale news by the comeback.
         memory.untoldJoins.clear();
-        Notify(decision, NotificationKind::StoppedAnswering);
+        Notify(decision, WatchEventKind::Down);
     }
 }
 
@@ -121,14 +122,20 @@ WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& curren
     return decision;
 }
 
-bool IsWanted(const WatchNotification& notification, const NotificationSwitches& switches) {
-    switch (notification.kind) {
-        case NotificationKind::StoppedAnswering:
-            return switches.stoppedAnswering;
-        case NotificationKind::AnswersAgain:
-            return switches.answersAgain;
-        case NotificationKind::PlayersJoined:
-            return switches.playersJoined;
+bool IsWanted(const WatchEvent& event, const WatchEventSwitches& switches) {
+    switch (event.kind) {
+        case WatchEventKind::Down:
+            return switches.down;
+        case WatchEventKind::Back:
+            return switches.back;
+        case WatchEventKind::Joined:
+            return switches.joins;
+        case WatchEventKind::Watched:
+            return true;
+        case WatchEventKind::Full:
+            return switches.full;
+        case WatchEventKind::Empty:
+            return switches.emptyMinutes > 0;
     }
     return false;
 }
@@ -162,17 +169,16 @@ Text NamedNick(const Text& nick) {
 
 }  // namespace
 
-NotificationTexts NotificationText(const WatchNotification& notification,
-                                   const Text& listedServerName) {
+NotificationTexts NotificationText(const WatchEvent& notification, const Text& listedServerName) {
     const Text serverName = WithoutControls(listedServerName);
     switch (notification.kind) {
-        case NotificationKind::StoppedAnswering:
+        case WatchEventKind::Down:
             return {Tr("Tray", "Serwer nie odpowiada"),
                     WithArg(Tr("Tray", "Serwer %1 przestał odpowiadać."), serverName)};
-        case NotificationKind::AnswersAgain:
+        case WatchEventKind::Back:
             return {Tr("Tray", "Serwer znów odpowiada"),
                     WithArg(Tr("Tray", "Serwer %1 znów odpowiada."), serverName)};
-        case NotificationKind::PlayersJoined: {
+        case WatchEventKind::Joined: {
             Text names;
             const std::size_t named = std::min(notification.nicks.size(), kJoinedNicksNamed);
             for (std::size_t i = 0; i < named; ++i) {
@@ -191,6 +197,10 @@ NotificationTexts NotificationText(const WatchNotification& notification,
             return {Tr("Tray", "Nowi gracze"),
                     WithArgs(Tr("Tray", "Do serwera %1 dołączyli: %2."), {serverName, names})};
         }
+        case WatchEventKind::Watched:
+        case WatchEventKind::Full:
+        case WatchEventKind::Empty:
+            break;
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "status/PlayerTable.h"
 #include "status/StatusReply.h"
 
 // What a watcher away from the window (the tray icon and the desktop
@@ -29,7 +30,7 @@ struct PollOutcome {
     // With an Answer: the decoded reply and its listed players, in the
     // server's order.
     std::optional<ServerStatus> status{};
-    std::vector<WatchedPlayer> players{};
+    std::vector<PlayerSlot> players{};
     // The poll's failure count after the poll, as the window counts it. This
     // and `paused` are filled in by the window, for every outcome alike.
     std::int32_t failureCount = 0;
@@ -39,6 +40,9 @@ struct PollOutcome {
     bool paused = false;
     // Another server was chosen: nothing of the previous server counts.
     bool serverChanged = false;
+    // With no answer or a failure: why, in plain words, for a log; empty
+    // where nobody tells it (the window shows its own line).
+    Text problem{};
 };
 
 // The state the tray icon shows.
@@ -50,12 +54,23 @@ enum class WatchShown {
     Paused,        // polling paused by the user
 };
 
-enum class NotificationKind { StoppedAnswering, AnswersAgain, PlayersJoined };
+// What a watcher may tell of a server. The first three are decided here
+// from the polls alone; the others are zorbalin-watch's, made by TakePoll
+// (status/WatchedServer.h) from those and the answers.
+enum class WatchEventKind {
+    Down,     // stopped answering
+    Back,     // answers again after being down
+    Joined,   // players joined
+    Watched,  // a nick of the watch list joined, whatever the joins switch says
+    Full,     // the server has just become full
+    Empty,    // no player for a while
+};
 
-struct WatchNotification {
-    NotificationKind kind;
-    std::vector<Text> nicks{};  // PlayersJoined: who joined, in the server's order
-    bool operator==(const WatchNotification&) const = default;
+struct WatchEvent {
+    WatchEventKind kind;
+    std::vector<Text> nicks{};  // Joined and Watched: who, in the server's order
+    int minutes = 0;            // Empty: for how long
+    bool operator==(const WatchEvent&) const = default;
 };
 
 // Polls in a row without an answer after which the server counts as down: at
@@ -92,22 +107,27 @@ struct WatchMemory {
 struct WatchDecision {
     WatchMemory memory;
     WatchShown shown = WatchShown::Waiting;
-    // At most one of each kind, in the order of NotificationKind.
-    std::vector<WatchNotification> notifications{};
+    // At most one each of Down, Back and Joined, in that order.
+    std::vector<WatchEvent> notifications{};
 };
 
 // `now` is when the outcome came, for the pace of join notices.
 WatchDecision DecideWatch(const WatchMemory& previous, const PollOutcome& current,
                           WatchClock::time_point now);
 
-// Which kinds the user wants; joins are off until switched on.
-struct NotificationSwitches {
-    bool stoppedAnswering = true;
-    bool answersAgain = true;
-    bool playersJoined = false;
+// Which events are wanted: the tray's menu switches the first three, the
+// watcher's configuration the joins, the full server and the empty one.
+// Joins are off until switched on.
+struct WatchEventSwitches {
+    bool down = true;
+    bool back = true;
+    bool joins = false;
+    bool full = false;
+    int emptyMinutes = 0;  // 0: off
 };
 
-bool IsWanted(const WatchNotification& notification, const NotificationSwitches& switches);
+// A watch-list event is always wanted: the list is the wish.
+bool IsWanted(const WatchEvent& event, const WatchEventSwitches& switches);
 
 // A join notice names at most this many players, then tells how many more.
 inline constexpr std::size_t kJoinedNicksNamed = 5;
@@ -122,7 +142,9 @@ struct NotificationTexts {
     Text title;
     Text body;
 };
-NotificationTexts NotificationText(const WatchNotification& notification, const Text& serverName);
+// Down, Back and Joined have a text here; the other kinds are the watcher's
+// to word, and get none.
+NotificationTexts NotificationText(const WatchEvent& event, const Text& serverName);
 
 // What the tray's tooltip tells, one line each: the program and the server's
 // listed name, the name the server reports, its map and players, the state,

@@ -8,7 +8,7 @@
 #include "base/Text.h"
 #include "logfmt/LogLines.h"
 #include "query/ServerAddress.h"
-#include "watch/WatchedServer.h"
+#include "status/WatchedServer.h"
 
 // One place zorbalin-watch tells what its servers do: the log, Discord, ntfy,
 // the webhook. Each is one class behind this interface, made from its

@@ -5,8 +5,8 @@
 
 #include "logfmt/Log.h"
 #include "query/ServerAddress.h"
+#include "status/WatchedServer.h"
 #include "watch/Destination.h"
-#include "watch/WatchedServer.h"
 
 // The log line of one event of one server (logfmt/Log.h): the event as its
 // message, the server's listed name and address, and what goes with the

@@ -193,20 +193,20 @@ std::size_t DiscordEmbedLength(const std::string& card) {
 
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
     const Text name = ListedName(facts.server);
-    const auto tray = [&](NotificationKind kind, const std::vector<Text>& nicks) {
+    const auto tray = [&](WatchEventKind kind, const std::vector<Text>& nicks) {
         const NotificationTexts texts = NotificationText({.kind = kind, .nicks = nicks}, name);
         return EventText{.title = texts.title, .body = texts.body};
     };
     switch (event.kind) {
         case WatchEventKind::Down:
-            return tray(NotificationKind::StoppedAnswering, {});
+            return tray(WatchEventKind::Down, {});
         case WatchEventKind::Back:
-            return tray(NotificationKind::AnswersAgain, {});
+            return tray(WatchEventKind::Back, {});
         case WatchEventKind::Joined:
-            return tray(NotificationKind::PlayersJoined, event.nicks);
+            return tray(WatchEventKind::Joined, event.nicks);
         case WatchEventKind::Watched: {
             // The sentence is the tray's join notice for just these nicks.
-            EventText text = tray(NotificationKind::PlayersJoined, event.nicks);
+            EventText text = tray(WatchEventKind::Joined, event.nicks);
             text.title = event.nicks.size() == 1 ? Tr("Watch", "Gracz z listy obserwowanych")
                                                  : Tr("Watch", "Gracze z listy obserwowanych");
             return text;

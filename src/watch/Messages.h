@@ -9,10 +9,10 @@
 
 #include "base/Text.h"
 #include "query/ServerAddress.h"
+#include "status/WatchedServer.h"
 #include "watch/CardPolicy.h"
 #include "watch/Delivery.h"
 #include "watch/Destination.h"
-#include "watch/WatchedServer.h"
 
 // What zorbalin-watch sends, built as pure functions of the server's watch
 // state: the words of each event, which every destination shares, and

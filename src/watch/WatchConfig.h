@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "query/ServerAddress.h"
+#include "status/ServerWatch.h"
 #include "watch/Endpoint.h"
 
 // zorbalin-watch's configuration: one INI file of fixed sections and keys
@@ -26,12 +27,6 @@ inline constexpr std::chrono::seconds kLongestWatchInterval{300};
 inline constexpr int kLongestEmptyMinutes = 7 * 24 * 60;
 // More than any configuration or watch list of nicks needs.
 inline constexpr std::size_t kLongestConfigFile = 64 * 1024;
-
-struct WatchEventSwitches {
-    bool joins = false;
-    bool full = false;
-    int emptyMinutes = 0;  // 0: off
-};
 
 // What the configuration knows of one kind of destination: a section of its
 // own, whose URL key turns it on (left out or empty: off) and whose secret

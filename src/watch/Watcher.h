@@ -7,7 +7,7 @@
 
 #include "query/ServerAddress.h"
 #include "watch/PollPool.h"
-#include "watch/WatchedServer.h"
+#include "watch/WatchedQuery.h"
 
 // Every server of the list polled every interval, each on its own schedule:
 // the first polls spread over the first interval, so that a long list does

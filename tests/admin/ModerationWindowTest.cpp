@@ -46,7 +46,8 @@ protected:
         form->pollTimer.setEnabled(false);
         form->banExpiryTimer.setEnabled(false);
         form->setModerationLog(&log);
-        form->setBanAttentionHook([this](const Text& message) { notices.push_back(message); });
+        QObject::connect(&form->session(), &ServerSession::needsAdministrator, form.get(),
+                         [this](const Text& message) { notices.push_back(message); });
         form->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include "app/ServerSession.h"
+#include "channel/SocketErrors.h"
+#include "channel/SocketFailure.h"
 #include "register/PlayerRegister.h"
 #include "support/AdminFixture.h"
 
@@ -85,6 +88,57 @@ TEST_F(RegisterLink, PollsAndCommandsAreKeptAndThePasswordNowhere) {
     EXPECT_FALSE(everything.empty());
     EXPECT_EQ(everything.find(password.bytes()), std::string::npos)
         << "the password reached the register's files";
+}
+
+// The sessions end at the very poll that makes the server down, six polls
+// in a row without an answer, silent or failed alike; the window's crash
+// notice, six failures since the last answer, comes at that poll too.
+TEST_F(RegisterLink, SessionsEndAtThePollThatMakesTheServerDown) {
+    struct Case {
+        const char* why;
+        const char* unanswered;  // 's': silence, 'f': a failed receive
+    };
+    const Case cases[] = {
+        {"silence only", "ssssss"},
+        {"failures only: the sixth writes the crash line", "ffffff"},
+        {"silence, then failures too few for a crash notice", "sssfff"},
+        {"failures, then silence", "fffffs"},
+    };
+    std::vector<WatchEventKind> told;
+    QObject::connect(&form->session(), &ServerSession::polled, form.get(),
+                     [&told](const PollOutcome&, const std::vector<WatchEvent>& events) {
+                         for (const WatchEvent& event : events) {
+                             told.push_back(event.kind);
+                         }
+                     });
+    for (const Case& c : cases) {
+        pick(1);
+        pick(0);
+        now += std::chrono::minutes(10);
+        poll(listing({"Anna"}));
+        const std::size_t sessions = playerRegister.sessions("Anna").size();
+        ASSERT_TRUE(playerRegister.sessions("Anna")[0].open) << c.why;
+        const std::string polls = c.unanswered;
+        for (std::size_t i = 0; i < polls.size(); ++i) {
+            told.clear();
+            now += std::chrono::seconds(3);
+            if (polls[i] == 'f') {
+                channel->queueReceiveFailure(SocketFailure(socket_error::kConnectionReset));
+            } else {
+                channel->queueTimeout();
+            }
+            form->pollTick();
+            const bool down = i + 1 == polls.size();
+            EXPECT_EQ(playerRegister.sessions("Anna")[0].open, !down) << c.why << ", poll " << i;
+            EXPECT_EQ(told, down ? std::vector<WatchEventKind>{WatchEventKind::Down}
+                                 : std::vector<WatchEventKind>{})
+                << c.why << ", poll " << i;
+        }
+        EXPECT_EQ(form->serverInfo.lines().back() == PL("Prawdopodobnie nastąpił crash serwera"),
+                  polls == "ffffff")
+            << c.why;
+        EXPECT_EQ(playerRegister.sessions("Anna").size(), sessions) << c.why;
+    }
 }
 
 TEST_F(RegisterLink, ARoundOfRepeatedCommandsIsOneRowWithItsRepliesCut) {

@@ -1,45 +1,55 @@
 // The tray against a window of the test's own: all it uses of the window is
-// WatchedWindow, and its clock is the test's, so nothing waits.
+// WatchedWindow and its session, and the clock is the test's, so nothing
+// waits.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMetaMethod>
 #include <QSystemTrayIcon>
 
+#include "app/ServerSession.h"
 #include "app/TrayWatcher.h"
 #include "app/WatchedWindow.h"
 #include "ui/QtText.h"
 
 namespace {
 
-// Pauses and resumes as the window's button does, telling the watcher.
+// The window's session, telling whether anybody follows it.
+class FollowedSession : public ServerSession {
+public:
+    using ServerSession::ServerSession;
+    bool followed(const QMetaMethod& signal) const { return isSignalConnected(signal); }
+};
+
+// Pauses and resumes as the window's button does, telling the session.
 class FakeWindow : public WatchedWindow {
 public:
-    void watchPolls(std::function<void(const PollOutcome&)> observer) override {
-        watcher = std::move(observer);
-    }
+    explicit FakeWindow(std::function<WatchClock::time_point()> clock)
+        : watched(std::move(clock)) {}
+    ServerSession& session() override { return watched; }
     Text pauseCaption() const override { return paused ? "Start" : "Pauza"; }
     void pauseOrResume() override {
         paused = !paused;
         watcher({.result = PollResult::NotPolled, .paused = paused});
     }
-    Text serverName() const override { return "Stand-in"; }
     void bringToFront() override { ++broughtToFront; }
     void openPlayerRegister() override { ++registerOpened; }
-    void watchAttention(std::function<void(const Text&)> observer) override {
-        attention = std::move(observer);
+
+    // One outcome for the session, as the window reports it.
+    void watcher(const PollOutcome& outcome) {
+        watched.take(outcome, {.host = "127.0.0.1", .port = 26001, .name = "Stand-in"});
     }
 
-    std::function<void(const PollOutcome&)> watcher;
+    FollowedSession watched;
     bool paused = false;
     int broughtToFront = 0;
     int registerOpened = 0;
-    std::function<void(const Text&)> attention;
 };
 
 class TrayOnAFakeWindow : public testing::Test {
 protected:
-    FakeWindow window;
     WatchClock::time_point now = WatchClock::time_point{} + std::chrono::hours(1);
+    FakeWindow window{[this] { return now; }};
     std::unique_ptr<TrayWatcher> tray =
         std::make_unique<TrayWatcher>(window, [this] { return now; });
 
@@ -47,7 +57,6 @@ protected:
 };
 
 TEST_F(TrayOnAFakeWindow, WatchesOnlyThroughTheNarrowView) {
-    ASSERT_TRUE(window.watcher) << "the tray does not watch the polls";
     EXPECT_EQ(tray->shown(), WatchShown::Waiting);
 
     // A poll answered, and the tooltip's age running on the test's clock.
@@ -77,11 +86,16 @@ TEST_F(TrayOnAFakeWindow, WatchesOnlyThroughTheNarrowView) {
     // The register's window is the window's to open.
     tray->registerAction()->trigger();
     EXPECT_EQ(window.registerOpened, 1);
-    EXPECT_TRUE(window.attention) << "nobody hears what needs the administrator";
+    EXPECT_TRUE(
+        window.watched.followed(QMetaMethod::fromSignal(&ServerSession::needsAdministrator)))
+        << "nobody hears what needs the administrator";
 
     tray.reset();
-    EXPECT_FALSE(window.watcher) << "a gone tray is still told";
-    EXPECT_FALSE(window.attention) << "a gone tray is still told";
+    EXPECT_FALSE(window.watched.followed(QMetaMethod::fromSignal(&ServerSession::polled)))
+        << "a gone tray is still told";
+    EXPECT_FALSE(
+        window.watched.followed(QMetaMethod::fromSignal(&ServerSession::needsAdministrator)))
+        << "a gone tray is still told";
 }
 
 }  // namespace

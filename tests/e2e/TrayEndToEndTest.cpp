@@ -29,6 +29,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
 #include "app/TrayWatcher.h"
+#include "app/WatchedMainWindow.h"
 #include "channel/UdpChannel.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StandinProcess.h"
@@ -184,7 +185,8 @@ protected:
         WorkingFolder::write("config.cfg",
                              "Stand-in\r\n127.0.0.1\r\n" + std::to_string(port) + "\r\n");
         form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
-        tray = std::make_unique<TrayWatcher>(*form);
+        watched = std::make_unique<WatchedMainWindow>(*form);
+        tray = std::make_unique<TrayWatcher>(*watched);
         form->windowCreated();
         form->show();
     }
@@ -203,6 +205,7 @@ protected:
     ScriptedDialogs dialogs;
     ProgramState state;
     std::unique_ptr<MainWindow> form;
+    std::unique_ptr<WatchedMainWindow> watched;
     std::unique_ptr<TrayWatcher> tray;
 };
 
@@ -310,7 +313,7 @@ TEST_F(TrayOnADesktop, MenuClickAndSwitchesKeptBetweenRuns) {
     tray->joinsSwitch()->setChecked(true);
     tray->stoppedSwitch()->setChecked(false);
     tray.reset();
-    tray = std::make_unique<TrayWatcher>(*form);
+    tray = std::make_unique<TrayWatcher>(*watched);
     EXPECT_TRUE(tray->joinsSwitch()->isChecked());
     EXPECT_FALSE(tray->stoppedSwitch()->isChecked());
     EXPECT_TRUE(tray->backSwitch()->isChecked());

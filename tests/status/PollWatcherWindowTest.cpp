@@ -1,6 +1,8 @@
 // What the poll tells a watcher away from the window (the tray): every poll,
 // silence included, which the window itself does not show, and every pause,
 // resume and server choice; the window shows what it always showed.
+#include "app/ServerSession.h"
+#include "app/WatchedMainWindow.h"
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
 #include "support/PollFixture.h"
@@ -12,9 +14,17 @@ using Player = StatusReplyBuilder::Player;
 class PollWatcher : public PollFixture {
 protected:
     void SetUp() override {
-        form->watchPolls([this](const PollOutcome& o) { told.push_back(o); });
+        watching = watch([this](const PollOutcome& o) { told.push_back(o); });
+    }
+    // A subscriber of the window's session in the watcher's place.
+    QMetaObject::Connection watch(std::function<void(const PollOutcome&)> observer) {
+        QObject::disconnect(watching);
+        return QObject::connect(
+            &form->session(), &ServerSession::polled, form.get(),
+            [observer](const PollOutcome& o, const std::vector<WatchEvent>&) { observer(o); });
     }
     std::vector<PollOutcome> told;
+    QMetaObject::Connection watching;
 };
 
 TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
@@ -73,7 +83,7 @@ TEST_F(PollWatcher, TellsAnswersSilenceFailuresTheCrashAndThePause) {
 }
 
 TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
-    form->watchPolls([](const PollOutcome&) { throw Failure("the tray is gone"); });
+    watching = watch([](const PollOutcome&) { throw Failure("the tray is gone"); });
     tickWith(StatusReplyBuilder().build());
     EXPECT_EQ(state.failureCount, 0);
     EXPECT_EQ(memo().size(), 11u);
@@ -82,8 +92,9 @@ TEST_F(PollWatcher, AWatcherThatFailsDoesNotCountAsTheServer) {
 // All the tray sees of the window: the pause button's caption and click, the
 // chosen server, and the window in front.
 TEST_F(PollWatcher, TheTraysViewOfTheWindow) {
-    WatchedWindow& watched = *form;
-    EXPECT_EQ(watched.serverName(), "Alfa");
+    WatchedMainWindow view(*form);
+    WatchedWindow& watched = view;
+    EXPECT_EQ(watched.session().server().name, "Alfa");
     EXPECT_EQ(watched.pauseCaption(), "Pauza");
 
     watched.pauseOrResume();
@@ -103,7 +114,7 @@ TEST_F(PollWatcher, TheTraysViewOfTheWindow) {
 
     // Nobody watching: the poll runs as before.
     told.clear();
-    watched.watchPolls(nullptr);
+    QObject::disconnect(watching);
     tickWith(StatusReplyBuilder().build());
     EXPECT_TRUE(told.empty());
     EXPECT_EQ(memo().size(), 11u);

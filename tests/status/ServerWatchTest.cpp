@@ -10,22 +10,23 @@
 
 namespace {
 
-using Kind = NotificationKind;
+using Kind = WatchEventKind;
 using Seconds = std::chrono::seconds;
 
 // Any moment will do where the pace of join notices plays no part.
 const WatchClock::time_point kStart = WatchClock::time_point{} + std::chrono::hours(1);
 
-std::vector<WatchedPlayer> Players(
-    std::initializer_list<std::pair<const char*, const char*>> list) {
-    std::vector<WatchedPlayer> players;
+std::vector<PlayerSlot> Players(std::initializer_list<std::pair<const char*, const char*>> list) {
+    std::vector<PlayerSlot> players;
     for (const auto& [id, nick] : list) {
-        players.push_back({.id = id, .nick = nick});
+        PlayerSlot& player = players.emplace_back();
+        player.id = id;
+        player.nick = nick;
     }
     return players;
 }
 
-PollOutcome Answer(std::vector<WatchedPlayer> players = {}) {
+PollOutcome Answer(std::vector<PlayerSlot> players = {}) {
     return {.result = PollResult::Answer, .status = ServerStatus{}, .players = std::move(players)};
 }
 PollOutcome Silent() {
@@ -60,7 +61,7 @@ struct StepCase {
     WatchMemory previous;
     PollOutcome current;
     WatchShown shown;
-    std::vector<WatchNotification> notifications;
+    std::vector<WatchEvent> notifications;
 };
 
 class OneStep : public testing::TestWithParam<StepCase> {};
@@ -83,17 +84,17 @@ const StepCase kSteps[] = {
      Seen({"1"}),
      Answer(Players({{"1", "Ola"}, {"4", "Zenek"}})),
      WatchShown::Answering,
-     {{Kind::PlayersJoined, {"Zenek"}}}},
+     {{Kind::Joined, {"Zenek"}}}},
     {"several joins in one poll make one notification, in the server's order",
      Seen({"1"}),
      Answer(Players({{"3", "Kasia"}, {"1", "Ola"}, {"2", "Zenek"}})),
      WatchShown::Answering,
-     {{Kind::PlayersJoined, {"Kasia", "Zenek"}}}},
+     {{Kind::Joined, {"Kasia", "Zenek"}}}},
     {"the same nick under a new id is a new player",
      Seen({"1"}),
      Answer(Players({{"2", "Ola"}})),
      WatchShown::Answering,
-     {{Kind::PlayersJoined, {"Ola"}}}},
+     {{Kind::Joined, {"Ola"}}}},
     {"leaving is no news",
      Seen({"1", "2"}),
      Answer(Players({{"1", "Ola"}})),
@@ -108,17 +109,17 @@ const StepCase kSteps[] = {
      {.knowsPlayers = true, .answeredIds = {"1"}, .unansweredPolls = 5, .answered = true},
      Silent(),
      WatchShown::Down,
-     {{Kind::StoppedAnswering, {}}}},
+     {{Kind::Down, {}}}},
     {"failures and silences in a row count together",
      {.unansweredPolls = 5, .answered = true},
      Failed(3),
      WatchShown::Down,
-     {{Kind::StoppedAnswering, {}}}},
+     {{Kind::Down, {}}}},
     {"the crash line tells at once",
      {.unansweredPolls = 2, .answered = true},
      Failed(6, true),
      WatchShown::Down,
-     {{Kind::StoppedAnswering, {}}}},
+     {{Kind::Down, {}}}},
     {"a crash line repeated after a resume is not told again",
      DownAfter(6),
      Failed(7, true),
@@ -129,7 +130,7 @@ const StepCase kSteps[] = {
      DownAfter(6),
      Answer(Players({{"1", "Ola"}})),
      WatchShown::Answering,
-     {{Kind::AnswersAgain, {}}}},
+     {{Kind::Back, {}}}},
     {"a comeback is not a crowd of joins: the first answer after it is the new base",
      {.knowsPlayers = true,
       .answeredIds = {"9"},
@@ -138,7 +139,7 @@ const StepCase kSteps[] = {
       .answered = true},
      Answer(Players({{"1", "Ola"}, {"2", "Zenek"}})),
      WatchShown::Answering,
-     {{Kind::AnswersAgain, {}}}},
+     {{Kind::Back, {}}}},
     {"an answer after a few silent polls is neither a comeback nor news",
      {.knowsPlayers = true, .answeredIds = {"1"}, .unansweredPolls = 3, .answered = true},
      Answer(Players({{"1", "Ola"}})),
@@ -183,7 +184,7 @@ TEST_P(Story, TellsEachChangeOnce) {
         const WatchDecision decision =
             DecideWatch(memory, c.outcomes[i], kStart + Seconds(3 * static_cast<int>(i)));
         std::vector<Kind> kinds;
-        for (const WatchNotification& n : decision.notifications) {
+        for (const WatchEvent& n : decision.notifications) {
             kinds.push_back(n.kind);
         }
         EXPECT_EQ(kinds, c.told[i]) << c.reason << ", step " << i;
@@ -204,21 +205,21 @@ std::vector<PollOutcome> Concat(std::initializer_list<std::vector<PollOutcome>> 
 const StoryCase kStories[] = {
     {"a hung server: one notice at the sixth silent poll, one when it is back",
      Concat({{Answer()}, kSilentSix, {Silent(), Silent(), Answer(), Answer()}}),
-     {{}, {}, {}, {}, {}, {}, {Kind::StoppedAnswering}, {}, {}, {Kind::AnswersAgain}, {}}},
+     {{}, {}, {}, {}, {}, {}, {Kind::Down}, {}, {}, {Kind::Back}, {}}},
     {"a closed port: six failures, the crash pause, resumes that fail again at once",
      {Answer(), Failed(1), Failed(2), Failed(3), Failed(4), Failed(5), Failed(6, true), Resume(6),
       Failed(7, true), Resume(7), Answer()},
-     {{}, {}, {}, {}, {}, {}, {Kind::StoppedAnswering}, {}, {}, {}, {Kind::AnswersAgain}}},
+     {{}, {}, {}, {}, {}, {}, {Kind::Down}, {}, {}, {}, {Kind::Back}}},
     {"a pause forgets who played: the first answer after it names nobody",
      {Answer(Players({{"1", "Ola"}})), Pause(), Resume(), Answer(Players({{"2", "Zenek"}})),
       Answer(Players({{"2", "Zenek"}, {"3", "Kasia"}}))},
-     {{}, {}, {}, {}, {Kind::PlayersJoined}}},
+     {{}, {}, {}, {}, {Kind::Joined}}},
     {"another server's players are not joins",
      {Answer(Players({{"1", "Ola"}})), Chosen(), Answer(Players({{"2", "Zenek"}}))},
      {{}, {}, {}}},
     {"a server that never answered stops like any other",
      kSilentSix,
-     {{}, {}, {}, {}, {}, {Kind::StoppedAnswering}}},
+     {{}, {}, {}, {}, {}, {Kind::Down}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Story, testing::ValuesIn(kStories));
@@ -243,8 +244,8 @@ TEST_P(JoinPace, OneNoticeAPeriodLosingNone) {
     for (const PacedStep& step : c.steps) {
         const WatchDecision decision = DecideWatch(memory, step.outcome, kStart + Seconds(step.at));
         std::vector<Text> joined;
-        for (const WatchNotification& n : decision.notifications) {
-            if (n.kind == Kind::PlayersJoined) {
+        for (const WatchEvent& n : decision.notifications) {
+            if (n.kind == Kind::Joined) {
                 joined = n.nicks;
             }
         }
@@ -300,18 +301,18 @@ const PaceCase kPaces[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, JoinPace, testing::ValuesIn(kPaces));
 
-TEST(NotificationSwitches, JoinsAreOffUntilSwitchedOn) {
-    const NotificationSwitches defaults;
-    EXPECT_TRUE(IsWanted({Kind::StoppedAnswering, {}}, defaults));
-    EXPECT_TRUE(IsWanted({Kind::AnswersAgain, {}}, defaults));
-    EXPECT_FALSE(IsWanted({Kind::PlayersJoined, {"Zenek"}}, defaults));
-    EXPECT_TRUE(IsWanted({Kind::PlayersJoined, {"Zenek"}}, {.playersJoined = true}));
-    EXPECT_FALSE(IsWanted({Kind::AnswersAgain, {}}, {.answersAgain = false}));
+TEST(WatchEventSwitches, JoinsAreOffUntilSwitchedOn) {
+    const WatchEventSwitches defaults;
+    EXPECT_TRUE(IsWanted({Kind::Down, {}}, defaults));
+    EXPECT_TRUE(IsWanted({Kind::Back, {}}, defaults));
+    EXPECT_FALSE(IsWanted({Kind::Joined, {"Zenek"}}, defaults));
+    EXPECT_TRUE(IsWanted({Kind::Joined, {"Zenek"}}, {.joins = true}));
+    EXPECT_FALSE(IsWanted({Kind::Back, {}}, {.back = false}));
 }
 
 struct TextCase {
     const char* reason;
-    WatchNotification notification;
+    WatchEvent notification;
     const char* title;  // UTF-8
     const char* body;
 };
@@ -326,34 +327,28 @@ TEST_P(Texts, NameTheServerInPolish) {
 }
 
 const TextCase kTexts[] = {
-    {"stopped",
-     {Kind::StoppedAnswering, {}},
-     "Serwer nie odpowiada",
-     "Serwer Łódź 1 przestał odpowiadać."},
-    {"back", {Kind::AnswersAgain, {}}, "Serwer znów odpowiada", "Serwer Łódź 1 znów odpowiada."},
-    {"one player",
-     {Kind::PlayersJoined, {"Zenek"}},
-     "Nowy gracz",
-     "Do serwera Łódź 1 dołączył Zenek."},
+    {"stopped", {Kind::Down, {}}, "Serwer nie odpowiada", "Serwer Łódź 1 przestał odpowiadać."},
+    {"back", {Kind::Back, {}}, "Serwer znów odpowiada", "Serwer Łódź 1 znów odpowiada."},
+    {"one player", {Kind::Joined, {"Zenek"}}, "Nowy gracz", "Do serwera Łódź 1 dołączył Zenek."},
     {"several players",
-     {Kind::PlayersJoined, {"Zenek", PL("Gżegżółka")}},
+     {Kind::Joined, {"Zenek", PL("Gżegżółka")}},
      "Nowi gracze",
      "Do serwera Łódź 1 dołączyli: Zenek, Gżegżółka."},
 
     {"more than five are counted, not named",
-     {Kind::PlayersJoined, {"Ola", "Zenek", "Kasia", "Anka", "Kuba", "Bartek", "Wiesiek"}},
+     {Kind::Joined, {"Ola", "Zenek", "Kasia", "Anka", "Kuba", "Bartek", "Wiesiek"}},
      "Nowi gracze",
      "Do serwera Łódź 1 dołączyli: Ola, Zenek, Kasia, Anka, Kuba i jeszcze 2."},
     {"markup characters are plain text here",
-     {Kind::PlayersJoined, {"<Snajper>", "&Kasia", "<a href='x'>"}},
+     {Kind::Joined, {"<Snajper>", "&Kasia", "<a href='x'>"}},
      "Nowi gracze",
      "Do serwera Łódź 1 dołączyli: <Snajper>, &Kasia, <a href='x'>."},
     {"control characters are dropped, a NUL does not end the text",
-     {Kind::PlayersJoined, {Text("Ze\0n\tek\r\n\x7f\x81!", 12)}},
+     {Kind::Joined, {Text("Ze\0n\tek\r\n\x7f\x81!", 12)}},
      "Nowy gracz",
      "Do serwera Łódź 1 dołączył Zenek!."},
     {"a long nick is cut",
-     {Kind::PlayersJoined, {Text(40, 'x')}},
+     {Kind::Joined, {Text(40, 'x')}},
      "Nowy gracz",
      "Do serwera Łódź 1 dołączył xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…."},
 };
@@ -361,8 +356,7 @@ const TextCase kTexts[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Texts, testing::ValuesIn(kTexts));
 
 TEST(NotificationText, TheListedNameLosesControlCharactersToo) {
-    const NotificationTexts texts =
-        NotificationText({Kind::StoppedAnswering, {}}, Text("Stand\0-in\n", 10));
+    const NotificationTexts texts = NotificationText({Kind::Down, {}}, Text("Stand\0-in\n", 10));
     EXPECT_EQ(texts.body, PL("Serwer Stand-in przestał odpowiadać."));
 }
 

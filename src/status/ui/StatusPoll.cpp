@@ -26,13 +26,8 @@ void Report(const StatusPollContext& poll, const PollOutcome& outcome) {
     }
 }
 
-std::vector<WatchedPlayer> Listed(const PlayerTable& players, int listed) {
-    std::vector<WatchedPlayer> seen;
-    for (int slot = 0; slot < listed; ++slot) {
-        const PlayerSlot& player = players[static_cast<std::size_t>(slot)];
-        seen.push_back({.id = player.id, .nick = player.nick});
-    }
-    return seen;
+std::vector<PlayerSlot> Listed(const PlayerTable& players, int listed) {
+    return {players.begin(), players.begin() + listed};
 }
 
 }  // namespace

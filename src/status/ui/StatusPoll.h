@@ -37,9 +37,10 @@ struct StatusPollContext {
     // The address lookup that ends an accepted poll while logged in.
     std::function<void()> lookupAddresses;
     // Told what each poll found, silence included, which the window does not
-    // show; for watchers away from the window. The outcome comes without the
-    // failure count and the pause: whoever passes it on adds them (the
-    // window, for all its outcomes alike). May be empty.
+    // show; for the window's session, which those away from the window
+    // follow. The outcome comes without the failure count and the pause:
+    // whoever passes it on adds them (the window, for all its outcomes
+    // alike). May be empty.
     std::function<void(const PollOutcome&)> reportOutcome{};
 };
 

@@ -1,36 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/Text.h"
-#include "query/StatusQuery.h"
+#include "status/PlayerTable.h"
 #include "status/ServerWatch.h"
-#include "watch/WatchConfig.h"
+#include "status/StatusReply.h"
 
-// One server as zorbalin-watch follows it: each poll's result goes through
-// the tray's rules (DecideWatch: what is down, back and joined), and the
-// events zorbalin-watch adds (the watch list, full, empty for a while) are
-// made from what those rules and the answers give. Plain code over an
-// injected time, so that its tests need no waiting.
+// One watched server, as the window's tray and register and zorbalin-watch
+// all follow it: each poll's outcome goes through the rules of DecideWatch
+// (what is down, back and joined), and the events zorbalin-watch adds (the
+// watch list, full, empty for a while) are made from what those rules and
+// the answers give. Plain code over an injected time, so that its tests need
+// no waiting.
 
-enum class WatchEventKind {
-    Down,     // stopped answering, as the tray decides
-    Back,     // answers again after being down
-    Joined,   // players joined (only with the joins switch)
-    Watched,  // a nick of the watch list joined, whatever the joins switch says
-    Full,     // the server has just become full (only with the full switch)
-    Empty,    // no player for empty_minutes (only when they are not 0)
-};
-
-struct WatchEvent {
-    WatchEventKind kind;
-    std::vector<Text> nicks{};  // Joined and Watched: who, in the server's order
-    int minutes = 0;            // Empty: for how long
-    bool operator==(const WatchEvent&) const = default;
-};
-
-// What events zorbalin-watch tells, and the nicks it watches for.
+// What events a watcher tells, and the nicks it watches for.
 struct WatchRules {
     WatchEventSwitches events;
     std::vector<Text> watchlist;
@@ -46,6 +32,8 @@ struct WatchedServer {
     std::optional<WatchClock::time_point> lastAnswer;
     // The last poll's failure in plain words; empty after an answer.
     Text lastProblem;
+    // The window's count of failed polls, as the last outcome gave it.
+    std::int32_t failureCount = 0;
     // Whether the previous answer since the server was last down was full;
     // unknown after start and after a comeback, so neither is news.
     std::optional<bool> full;
@@ -54,9 +42,9 @@ struct WatchedServer {
     bool emptyTold = false;
 };
 
-// Takes one poll's result at `now` and gives the events it makes, in the order
-// of WatchEventKind.
-std::vector<WatchEvent> TakePoll(WatchedServer& server, const QueryResult& result,
+// Takes one poll's outcome at `now` and gives the events the rules want, in
+// the order of WatchEventKind. Another server's choice starts from nothing.
+std::vector<WatchEvent> TakePoll(WatchedServer& server, const PollOutcome& outcome,
                                  const WatchRules& rules, WatchClock::time_point now);
 
 // The nicks of `joined` that are on the watch list; letters compared without

@@ -1,4 +1,4 @@
-#include "watch/WatchedServer.h"
+#include "status/WatchedServer.h"
 
 #include <algorithm>
 
@@ -6,38 +6,21 @@
 
 namespace {
 
-PollOutcome OutcomeOf(const QueryResult& result) {
-    PollOutcome outcome;
-    if (result.outcome.answered()) {
-        outcome.result = PollResult::Answer;
-        outcome.status = result.status;
-        for (int i = 0; i < result.listed; ++i) {
-            const PlayerSlot& slot = result.players[static_cast<std::size_t>(i)];
-            outcome.players.push_back({.id = slot.id, .nick = slot.nick});
-        }
-    } else {
-        // Both count alike towards "down"; the difference is for the log.
-        outcome.result = *result.outcome.failure == QueryFailure::NoAnswer ? PollResult::NoAnswer
-                                                                           : PollResult::Failure;
-    }
-    return outcome;
-}
-
-void TakeAnswerOf(WatchedServer& server, const QueryResult& result, const WatchRules& rules,
+void TakeAnswerOf(WatchedServer& server, const PollOutcome& outcome, const WatchRules& rules,
                   WatchClock::time_point now, std::vector<WatchEvent>& events) {
-    server.lastStatus = result.status;
-    server.players.assign(result.players.begin(), result.players.begin() + result.listed);
+    server.lastStatus = outcome.status;
+    server.players = outcome.players;
     server.lastAnswer = now;
     server.lastProblem.clear();
 
-    const bool full =
-        result.status.maxPlayers > 0 && result.status.playerCount >= result.status.maxPlayers;
+    const ServerStatus status = outcome.status.value_or(ServerStatus{});
+    const bool full = status.maxPlayers > 0 && status.playerCount >= status.maxPlayers;
     if (rules.events.full && server.full == false && full) {
         events.push_back({.kind = WatchEventKind::Full});
     }
     server.full = full;
 
-    if (result.status.playerCount > 0) {
+    if (status.playerCount > 0) {
         server.emptySince.reset();
         server.emptyTold = false;
         return;
@@ -68,42 +51,42 @@ std::vector<Text> WatchedNicks(const std::vector<Text>& joined,
     return watched;
 }
 
-std::vector<WatchEvent> TakePoll(WatchedServer& server, const QueryResult& result,
+std::vector<WatchEvent> TakePoll(WatchedServer& server, const PollOutcome& outcome,
                                  const WatchRules& rules, WatchClock::time_point now) {
-    WatchDecision decision = DecideWatch(server.memory, OutcomeOf(result), now);
+    if (outcome.serverChanged) {
+        server = WatchedServer{};
+    }
+    WatchDecision decision = DecideWatch(server.memory, outcome, now);
     server.memory = std::move(decision.memory);
     server.shown = decision.shown;
+    server.failureCount = outcome.failureCount;
 
     std::vector<WatchEvent> events;
-    const NotificationSwitches switches{.playersJoined = rules.events.joins};
     std::vector<Text> watched;
-    for (WatchNotification& notification : decision.notifications) {
-        switch (notification.kind) {
-            case NotificationKind::StoppedAnswering:
-                events.push_back({.kind = WatchEventKind::Down});
-                break;
-            case NotificationKind::AnswersAgain:
-                events.push_back({.kind = WatchEventKind::Back});
-                break;
-            case NotificationKind::PlayersJoined:
-                // Who joined is the tray's rule; the watch list only picks
-                // from it, so both tell the same players.
-                watched = WatchedNicks(notification.nicks, rules.watchlist);
-                if (IsWanted(notification, switches)) {
-                    events.push_back(
-                        {.kind = WatchEventKind::Joined, .nicks = std::move(notification.nicks)});
-                }
-                break;
+    for (WatchEvent& event : decision.notifications) {
+        if (event.kind == WatchEventKind::Joined) {
+            // Who joined is DecideWatch's rule; the watch list only picks
+            // from it, so both tell the same players.
+            watched = WatchedNicks(event.nicks, rules.watchlist);
+        }
+        if (IsWanted(event, rules.events)) {
+            events.push_back(std::move(event));
         }
     }
     if (!watched.empty()) {
         events.push_back({.kind = WatchEventKind::Watched, .nicks = std::move(watched)});
     }
 
-    if (result.outcome.answered()) {
-        TakeAnswerOf(server, result, rules, now, events);
-    } else {
-        server.lastProblem = result.outcome.problem;
+    switch (outcome.result) {
+        case PollResult::Answer:
+            TakeAnswerOf(server, outcome, rules, now, events);
+            break;
+        case PollResult::NoAnswer:
+        case PollResult::Failure:
+            server.lastProblem = outcome.problem;
+            break;
+        case PollResult::NotPolled:
+            break;
     }
     if (server.memory.down) {
         // What the server was before it went down is no baseline for after.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "watch/WatchedServer.h"
+#include "status/WatchedServer.h"
 
 namespace {
 
@@ -16,30 +16,27 @@ struct Player {
     const char* nick;
 };
 
-QueryResult Answer(const std::vector<Player>& players, int maxPlayers = 16) {
-    QueryResult result;
-    result.status.reportedName = "IGI Server";
-    result.status.mapName = "Sandstorm";
-    result.status.playerCount = static_cast<std::int32_t>(players.size());
-    result.status.maxPlayers = maxPlayers;
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        result.players[i].id = players[i].id;
-        result.players[i].nick = players[i].nick;
+PollOutcome Answer(const std::vector<Player>& players, int maxPlayers = 16) {
+    ServerStatus status;
+    status.reportedName = "IGI Server";
+    status.mapName = "Sandstorm";
+    status.playerCount = static_cast<std::int32_t>(players.size());
+    status.maxPlayers = maxPlayers;
+    PollOutcome outcome{.result = PollResult::Answer, .status = status};
+    for (const Player& player : players) {
+        PlayerSlot& slot = outcome.players.emplace_back();
+        slot.id = player.id;
+        slot.nick = player.nick;
     }
-    result.listed = static_cast<int>(players.size());
-    return result;
+    return outcome;
 }
 
-QueryResult Silence() {
-    QueryResult result;
-    result.outcome = {QueryFailure::NoAnswer, "no answer within 700 ms"};
-    return result;
+PollOutcome Silence() {
+    return {.result = PollResult::NoAnswer, .problem = "no answer within 700 ms"};
 }
 
-QueryResult Closed() {
-    QueryResult result;
-    result.outcome = {QueryFailure::PortUnreachable, "port unreachable"};
-    return result;
+PollOutcome Closed() {
+    return {.result = PollResult::Failure, .problem = "port unreachable"};
 }
 
 std::vector<WatchEventKind> Kinds(const std::vector<WatchEvent>& events) {
@@ -54,10 +51,10 @@ std::vector<WatchEventKind> Kinds(const std::vector<WatchEvent>& events) {
 class Polls {
 public:
     explicit Polls(WatchRules rules) : m_rules(std::move(rules)) {}
-    std::vector<WatchEvent> poll(const QueryResult& result,
+    std::vector<WatchEvent> poll(const PollOutcome& outcome,
                                  std::chrono::seconds every = std::chrono::seconds(10)) {
         m_now += every;
-        return TakePoll(server, result, m_rules, m_now);
+        return TakePoll(server, outcome, m_rules, m_now);
     }
     WatchedServer server;
 
