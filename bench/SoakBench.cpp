@@ -1,16 +1,17 @@
 // The window's memory over a long run on a sped-up clock: logged in, two
 // commands repeated every 30 s (every tenth poll of 3 s) that get replies,
 // the address lookup after every poll, and a player joining (and greeted)
-// on every poll, 100,000 polls in all, which is three and a half days.
+// on every poll, 100,000 polls in all, which is three and a half days, with
+// the player register on.
 //
 // Run on the real window with a scripted server: every tick and every
 // exchange the timers would start is called in the order the clock would
 // start it, and nothing waits. The process's resident memory is reported
 // once the command output has reached its bound, at the half and at the
-// end: with the bound it stays within the allocator's noise of a megabyte
-// or so after the first half, without it (the second run, the output boxes
-// as they were before they had one) it grows by some 25 MB in the second
-// half. Numbers are reported, never asserted.
+// end: with the bounds it stays within the allocator's noise of a megabyte
+// or so after the first half (and the whole process within 40 MiB); without
+// the bound on lines (the second run; the bound on characters still holds)
+// the boxes fill to that other bound. Numbers are reported, never asserted.
 #include <benchmark/benchmark.h>
 
 #include "ResidentMemory.h"
@@ -18,6 +19,8 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,8 +29,10 @@
 #include "app/ProgramState.h"
 #include "base/IntegerText.h"
 #include "base/Sleep.h"
+#include "register/PlayerRegister.h"
 #include "support/ScriptedChannel.h"
 #include "support/StatusReplyBuilder.h"
+#include "support/WorkingFolder.h"
 
 namespace {
 
@@ -94,12 +99,17 @@ void QueueCommandReplies(ScriptedChannel& channel, const Text& command, int repe
 }
 
 // The main window logged in to the scripted server, its timers stopped so
-// that only the soak ticks.
+// that only the soak ticks, with the player register on in a file of its own
+// on the soak's clock (every poll, every lookup and every command recorded).
 struct Window {
     Window() {
+        playerRegister = std::make_unique<reg::PlayerRegister>(
+            std::filesystem::path(folder.path()) / "register.sqlite");
         auto scripted = std::make_unique<ScriptedChannel>();
         channel = scripted.get();
         form = std::make_unique<MainWindow>(state, std::move(scripted));
+        form->setWallClock([this] { return now; });
+        form->setPlayerRegister(playerRegister.get());
         form->targetAddress.setText("127.0.0.1");
         form->targetPort.setText("26001");
         form->password.setText("haslo");
@@ -115,6 +125,7 @@ struct Window {
 
     // One poll of 3 s and what the clock starts within it.
     void poll(int number) {
+        now = kStart + std::chrono::seconds(3) * number;
         channel->queueReceive(Roster(number).build()).queueReceives(FingerReplies(number));
         channel->queueTimeout();
         form->pollTick();
@@ -137,6 +148,10 @@ struct Window {
         }
     }
 
+    static constexpr reg::WallTime kStart{std::chrono::hours(24 * 365 * 57)};
+    WorkingFolder folder;
+    reg::WallTime now = kStart;
+    std::unique_ptr<reg::PlayerRegister> playerRegister;
     ProgramState state;
     ScriptedChannel* channel = nullptr;
     std::unique_ptr<MainWindow> form;
@@ -156,7 +171,9 @@ void WindowMemoryOver100000Polls(benchmark::State& state) {
         int number = 0;
         // Until the command output is as long as the bound lets it grow.
         while (number < kPolls &&
-               window.form->adminOutput.lineCount() < ui::Memo::kScrollbackLines) {
+               window.form->adminOutput.lineCount() < ui::Memo::kScrollbackLines &&
+               window.form->adminOutput.heldBytes() <
+                   ui::Memo::kScrollbackBytes - 4 * ui::Memo::kBytesPerLine) {
             window.poll(number++);
         }
         const int filledAt = number;

@@ -267,27 +267,36 @@ void Memo::appendLine(const Text& line) {
     bar->setValue(bar->maximum());
 }
 
+qint64 Memo::heldBytes() const {
+    const QTextDocument* doc = m_edit->document();
+    return 2 * static_cast<qint64>(doc->characterCount()) +
+           static_cast<qint64>(kBytesPerLine) * doc->blockCount();
+}
+
 void Memo::dropOldestBeyondTheBound() {
-    QTextDocument* doc = m_edit->document();
-    if (m_kept != Kept::Scrollback || doc->characterCount() <= kScrollbackCharacters) {
+    if (m_kept != Kept::Scrollback) {
         return;
     }
+    QTextDocument* doc = m_edit->document();
+    const auto cost = [](int characters) {
+        return 2 * static_cast<qint64>(characters) + kBytesPerLine;
+    };
+    qint64 excess = heldBytes() - kScrollbackBytes;
     // The oldest whole lines go, as few as bring it within the bound; the
     // newest line stays, however long.
-    const int excess = doc->characterCount() - kScrollbackCharacters;
-    QTextBlock kept = doc->findBlock(excess);
-    if (kept.position() < excess) {
-        kept = kept.next();
-    }
     const QTextBlock newest = doc->lastBlock().previous();
-    if (!kept.isValid() || (newest.isValid() && kept.blockNumber() > newest.blockNumber())) {
-        kept = newest;
+    QTextBlock block = doc->begin();
+    int end = 0;
+    while (excess > 0 && block.isValid() && block != newest) {
+        excess -= cost(block.length());
+        block = block.next();
+        end = block.position();
     }
-    if (!kept.isValid() || kept.position() == 0) {
+    if (end == 0) {
         return;
     }
     QTextCursor cursor(doc);
-    cursor.setPosition(kept.position(), QTextCursor::KeepAnchor);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 

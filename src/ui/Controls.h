@@ -130,12 +130,14 @@ public:
     // kScrollbackLines lines only, as a terminal's scrollback does: the
     // oldest line goes as a new one comes, so a window left repeating
     // commands for weeks holds no more than on the day the bound was reached.
-    // The scrollback is bounded by its characters as well (as many bytes as
-    // the server's replies had, one a character): 5,000 long replies would
-    // otherwise hold megabytes.
+    // The scrollback is bounded by the memory its lines hold as well: two
+    // bytes a character and what Qt keeps for each line beside them (its
+    // block and layout, about 600 bytes, as measured with the soak bench), at
+    // most kScrollbackBytes; thousands of replies would otherwise hold megabytes.
     enum class Kept { Everything, Scrollback };
-    static constexpr int kScrollbackLines = 5000;
-    static constexpr int kScrollbackCharacters = 1 << 20;
+    static constexpr int kScrollbackLines = 1500;
+    static constexpr int kScrollbackBytes = 1 << 20;
+    static constexpr int kBytesPerLine = 600;
 
     Memo(QWidget* parent, const char* name, const QRect& bounds, ScrollBars scrollBars, Kept kept);
 
@@ -152,6 +154,8 @@ public:
     void setText(const Text& text);
 
     QPlainTextEdit* edit() const { return m_edit; }
+    // The memory its lines hold, as the scrollback's bound counts it.
+    qint64 heldBytes() const;
 
 private:
     void dropOldestBeyondTheBound();

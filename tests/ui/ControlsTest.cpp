@@ -136,24 +136,30 @@ TEST(MemoControl, ScrollbackKeepsTheNewestLinesOnly) {
 }
 
 // Long replies: the scrollback keeps as many of the newest lines as fit in
-// its characters, whole, and the newest one however long it is.
-TEST(MemoControl, ScrollbackIsBoundedByCharactersToo) {
+// its memory bound, whole and in order, and the newest one however long.
+TEST(MemoControl, ScrollbackIsBoundedByItsMemoryToo) {
     QWidget window;
     ui::Memo scrollback(&window, "Memo2", {0, 0, 200, 100}, ui::Memo::ScrollBars::Vertical,
                         ui::Memo::Kept::Scrollback);
-    constexpr int kBound = ui::Memo::kScrollbackCharacters;
-    const Text reply(9999, 'r');  // with its line break, 10,000 characters
-    const int fit = kBound / 10000;
-    for (int i = 0; i < fit + 50; ++i) {
-        scrollback.appendLine(IntToText(i) + reply.substr(IntToText(i).size()));
-        ASSERT_LE(scrollback.edit()->document()->characterCount(), kBound + 1) << i;
+    const auto reply = [](int i) { return IntToText(i) + "|" + Text(9990, 'r'); };
+    constexpr int kAppended = 200;  // some 4 MB of replies
+    for (int i = 0; i < kAppended; ++i) {
+        scrollback.appendLine(reply(i));
+        ASSERT_LE(scrollback.heldBytes(), ui::Memo::kScrollbackBytes) << i;
     }
-    EXPECT_EQ(scrollback.lineCount(), fit);
-    EXPECT_EQ(scrollback.line(0).substr(0, 4), IntToText(50).substr(0, 2) + "rr")
-        << "the oldest lines went whole";
-    EXPECT_EQ(scrollback.line(fit - 1).substr(0, 3), IntToText(fit + 49));
+    const std::vector<Text> kept = scrollback.lines();
+    ASSERT_GT(kept.size(), 10u);
+    ASSERT_LT(kept.size(), 100u) << "long replies are bounded long before the line bound";
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        EXPECT_EQ(kept[k], reply(kAppended - static_cast<int>(kept.size()) + static_cast<int>(k)))
+            << "the newest lines, whole and in order";
+    }
+    // One more line than the bound frees exactly what it needs.
+    scrollback.appendLine("short");
+    EXPECT_EQ(scrollback.lines().back(), "short");
+    EXPECT_GE(scrollback.lineCount(), static_cast<int>(kept.size()));
 
-    const Text huge(kBound + 5, 'h');
+    const Text huge(ui::Memo::kScrollbackBytes, 'h');
     scrollback.appendLine(huge);
     ASSERT_EQ(scrollback.lineCount(), 1);
     EXPECT_EQ(scrollback.line(0), huge) << "the newest line stays whole";
