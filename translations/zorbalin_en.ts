@@ -680,6 +680,14 @@
         <source>zdjęty ręcznie</source>
         <translation>lifted by hand</translation>
     </message>
+    <message>
+        <source>Zmiany niezapisane</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>Notatka gracza %1 zapisana o %2.</source>
+        <translation>Note on %1 saved at %2.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

@@ -289,6 +289,11 @@ RegisterWindow::RegisterWindow(reg::PlayerRegister& playerRegister,
 
 RegisterWindow::~RegisterWindow() = default;
 
+void RegisterWindow::hideEvent(QHideEvent* event) {
+    keepNote();
+    QWidget::hideEvent(event);
+}
+
 QWidget* RegisterWindow::makePlayersTab() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -327,10 +332,12 @@ QWidget* RegisterWindow::makePlayersTab() {
     auto* buttons = new QHBoxLayout;
     saveNoteButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapisz notatkę")), details);
     saveNoteButton->setObjectName(QStringLiteral("saveNoteButton"));
+    noteStatus = new QLabel(details);
+    noteStatus->setObjectName(QStringLiteral("noteStatus"));
     forgetButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapomnij gracza")), details);
     forgetButton->setObjectName(QStringLiteral("forgetButton"));
     buttons->addWidget(saveNoteButton);
-    buttons->addStretch(1);
+    buttons->addWidget(noteStatus, 1);
     buttons->addWidget(forgetButton);
     detailsLayout->addLayout(buttons);
     split->addWidget(details);
@@ -341,10 +348,12 @@ QWidget* RegisterWindow::makePlayersTab() {
     QObject::connect(playerSearch, &QLineEdit::textChanged, this, [this] { refreshPlayers(); });
     QObject::connect(playerList, &QTableWidget::itemSelectionChanged, this,
                      [this] { showPlayer(chosenNick()); });
-    QObject::connect(saveNoteButton, &QPushButton::clicked, this, [this] {
-        const Text nick = chosenNick();
-        if (!nick.empty()) {
-            m_register.setNote(nick, ui::FromQt(note->toPlainText()), m_now());
+    QObject::connect(saveNoteButton, &QPushButton::clicked, this, [this] { keepNote(); });
+    QObject::connect(note, &QPlainTextEdit::textChanged, this, [this] {
+        const bool edited = !m_noteNick.empty() && ui::FromQt(note->toPlainText()) != m_savedNote;
+        saveNoteButton->setEnabled(edited);
+        if (edited) {
+            noteStatus->setText(ui::ToQt(Tr("RegisterWindow", "Zmiany niezapisane")));
         }
     });
     QObject::connect(forgetButton, &QPushButton::clicked, this, [this] { forgetChosenPlayer(); });
@@ -564,15 +573,39 @@ void RegisterWindow::refreshPlayers() {
     showPlayer(again >= 0 ? chosen : Text());
 }
 
+void RegisterWindow::keepNote() {
+    if (m_noteNick.empty()) {
+        return;
+    }
+    const Text text = ui::FromQt(note->toPlainText());
+    if (text == m_savedNote) {
+        return;
+    }
+    m_register.setNote(m_noteNick, text, m_now());
+    m_savedNote = text;
+    saveNoteButton->setEnabled(false);
+    noteStatus->setText(ui::ToQt(
+        WithArgs(Tr("RegisterWindow", "Notatka gracza %1 zapisana o %2."),
+                 {m_noteNick, ui::FromQt(QDateTime::fromSecsSinceEpoch(UnixSeconds(m_now()))
+                                             .toString(QStringLiteral("HH:mm")))})));
+}
+
 void RegisterWindow::showPlayer(const Text& nick) {
+    // A note typed for the player shown before is his: it is kept before
+    // another player's takes its place, and the line beside the button
+    // names him.
+    if (nick != m_noteNick) {
+        keepNote();
+    }
     const bool any = !nick.empty();
-    saveNoteButton->setEnabled(any);
     forgetButton->setEnabled(any);
     note->setEnabled(any);
     if (!any) {
         aliasList->setRowCount(0);
         sessionList->setRowCount(0);
         playerBanList->setRowCount(0);
+        m_noteNick.clear();
+        m_savedNote.clear();
         note->clear();
         return;
     }
@@ -582,7 +615,11 @@ void RegisterWindow::showPlayer(const Text& nick) {
     for (QTableWidget* table : {aliasList, sessionList, playerBanList}) {
         FitColumns(table);
     }
-    note->setPlainText(ui::ToQt(m_register.note(nick)));
+    if (nick != m_noteNick || ui::FromQt(note->toPlainText()) == m_savedNote) {
+        m_noteNick = nick;
+        m_savedNote = m_register.note(nick);
+        note->setPlainText(ui::ToQt(m_savedNote));
+    }
 }
 
 void RegisterWindow::forgetChosenPlayer() {
@@ -597,6 +634,8 @@ void RegisterWindow::forgetChosenPlayer() {
                     nick))) {
         return;
     }
+    // His note goes with him, typed or not.
+    m_noteNick.clear();
     m_register.forgetPlayer(nick);
     refreshPlayers();
 }

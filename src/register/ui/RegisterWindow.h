@@ -77,6 +77,7 @@ public:
     QTableWidget* playerBanList = nullptr;
     QPlainTextEdit* note = nullptr;
     QPushButton* saveNoteButton = nullptr;
+    QLabel* noteStatus = nullptr;
     QPushButton* forgetButton = nullptr;
     // Bany
     QTableWidget* banList = nullptr;
@@ -98,6 +99,10 @@ public:
     QSpinBox* retentionDays = nullptr;
     QLabel* fileLabel = nullptr;
 
+protected:
+    // A note typed and not saved is saved as the window closes.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     QWidget* makePlayersTab();
     QWidget* makeBansTab();
@@ -106,6 +111,9 @@ private:
     QWidget* makeSettingsRow();
     void refreshTab(int tab);
     void showPlayer(const Text& nick);
+    // Saves the note in the editor when it differs from the register's,
+    // and says so beside the button.
+    void keepNote();
     void forgetChosenPlayer();
     void unbanChosen();
     void exportClicked();
@@ -121,6 +129,10 @@ private:
     std::vector<reg::RegisterServer> m_servers;
     std::vector<reg::ActionRecord> m_journal;
     std::vector<ListedBan> m_listing;
+    // The player whose note the editor holds, and his note as the register
+    // has it.
+    Text m_noteNick;
+    Text m_savedNote;
 };
 
 // The register's switches, kept with the tray's in the program's settings

@@ -109,6 +109,43 @@ TEST_F(RegisterWindowTest, APlayerFoundShowsHisAliasesSessionsAndNote) {
     EXPECT_EQ(window->playerList->rowCount(), 0);
 }
 
+// A note typed is the player's: choosing another, or closing the window,
+// saves it and says so; saving leaves nothing to save.
+TEST_F(RegisterWindowTest, ANoteTypedIsKeptWhenAnotherPlayerIsChosen) {
+    window->showNick("Anna");
+    EXPECT_FALSE(window->saveNoteButton->isEnabled()) << "nothing typed yet";
+    window->note->setPlainText(QStringLiteral("Zmienia nicki"));
+    EXPECT_TRUE(window->saveNoteButton->isEnabled());
+    EXPECT_FALSE(window->noteStatus->text().isEmpty()) << "unsaved changes are shown";
+
+    window->showNick("Bolek");
+    EXPECT_EQ(playerRegister.note("Anna"), "Zmienia nicki");
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("Anna")), -1)
+        << ui::FromQt(window->noteStatus->text());
+    EXPECT_EQ(window->note->toPlainText(), QString());
+
+    window->note->setPlainText(QStringLiteral("Kolega Anny"));
+    window->saveNoteButton->click();
+    EXPECT_EQ(playerRegister.note("Bolek"), "Kolega Anny");
+    EXPECT_FALSE(window->saveNoteButton->isEnabled());
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("Bolek")), -1);
+
+    // A search that keeps him chosen keeps what is being typed.
+    window->note->setPlainText(QStringLiteral("Kolega Anny, gra nocą"));
+    window->refreshPlayers();
+    EXPECT_EQ(window->note->toPlainText(), QStringLiteral("Kolega Anny, gra nocą"));
+    window->show();
+    window->close();
+    EXPECT_EQ(playerRegister.note("Bolek"), PL("Kolega Anny, gra nocą"));
+
+    // A player forgotten takes his note along, typed or not.
+    window->showNick("Cezary");
+    window->note->setPlainText(QStringLiteral("do zapomnienia"));
+    dialogs.answers = {true};
+    window->forgetButton->click();
+    EXPECT_EQ(playerRegister.note("Cezary"), "");
+}
+
 // The chosen player's bans on every server, the newest first; not those of
 // another nick from the same address.
 TEST_F(RegisterWindowTest, APlayersBansFromEveryServer) {
