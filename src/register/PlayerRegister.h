@@ -199,7 +199,8 @@ public:
     // A poll without an answer; the sixth in a row ends every session.
     void unansweredPoll(const RegisterServer& server, WallTime at, int unansweredInARow);
     // Another server was chosen, or the window closes: every open session
-    // ends at the last time its player was seen.
+    // ends at the last time its player was seen, and what the journal file
+    // (`-wal`) holds is copied into the file.
     void endSessions(WallTime at);
 
     // The finger walk's result while logged in: each nick with its address.
@@ -251,8 +252,10 @@ public:
                                       int most = 1000);
     std::vector<RegisterServer> servers();
 
-    // Deletes what is older than the settings keep. Cheap enough to call
-    // once an hour; never on the poll's path.
+    // Deletes what is older than the settings keep, and copies the journal
+    // file (`-wal`) into the file, so that a copy of the file alone is at
+    // most this long behind. Cheap enough to call once an hour; never on
+    // the poll's path.
     void applyRetention(WallTime now);
 
     // What the window's memo says once: "Rejestr graczy niedostępny: ..."

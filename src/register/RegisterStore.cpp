@@ -410,7 +410,12 @@ void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
 }
 
 void PlayerRegister::endSessions(WallTime at) {
-    guarded(at, [](RegisterStore& store) { store.endSessions(); });
+    guarded(at, [](RegisterStore& store) {
+        store.endSessions();
+        // The window closes or follows another server: a copy of the file
+        // alone is whole from here on.
+        store.db().checkpoint();
+    });
 }
 
 void PlayerRegister::addressesSeen(const RegisterServer& server, WallTime at,
@@ -808,6 +813,10 @@ void PlayerRegister::applyRetention(WallTime now) {
         // What the queries need to choose their indexes well, as the tables
         // grow.
         store.db().exec("PRAGMA optimize");
+        // SQLite copies its journal into the file only every thousand pages,
+        // which the poll takes hours to fill: until then a copy of the file
+        // alone lacks them. Once an hour the file holds everything.
+        store.db().checkpoint();
     });
 }
 

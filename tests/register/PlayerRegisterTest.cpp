@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -378,6 +380,38 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_THAT(raw.rows("SELECT host, port, name FROM servers"),
                 ElementsAre("192.0.2.10|26001|Serwer X"));
     EXPECT_TRUE(playerRegister.available());
+}
+
+// A copy of the file without its `-wal` is whole after the hourly upkeep,
+// after the window closed or chose another server, and after the program
+// ended while another held the file open (then SQLite itself leaves the
+// journal as it is).
+TEST(RegisterFile, ACopyOfTheFileAloneHoldsWhatWasWritten) {
+    RegisterFolder folder;
+    const std::filesystem::path copy = folder.withSuffix(".copy");
+    const auto copied = [&](const char* sql) {
+        std::filesystem::copy_file(folder.file, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        RawFile raw(copy);
+        return raw.value(sql);
+    };
+    std::optional<RawFile> reader;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+        reader.emplace(folder.file);
+        EXPECT_EQ(reader->value("SELECT count(*) FROM sessions"), "1");
+        EXPECT_NE(copied("SELECT count(*) FROM sessions"), "1") << "SQLite has not copied it yet";
+        playerRegister.applyRetention(At(10));
+        EXPECT_EQ(copied("SELECT count(*) FROM sessions"), "1") << "the hourly upkeep";
+
+        playerRegister.answeredPoll(kServerX, At(13), Listed({{"A", 1}, {"B", 2}}));
+        playerRegister.endSessions(At(16));
+        EXPECT_EQ(copied("SELECT count(*) FROM sessions"), "2") << "the window closed";
+
+        playerRegister.recordAction(kServerX, {.at = At(20), .command = "sv listmaps"});
+    }
+    EXPECT_EQ(copied("SELECT count(*) FROM actions"), "1") << "the program ended";
 }
 
 // A second program (another window) on the same file reads what the first
