@@ -653,10 +653,6 @@
         <translation>going on</translation>
     </message>
     <message>
-        <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?</source>
-        <translation>Delete player %1 from the register, with his sessions, addresses and note?</translation>
-    </message>
-    <message>
         <source>Wszystkie serwery</source>
         <translation>All servers</translation>
     </message>
@@ -687,6 +683,10 @@
     <message>
         <source>Notatka gracza %1 zapisana o %2.</source>
         <translation>Note on %1 saved at %2.</translation>
+    </message>
+    <message>
+        <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką? W dzienniku jego nick i adresy zostaną zastąpione przez ***. Bany nałożone na niego zostają.</source>
+        <translation>Delete player %1 from the register, with his sessions, addresses and note? In the journal his nick and addresses will be replaced with ***. The bans on him stay.</translation>
     </message>
 </context>
 <context>

@@ -225,9 +225,10 @@ public:
     // --- Notes and forgetting.
     Text note(const Text& nick);
     void setNote(const Text& nick, const Text& note, WallTime at);
-    // Deletes one nick with its sessions, addresses and note; what was
-    // deleted is overwritten in the file. Bans stay: they record what the
-    // administrator did.
+    // Deletes one nick with its sessions, addresses and note, and blanks
+    // the nick and those addresses where they stand alone in the journal's
+    // commands, replies and reasons; what was deleted is overwritten in the
+    // file. Bans stay: they record what the administrator did.
     void forgetPlayer(const Text& nick);
 
     // --- What the register window reads.

@@ -230,6 +230,93 @@ SessionRecord ReadSession(const sql::Statement& row) {
             .ping = row.text(kPing)};
 }
 
+// A letter or digit of Windows-1250 (every byte past ASCII counts): what a
+// nick or an address found inside a longer word does not stand alone by.
+bool IsWordByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z') || byte == '_';
+}
+
+// Whether `word`, found at `at` in `text`, stands alone there: not inside a
+// longer word where it begins or ends with a letter or digit ("Kowal" stays
+// in "Kowalski"), nor joined to one by a dot ("10.0.0.1" stays in
+// "10.0.0.12" and in "5.10.0.0.1").
+bool StandsAlone(const Text& text, std::size_t at, const Text& word) {
+    const std::size_t end = at + word.size();
+    const auto wordAt = [&](std::size_t i) { return i < text.size() && IsWordByte(text[i]); };
+    const bool joinedBefore =
+        at > 0 && (wordAt(at - 1) || (text[at - 1] == '.' && at > 1 && wordAt(at - 2)));
+    const bool joinedAfter =
+        wordAt(end) || (end < text.size() && text[end] == '.' && wordAt(end + 1));
+    return !(IsWordByte(word.front()) && joinedBefore) && !(IsWordByte(word.back()) && joinedAfter);
+}
+
+// What a forgotten word becomes in the journal.
+constexpr const char* kForgotten = "***";
+
+Text Blanked(const Text& text, const std::vector<Text>& words, bool& changed) {
+    Text out = text;
+    for (const Text& word : words) {
+        if (word.empty()) {
+            continue;
+        }
+        for (std::size_t at = out.find(word); at != Text::npos; at = out.find(word, at)) {
+            if (StandsAlone(out, at, word)) {
+                out.replace(at, word.size(), kForgotten);
+                at += std::char_traits<char>::length(kForgotten);
+                changed = true;
+            } else {
+                ++at;
+            }
+        }
+    }
+    return out;
+}
+
+// The journal's rows that name one of `words` (a forgotten nick and his
+// addresses: the address lookup's replies, the greetings, what was typed)
+// keep what was sent, with those words blanked.
+void BlankInJournal(sql::Database& db, const std::vector<Text>& words) {
+    sql::Statement find(db,
+                        "SELECT id, command, reply, reason FROM actions "
+                        "WHERE instr(command, :word) OR instr(reply, :word) "
+                        "OR instr(reason, :word)");
+    sql::Statement update(
+        db, sql::UpdateSql("actions", {kCommand, kReply, kReason}, "id = :id").c_str());
+    std::vector<std::int64_t> seen;
+    for (const Text& word : words) {
+        if (word.empty()) {
+            continue;
+        }
+        find.bind("word", word);
+        std::vector<std::pair<std::int64_t, Action>> named;
+        while (find.step()) {
+            named.emplace_back(find.integer(kId), Action{.command = find.text(kCommand),
+                                                         .reply = find.text(kReply),
+                                                         .reason = find.text(kReason)});
+        }
+        find.reset();
+        for (const auto& [id, action] : named) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                continue;
+            }
+            seen.push_back(id);
+            bool changed = false;
+            const Text command = Blanked(action.command, words, changed);
+            const Text reply = Blanked(action.reply, words, changed);
+            const Text reason = Blanked(action.reason, words, changed);
+            if (changed) {
+                update.bind(kId, id)
+                    .bind(kCommand, command)
+                    .bind(kReply, reply)
+                    .bind(kReason, reason)
+                    .run();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::int64_t ToUnixSeconds(WallTime time) {
@@ -589,6 +676,14 @@ void PlayerRegister::forgetPlayer(const Text& nick) {
     guarded(std::nullopt, [&](RegisterStore& store) {
         {
             sql::Transaction transaction(store.db());
+            std::vector<Text> words = {nick};
+            sql::Statement addresses(store.db(),
+                                     "SELECT DISTINCT address FROM addresses WHERE nick = :nick");
+            addresses.bind(kNick, nick);
+            while (addresses.step()) {
+                words.push_back(addresses.text(kAddress));
+            }
+            BlankInJournal(store.db(), words);
             for (const char* sql : {"DELETE FROM sessions WHERE nick = :nick",
                                     "DELETE FROM addresses WHERE nick = :nick",
                                     "DELETE FROM notes WHERE nick = :nick"}) {

@@ -189,6 +189,39 @@ TEST(RegisterForget, DeletesTheNicksSessionsAddressesAndNoteButNotItsBans) {
               std::string::npos);
 }
 
+// The journal named him too: the address lookup's reply with his address,
+// the greeting with his nick. What was sent stays, with those blanked; a
+// longer nick or address that holds his stays as it is.
+TEST(RegisterForget, BlanksTheNickAndItsAddressesInTheJournal) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.addressesSeen(kServerX, At(0),
+                                 {{"<Snajper>", "213.134.11.14"}, {"Snajperka", "213.134.11.141"}});
+    const auto record = [&](reg::ActionKind kind, const char* command, const char* reply) {
+        playerRegister.recordAction(
+            kServerX, {.at = At(1), .kind = kind, .command = PL(command), .reply = PL(reply)});
+    };
+    record(reg::ActionKind::Finger, "sv finger",
+           " 2 213.134.11.14:53726\n 3 213.134.11.141:40001\n 4 5.213.134.11.14:1");
+    record(reg::ActionKind::Greeting, "lo announce \"Witaj <Snajper> ;)\"", "");
+    record(reg::ActionKind::Command, "sv say Snajperka, <Snajper>.", "ok");
+
+    playerRegister.forgetPlayer("<Snajper>");
+
+    RawFile raw(folder.file);
+    EXPECT_THAT(
+        raw.rows("SELECT kind, command, reply FROM actions ORDER BY id"),
+        ElementsAre("finger|sv finger| 2 ***:53726\n 3 213.134.11.141:40001\n"
+                    " 4 5.213.134.11.14:1",
+                    "greeting|lo announce \"Witaj *** ;)\"|", "command|sv say Snajperka, ***.|ok"));
+    for (const char* gone : {"<Snajper>", " 213.134.11.14:"}) {
+        EXPECT_EQ(WorkingFolder::read(folder.file.string()).find(gone), std::string::npos) << gone;
+        EXPECT_EQ(WorkingFolder::read(folder.withSuffix("-wal").string()).find(gone),
+                  std::string::npos)
+            << gone;
+    }
+}
+
 TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
     RegisterFolder folder;
     reg::PlayerRegister playerRegister(folder.file);

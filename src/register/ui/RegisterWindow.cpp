@@ -630,7 +630,9 @@ void RegisterWindow::forgetChosenPlayer() {
     if (!ui::AskWarningYesNo(
             Tr("RegisterWindow", "Zapomnij gracza"),
             WithArg(Tr("RegisterWindow",
-                       "Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?"),
+                       "Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką? "
+                       "W dzienniku jego nick i adresy zostaną zastąpione przez ***. Bany "
+                       "nałożone na niego zostają."),
                     nick))) {
         return;
     }
