@@ -688,6 +688,14 @@
         <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką? W dzienniku jego nick i adresy zostaną zastąpione przez ***. Bany nałożone na niego zostają.</source>
         <translation>Delete player %1 from the register, with his sessions, addresses and note? In the journal his nick and addresses will be replaced with ***. The bans on him stay.</translation>
     </message>
+    <message>
+        <source>Wszystkie rodzaje</source>
+        <translation>All kinds</translation>
+    </message>
+    <message>
+        <source>Bez powitań</source>
+        <translation>All but greetings</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

@@ -60,12 +60,25 @@ enum class ActionKind {
     ListBan,
 };
 
+inline constexpr std::array<ActionKind, 9> kActionKinds = {
+    ActionKind::Login,    ActionKind::Command, ActionKind::Repeated,
+    ActionKind::Greeting, ActionKind::Finger,  ActionKind::Kick,
+    ActionKind::Ban,      ActionKind::Unban,   ActionKind::ListBan,
+};
+
+// The name the file gives a kind (`login`, `command`, ...): stable, never
+// translated.
+Text StableName(ActionKind kind);
+
 struct Action {
     WallTime at{};
     ActionKind kind = ActionKind::Command;
     Text command{};  // without the leading "/"; for Login: empty
     Text reply{};    // cut by the register to its bound
     Text reason{};   // a kick's or ban's, as the administrator typed it
+    // The system user who sent it; empty when recorded: the one running
+    // this program. Empty when read: a row from before the register kept it.
+    Text who{};
 
     // The register keeps a reply's first 64 KiB (characters, as the server
     // sent them). A login's command is never kept, whatever it holds.
@@ -157,6 +170,16 @@ struct ActionRecord {
     Action action;
 };
 
+// Which rows of the journal to read. Case does not matter in the texts.
+struct JournalFilter {
+    // Empty for all, else a part of the server's name or of "host:port".
+    Text server{};
+    // A part of the command, the reply or the reason.
+    Text text{};
+    // Empty for every kind.
+    std::vector<ActionKind> kinds{};
+};
+
 // Average players by [day of the week, 0 = Monday][hour] of the local time;
 // zeros where nothing was seen.
 inline constexpr std::size_t kDaysPerWeek = 7;
@@ -246,9 +269,9 @@ public:
     std::vector<CountSample> counts(const RegisterServer& server, WallTime from, WallTime to);
     // The week's hours over the samples kept (the highest of each minute).
     WeekHours busiestHours(const RegisterServer& server);
-    // Newest first; `serverFilter` empty for all, else a part of the
-    // server's name or of "host:port"; `textFilter` a part of the command or
-    // the reply. Case does not matter.
+    // Newest first, at most `most` rows.
+    std::vector<ActionRecord> actions(const JournalFilter& filter, int most = 1000);
+    // The same, of every kind.
     std::vector<ActionRecord> actions(const Text& serverFilter, const Text& textFilter,
                                       int most = 1000);
     std::vector<RegisterServer> servers();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/IntegerText.h"
+#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -327,6 +328,10 @@ WallTime FromUnixSeconds(std::int64_t seconds) {
     return WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(seconds)));
 }
 
+Text StableName(ActionKind kind) {
+    return NameOf(kKindNames, kind);
+}
+
 Text FoldCase(const Text& text) {
     Text folded = text;
     for (char& c : folded) {
@@ -537,7 +542,8 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
         const std::int64_t id = store.serverId(server);
         sql::Statement insert(
             store.db(),
-            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason}).c_str());
+            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason, kWho})
+                .c_str());
         insert.bind(kAt, ToUnixSeconds(action.at))
             .bind(kServerId, id)
             .bind(kKind, NameOf(kKindNames, action.kind))
@@ -546,6 +552,7 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
             .bind(kCommand, action.kind == ActionKind::Login ? Text() : action.command)
             .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
             .bind(kReason, action.reason)
+            .bind(kWho, action.who.empty() ? SystemUserName() : action.who)
             .run();
         transaction.commit();
     });
@@ -844,6 +851,18 @@ GROUP BY day, hour
 
 std::vector<ActionRecord> PlayerRegister::actions(const Text& serverFilter, const Text& textFilter,
                                                   int most) {
+    return actions({.server = serverFilter, .text = textFilter}, most);
+}
+
+std::vector<ActionRecord> PlayerRegister::actions(const JournalFilter& filter, int most) {
+    // The kinds asked for as one text, ",kick,ban,", which a row's kind
+    // is found in between commas: one statement whatever their number.
+    Text kinds;
+    for (const ActionKind kind : filter.kinds) {
+        kinds += kinds.empty() ? "," : "";
+        kinds += StableName(kind);
+        kinds += ",";
+    }
     return guarded(std::nullopt, [&](RegisterStore& store) {
         sql::Statement query(store.db(), (std::string("SELECT a.*, ") + kServerColumns + R"sql(
 FROM actions a JOIN servers s ON s.id = a.server_id
@@ -851,11 +870,15 @@ WHERE (:server = '' OR zorbalin_contains(s.name, :server)
        OR zorbalin_contains(s.host || ':' || s.port, :server))
   AND (:text = '' OR zorbalin_contains(a.command, :text) OR zorbalin_contains(a.reply, :text)
        OR zorbalin_contains(a.reason, :text))
+  AND (:kinds = '' OR instr(:kinds, ',' || a.kind || ',') > 0)
 ORDER BY a.at DESC, a.id DESC
 LIMIT :most
 )sql")
                                              .c_str());
-        query.bind("server", serverFilter).bind("text", textFilter).bind("most", most);
+        query.bind("server", filter.server)
+            .bind("text", filter.text)
+            .bind("kinds", kinds)
+            .bind("most", most);
         std::vector<ActionRecord> actions;
         while (query.step()) {
             actions.push_back(
@@ -865,7 +888,8 @@ LIMIT :most
                             .kind = ValueOf(kKindNames, query.text(kKind), ActionKind::Command),
                             .command = query.text(kCommand),
                             .reply = query.text(kReply),
-                            .reason = query.text(kReason)}});
+                            .reason = query.text(kReason),
+                            .who = query.text(kWho)}});
         }
         return actions;
     });

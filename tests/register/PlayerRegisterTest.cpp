@@ -8,6 +8,7 @@
 
 #include "register/PlayerRegister.h"
 #include "register/RegisterFixture.h"
+#include "register/SystemUser.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -315,6 +316,66 @@ TEST(RegisterActions, NewestFirstFilteredAndBounded) {
     EXPECT_EQ(newest.server.name, "Serwer X");
 }
 
+// A filter by kind (every one but the greetings, which soon are most of
+// the rows) meets the others' in one bounded query; each row says who sent
+// it, the system user unless the caller says otherwise.
+TEST(RegisterActions, FilteredByKindEachWithWhoSentIt) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const auto record = [&](std::int64_t at, reg::ActionKind kind, const char* command,
+                            const char* who = "") {
+        playerRegister.recordAction(kServerX,
+                                    {.at = At(at), .kind = kind, .command = command, .who = who});
+    };
+    record(0, reg::ActionKind::Greeting, "lo announce 1");
+    record(1, reg::ActionKind::Kick, "sv kick 1", "ola");
+    record(2, reg::ActionKind::Greeting, "lo announce 2");
+    record(3, reg::ActionKind::Ban, "sv ban 2");
+    record(4, reg::ActionKind::Command, "sv kick 9");
+    const auto commands = [&](const reg::JournalFilter& filter, int most = 1000) {
+        std::vector<std::string> found;
+        for (const auto& row : playerRegister.actions(filter, most)) {
+            found.push_back(cp1250::ToUtf8(row.action.command) + "/" +
+                            cp1250::ToUtf8(row.action.who));
+        }
+        return found;
+    };
+    const std::string me = cp1250::ToUtf8(reg::SystemUserName());
+    EXPECT_THAT(commands({.kinds = {reg::ActionKind::Kick, reg::ActionKind::Ban}}),
+                ElementsAre("sv ban 2/" + me, "sv kick 1/ola"));
+    EXPECT_THAT(commands({.text = "kick", .kinds = {reg::ActionKind::Kick}}),
+                ElementsAre("sv kick 1/ola"))
+        << "with the text filter";
+    EXPECT_THAT(commands({.kinds = {reg::ActionKind::Greeting}}, 1),
+                ElementsAre("lo announce 2/" + me))
+        << "bounded";
+    EXPECT_EQ(commands({}).size(), 5u);
+}
+
+// A file of the version before gets the journal's `who`, empty in the rows
+// it had; what is recorded from then on has it.
+TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
+    RegisterFolder folder;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.recordAction(kServerX, {.at = At(0), .command = "sv old"});
+    }
+    {
+        RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);
+        ASSERT_EQ(raw.exec("PRAGMA user_version = 2"), SQLITE_OK);
+    }
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.recordAction(kServerX, {.at = At(1), .command = "sv new", .who = "ola"});
+    const auto actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].action.who, "ola");
+    EXPECT_EQ(actions[1].action.who, "");
+    EXPECT_EQ(actions[1].action.command, "sv old");
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+}
+
 // The remote-administration password reaches no table and no journal,
 // whatever the caller passes as a login's command.
 TEST(RegisterActions, ALoginKeepsNoPasswordAnywhereInTheFile) {
@@ -406,7 +467,7 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_TRUE(std::filesystem::exists(folder.file));
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
                 ElementsAre("actions", "addresses", "bans", "notes", "player_counts", "servers",
                             "sessions"));

@@ -234,6 +234,11 @@ ShownColumns<BanRow> BanColumns() {
     };
 }
 
+// The journal's choice of kinds, beside one kind by its place in
+// reg::kActionKinds.
+constexpr int kEveryKind = -1;
+constexpr int kAllButGreetings = -2;
+
 // The journal: a cell shows the reply's start on one line; the export has
 // it all.
 QString ShownReply(const Text& reply) {
@@ -256,6 +261,7 @@ ShownColumns<reg::ActionRecord> JournalColumns() {
          [](const A& a) { return ui::ToQt(reg::ActionKindName(a.action.kind)); }},
         {Tr("RegisterWindow", "Komenda"), [](const A& a) { return ui::ToQt(a.action.command); }},
         {Tr("RegisterWindow", "Powód"), [](const A& a) { return ui::ToQt(a.action.reason); }},
+        {Tr("RegisterWindow", "Kto"), [](const A& a) { return ui::ToQt(a.action.who); }},
         {Tr("RegisterWindow", "Odpowiedź"), [](const A& a) { return ShownReply(a.action.reply); }},
     };
 }
@@ -442,6 +448,16 @@ QWidget* RegisterWindow::makeJournalTab() {
     auto* filters = new QHBoxLayout;
     journalServer = new QComboBox(page);
     journalServer->setObjectName(QStringLiteral("journalServer"));
+    // Every kind, every kind but the greetings (most of the rows once the
+    // greeting is on), or one kind.
+    journalKind = new QComboBox(page);
+    journalKind->setObjectName(QStringLiteral("journalKind"));
+    journalKind->addItem(ui::ToQt(Tr("RegisterWindow", "Wszystkie rodzaje")), kEveryKind);
+    journalKind->addItem(ui::ToQt(Tr("RegisterWindow", "Bez powitań")), kAllButGreetings);
+    for (std::size_t i = 0; i < reg::kActionKinds.size(); ++i) {
+        journalKind->addItem(ui::ToQt(reg::ActionKindName(reg::kActionKinds[i])),
+                             static_cast<int>(i));
+    }
     journalFilter = new QLineEdit(page);
     journalFilter->setObjectName(QStringLiteral("journalFilter"));
     journalFilter->setPlaceholderText(
@@ -449,12 +465,14 @@ QWidget* RegisterWindow::makeJournalTab() {
     exportButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Eksportuj CSV…")), page);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     filters->addWidget(journalServer);
+    filters->addWidget(journalKind);
     filters->addWidget(journalFilter, 1);
     filters->addWidget(exportButton);
     layout->addLayout(filters);
     journalList = MakeTable(page, "journalList", JournalColumns());
     layout->addWidget(journalList, 1);
     QObject::connect(journalServer, &QComboBox::activated, this, [this] { refreshJournal(); });
+    QObject::connect(journalKind, &QComboBox::activated, this, [this] { refreshJournal(); });
     QObject::connect(journalFilter, &QLineEdit::textChanged, this, [this] { refreshJournal(); });
     QObject::connect(exportButton, &QPushButton::clicked, this, [this] { exportClicked(); });
     return page;
@@ -771,7 +789,16 @@ void RegisterWindow::refreshJournal() {
         const reg::RegisterServer& s = m_servers[static_cast<std::size_t>(chosen)];
         serverFilter = s.host + Text(":") + Text::FromBytes(std::to_string(s.port));
     }
-    m_journal = m_register.actions(serverFilter, ui::FromQt(journalFilter->text()));
+    reg::JournalFilter filter{.server = serverFilter, .text = ui::FromQt(journalFilter->text())};
+    const int kind = journalKind->currentData().toInt();
+    for (std::size_t i = 0; i < reg::kActionKinds.size(); ++i) {
+        const reg::ActionKind each = reg::kActionKinds[i];
+        if ((kind == kAllButGreetings && each != reg::ActionKind::Greeting) ||
+            kind == static_cast<int>(i)) {
+            filter.kinds.push_back(each);
+        }
+    }
+    m_journal = m_register.actions(filter);
     SetRows(journalList, JournalColumns(), m_journal);
     FitColumns(journalList);
 }

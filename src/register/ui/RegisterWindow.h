@@ -91,6 +91,7 @@ public:
     QTableWidget* busiestHours = nullptr;
     // Dziennik
     QComboBox* journalServer = nullptr;
+    QComboBox* journalKind = nullptr;
     QLineEdit* journalFilter = nullptr;
     QTableWidget* journalList = nullptr;
     QPushButton* exportButton = nullptr;

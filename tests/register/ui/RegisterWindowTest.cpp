@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "register/ActionsCsv.h"
 #include "register/PlayerRegister.h"
+#include "register/SystemUser.h"
 #include "register/ui/RegisterWindow.h"
 #include "register/ui/TrafficChart.h"
 #include "support/ScriptedDialogs.h"
@@ -231,8 +233,27 @@ TEST_F(RegisterWindowTest, HowABanWasLiftedIsShownInTheProgramsLanguage) {
 }
 
 TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
+    playerRegister.recordAction(kAlfa, {.at = now + 1s,
+                                        .kind = reg::ActionKind::Greeting,
+                                        .command = "lo announce Witaj",
+                                        .who = "ola"});
     window->showTab(RegisterWindow::Journal);
+    EXPECT_THAT(Column(window->journalList, 3),
+                ElementsAre("lo announce Witaj", "sv kick 2", "sv listmaps"));
+    EXPECT_THAT(Column(window->journalList, 5),
+                ElementsAre("ola", reg::SystemUserName(), reg::SystemUserName()))
+        << "who sent it";
+
+    // Every kind but the greetings, or one kind.
+    const auto chooseKind = [&](int index) {
+        window->journalKind->setCurrentIndex(index);
+        window->journalKind->activated(index);
+    };
+    chooseKind(1);
     EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 2", "sv listmaps"));
+    chooseKind(window->journalKind->findText(ui::ToQt(reg::ActionKindName(reg::ActionKind::Kick))));
+    EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 2"));
+    chooseKind(0);
     window->journalFilter->setText(QStringLiteral("Timber"));
     EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv listmaps"));
 
