@@ -696,6 +696,10 @@
         <source>Bez powitań</source>
         <translation>All but greetings</translation>
     </message>
+    <message>
+        <source>dziennik.csv</source>
+        <translation>journal.csv</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

@@ -168,6 +168,11 @@ struct ActionRecord {
     std::int64_t id = 0;
     RegisterServer server;
     Action action;
+    // For a ban, the ban it made as the register keeps it, with its end
+    // (none: permanent); no id for the other kinds and for a ban the
+    // register has no record of.
+    std::optional<std::int64_t> banId{};
+    std::optional<WallTime> banUntil{};
 };
 
 // Which rows of the journal to read. Case does not matter in the texts.

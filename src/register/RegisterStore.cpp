@@ -140,6 +140,7 @@ constexpr sql::Column kCommand = "command";
 constexpr sql::Column kReply = "reply";
 constexpr sql::Column kReason = "reason";
 constexpr sql::Column kWho = "who";
+constexpr sql::Column kBanId = "ban_id";
 constexpr sql::Column kUntil = "until";
 constexpr sql::Column kState = "state";
 constexpr sql::Column kLiftedAt = "lifted_at";
@@ -156,6 +157,7 @@ constexpr sql::Column kPlayed = "played";
 constexpr sql::Column kDay = "day";
 constexpr sql::Column kHour = "hour";
 constexpr sql::Column kPlayers = "players";
+constexpr sql::Column kBanUntil = "ban_until";
 
 // What every answered poll writes of a listed player, into a new session
 // and into one that goes on alike (BindPolled binds them).
@@ -581,6 +583,18 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
             .bind(kState, NameOf(kStateNames, BanState::Active))
             .run();
         const std::int64_t banId = store.db().lastInsertId();
+        // The journal's row of the command that made it is written first
+        // (the ban is recorded once the server's listing was read): the
+        // newest ban command of the server that has no ban yet, sent in
+        // the minute before.
+        sql::Statement link(store.db(), R"sql(
+UPDATE actions SET ban_id = :ban_id
+WHERE id = (SELECT id FROM actions
+            WHERE server_id = :server_id AND kind = 'ban' AND ban_id IS NULL
+              AND at BETWEEN :at - 60 AND :at
+            ORDER BY at DESC, id DESC LIMIT 1)
+)sql");
+        link.bind(kBanId, banId).bind(kServerId, id).bind(kAt, ToUnixSeconds(ban.at)).run();
         transaction.commit();
         return banId;
     });
@@ -864,8 +878,9 @@ std::vector<ActionRecord> PlayerRegister::actions(const JournalFilter& filter, i
         kinds += ",";
     }
     return guarded(std::nullopt, [&](RegisterStore& store) {
-        sql::Statement query(store.db(), (std::string("SELECT a.*, ") + kServerColumns + R"sql(
-FROM actions a JOIN servers s ON s.id = a.server_id
+        sql::Statement query(
+            store.db(), (std::string("SELECT a.*, b.until AS ban_until, ") + kServerColumns + R"sql(
+FROM actions a JOIN servers s ON s.id = a.server_id LEFT JOIN bans b ON b.id = a.ban_id
 WHERE (:server = '' OR zorbalin_contains(s.name, :server)
        OR zorbalin_contains(s.host || ':' || s.port, :server))
   AND (:text = '' OR zorbalin_contains(a.command, :text) OR zorbalin_contains(a.reply, :text)
@@ -874,7 +889,7 @@ WHERE (:server = '' OR zorbalin_contains(s.name, :server)
 ORDER BY a.at DESC, a.id DESC
 LIMIT :most
 )sql")
-                                             .c_str());
+                            .c_str());
         query.bind("server", filter.server)
             .bind("text", filter.text)
             .bind("kinds", kinds)
@@ -889,7 +904,9 @@ LIMIT :most
                             .command = query.text(kCommand),
                             .reply = query.text(kReply),
                             .reason = query.text(kReason),
-                            .who = query.text(kWho)}});
+                            .who = query.text(kWho)},
+                 .banId = query.optionalInteger(kBanId),
+                 .banUntil = OptionalTime(query, kBanUntil)});
         }
         return actions;
     });

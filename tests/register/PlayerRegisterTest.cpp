@@ -352,8 +352,42 @@ TEST(RegisterActions, FilteredByKindEachWithWhoSentIt) {
     EXPECT_EQ(commands({}).size(), 5u);
 }
 
-// A file of the version before gets the journal's `who`, empty in the rows
-// it had; what is recorded from then on has it.
+// A ban's row in the journal leads to the ban it made (recorded after the
+// server's listing was read), for its time limit: the newest ban command of
+// that server in the minute before that has none yet.
+TEST(RegisterActions, ABanCommandLeadsToItsBan) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const auto sent = [&](const reg::RegisterServer& server, std::int64_t at,
+                          reg::ActionKind kind) {
+        playerRegister.recordAction(server, {.at = At(at), .kind = kind, .command = "sv ban 1"});
+    };
+    const auto banned = [&](std::int64_t at, reg::BanLimit limit) {
+        return playerRegister.addBan(kServerX,
+                                     {.at = At(at), .address = "10.0.0.1", .limit = limit});
+    };
+    sent(kServerX, 0, reg::ActionKind::Ban);  // too long before its ban
+    sent(kServerX, 100, reg::ActionKind::Ban);
+    sent(kServerX, 102, reg::ActionKind::ListBan);
+    sent(kServerY, 102, reg::ActionKind::Ban);  // another server's
+    const auto day = banned(103, reg::BanLimit::Day);
+    sent(kServerX, 200, reg::ActionKind::Ban);
+    const auto permanent = banned(201, reg::BanLimit::Permanent);
+
+    std::vector<std::string> links;
+    for (const auto& row : playerRegister.actions("", "")) {
+        links.push_back(
+            (row.banId ? std::to_string(*row.banId) : std::string("-")) + "/" +
+            (row.banUntil
+                 ? std::to_string(std::chrono::system_clock::to_time_t(*row.banUntil) - kBase)
+                 : std::string("-")));
+    }
+    EXPECT_THAT(links, ElementsAre(std::to_string(permanent) + "/-", "-/-", "-/-",
+                                   std::to_string(day) + "/" + std::to_string(103 + kDay), "-/-"));
+}
+
+// A file of the version before gets the journal's `who` (empty in the rows it
+// had) and `ban_id`; what is recorded from then on has them.
 TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     RegisterFolder folder;
     {

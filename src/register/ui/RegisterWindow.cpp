@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -804,14 +806,9 @@ void RegisterWindow::refreshJournal() {
 }
 
 bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
-    std::vector<std::string> times;
-    times.reserve(m_journal.size());
-    for (const reg::ActionRecord& a : m_journal) {
-        times.push_back(QDateTime::fromSecsSinceEpoch(UnixSeconds(a.action.at))
-                            .toString(Qt::ISODate)
-                            .toStdString());
-    }
-    const std::string csv = reg::ActionsCsv(m_journal, times);
+    const std::string csv = reg::ActionsCsv(m_journal, [](reg::WallTime at) {
+        return QDateTime::fromSecsSinceEpoch(UnixSeconds(at)).toString(Qt::ISODate).toStdString();
+    });
     QFile out(QString::fromStdString(utf8Path));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())) {
@@ -821,10 +818,17 @@ bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
     return true;
 }
 
+QString RegisterWindow::proposedExportPath() const {
+    // The working folder is wherever the program was started from; the
+    // user's documents are where he looks for what he saved.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).filePath(ui::ToQt(Tr("RegisterWindow", "dziennik.csv")));
+}
+
 void RegisterWindow::exportClicked() {
     const QString path =
         QFileDialog::getSaveFileName(this, ui::ToQt(Tr("RegisterWindow", "Eksportuj dziennik")),
-                                     QStringLiteral("dziennik.csv"), QStringLiteral("CSV (*.csv)"));
+                                     proposedExportPath(), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }

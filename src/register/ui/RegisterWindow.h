@@ -66,6 +66,8 @@ public:
     // The journal as CSV into a file (UTF-8 path); false with `why` when it
     // cannot be written.
     bool exportJournal(const std::string& utf8Path, Text& why);
+    // Where "Eksportuj CSV…" proposes to write: the user's documents.
+    QString proposedExportPath() const;
 
     // The controls, public for the tests as the main window's are.
     QTabWidget* tabs = nullptr;

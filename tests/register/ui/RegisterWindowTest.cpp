@@ -5,12 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -261,12 +264,20 @@ TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
     const std::string csv = (std::filesystem::path(folder.path()) / "dziennik.csv").string();
     ASSERT_TRUE(window->exportJournal(csv, why)) << why;
     const std::string written = WorkingFolder::read(csv);
-    EXPECT_EQ(written.rfind("\"time\",\"server\"", 0), 0u) << written;
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF\"time\",\"server\"", 0), 0u) << written;
+    EXPECT_NE(written.find("\"command\",\"" + reg::SystemUserName().bytes()), std::string::npos)
+        << "the stable kind, and who";
     EXPECT_NE(written.find("\"sv listmaps\""), std::string::npos) << written;
     EXPECT_EQ(written.find("sv kick"), std::string::npos) << "the filter's rows only";
 
     EXPECT_FALSE(window->exportJournal(folder.path() + "/no/such/folder/x.csv", why));
     EXPECT_FALSE(why.empty());
+
+    // The export proposes the user's documents, not where the program was
+    // started from.
+    EXPECT_EQ(
+        QFileInfo(window->proposedExportPath()).absolutePath(),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
 }
 
 TEST_F(RegisterWindowTest, SwitchesReachTheRegisterAndTheSettings) {
