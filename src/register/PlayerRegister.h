@@ -186,10 +186,10 @@ struct JournalFilter {
 };
 
 // Average players by [day of the week, 0 = Monday][hour] of the local time;
-// zeros where nothing was seen.
+// none where no poll was answered (zero: polls saw the server empty).
 inline constexpr std::size_t kDaysPerWeek = 7;
 inline constexpr std::size_t kHoursPerDay = 24;
-using WeekHours = std::array<std::array<double, kHoursPerDay>, kDaysPerWeek>;
+using WeekHours = std::array<std::array<std::optional<double>, kHoursPerDay>, kDaysPerWeek>;
 
 struct RegisterSettings {
     bool enabled = true;

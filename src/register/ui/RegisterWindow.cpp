@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -767,16 +768,21 @@ void RegisterWindow::refreshTraffic() {
     const reg::WeekHours hours = m_register.busiestHours(server);
     double most = 0;
     for (const auto& day : hours) {
-        for (const double v : day) {
-            most = std::max(most, v);
+        for (const std::optional<double>& v : day) {
+            most = std::max(most, v.value_or(0.0));
         }
     }
     busiestHours->clearContents();
+    const QLocale locale;
     for (std::size_t d = 0; d < hours.size(); ++d) {
         for (std::size_t h = 0; h < hours[d].size(); ++h) {
-            auto* cell = new QTableWidgetItem(QString::number(hours[d][h], 'f', 1));
+            const std::optional<double>& average = hours[d][h];
+            // An hour no poll saw stays empty; one that saw the server
+            // empty says 0.
+            auto* cell =
+                new QTableWidgetItem(average ? locale.toString(*average, 'f', 1) : QString());
             // The busier the hour, the darker its cell.
-            const int shade = most > 0 ? static_cast<int>(155.0 * hours[d][h] / most) : 0;
+            const int shade = most > 0 ? static_cast<int>(155.0 * average.value_or(0.0) / most) : 0;
             cell->setBackground(QColor(255 - shade, 255 - shade / 2, 255));
             busiestHours->setItem(static_cast<int>(d), static_cast<int>(h), cell);
         }

@@ -5,10 +5,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -314,6 +316,54 @@ TEST(RegisterSettingsStore, AFirstRunGetsTheRegistersDefaults) {
     EXPECT_EQ(playerRegister.settings().retentionDays, reg::RegisterSettings::kMostDays);
     store.remove(QStringLiteral("register"));
     store.sync();
+}
+
+// The time axis is labelled on the hour every three hours over a day, at
+// each midnight over a week, every third over a month; the busiest hours
+// are in the user's number format, empty where no poll was answered.
+TEST_F(RegisterWindowTest, TheTrafficTabsAxisAndBusiestHours) {
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    playerRegister.answeredPoll(kAlfa, now + 60s,
+                                {Player("0", "Anna"), Player("1", "Bolek"), Player("2", "Cezary")});
+    window->showTab(RegisterWindow::Traffic);
+    const auto chooseRange = [&](int index) {
+        window->trafficRange->setCurrentIndex(index);
+        window->trafficRange->activated(index);
+        return window->trafficChart->ticks();
+    };
+    const auto local = [](const TrafficTick& tick) {
+        return QDateTime::fromSecsSinceEpoch(tick.at);
+    };
+
+    const std::vector<TrafficTick> day = chooseRange(0);
+    ASSERT_EQ(day.size(), 8u);
+    for (const TrafficTick& tick : day) {
+        EXPECT_EQ(local(tick).time().minute(), 0) << ui::FromQt(tick.label);
+        EXPECT_EQ(local(tick).time().hour() % 3, 0) << ui::FromQt(tick.label);
+        EXPECT_EQ(tick.label, local(tick).toString(QStringLiteral("HH:mm")));
+    }
+    const std::vector<TrafficTick> week = chooseRange(1);
+    ASSERT_EQ(week.size(), 7u);
+    for (std::size_t i = 0; i < week.size(); ++i) {
+        EXPECT_EQ(local(week[i]).time(), QTime(0, 0)) << ui::FromQt(week[i].label);
+        EXPECT_EQ(week[i].label, local(week[i]).toString(QStringLiteral("dd.MM")));
+        if (i > 0) {
+            EXPECT_EQ(local(week[i - 1]).date().daysTo(local(week[i]).date()), 1);
+        }
+    }
+    const std::vector<TrafficTick> month = chooseRange(2);
+    ASSERT_EQ(month.size(), 10u);
+    EXPECT_EQ(local(month[0]).date().daysTo(local(month[1]).date()), 3);
+
+    // Two players in one minute, three in the next: 2.5 on that hour.
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    const int row = at.date().dayOfWeek() - 1;
+    const int hour = at.time().hour();
+    EXPECT_EQ(window->busiestHours->item(row, hour)->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(window->busiestHours->item(row, (hour + 1) % 24)->text(), QString());
+    QLocale::setDefault(was);
 }
 
 TEST(TrafficPoints, EveryMinuteOverADayTheHighestOfEachHourOverMore) {
