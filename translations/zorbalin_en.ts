@@ -700,6 +700,10 @@
         <source>dziennik.csv</source>
         <translation>journal.csv</translation>
     </message>
+    <message>
+        <source>Notatka gracza %1 nie została zapisana: rejestr graczy jest wyłączony lub niedostępny.</source>
+        <translation>The note on %1 was not saved: the player register is off or unavailable.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

@@ -603,6 +603,16 @@ void RegisterWindow::keepNote() {
         return;
     }
     m_register.setNote(m_noteNick, text, m_now());
+    if (!m_register.available()) {
+        // Turned off, or the file failed: nothing was kept, and the text
+        // stays in the editor to be saved again.
+        noteStatus->setText(
+            ui::ToQt(WithArg(Tr("RegisterWindow",
+                                "Notatka gracza %1 nie została zapisana: rejestr graczy "
+                                "jest wyłączony lub niedostępny."),
+                             m_noteNick)));
+        return;
+    }
     m_savedNote = text;
     saveNoteButton->setEnabled(false);
     noteStatus->setText(ui::ToQt(

@@ -145,6 +145,17 @@ TEST_F(RegisterWindowTest, ANoteTypedIsKeptWhenAnotherPlayerIsChosen) {
     window->close();
     EXPECT_EQ(playerRegister.note("Bolek"), PL("Kolega Anny, gra nocą"));
 
+    // A register turned off keeps nothing, and says so.
+    window->showNick("Bolek");
+    window->registerEnabled->setChecked(false);
+    window->note->setPlainText(QStringLiteral("nie dojdzie"));
+    window->saveNoteButton->click();
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("nie została zapisana")), -1)
+        << ui::FromQt(window->noteStatus->text());
+    EXPECT_TRUE(window->saveNoteButton->isEnabled());
+    window->registerEnabled->setChecked(true);
+    EXPECT_EQ(playerRegister.note("Bolek"), PL("Kolega Anny, gra nocą"));
+
     // A player forgotten takes his note along, typed or not.
     window->showNick("Cezary");
     window->note->setPlainText(QStringLiteral("do zapomnienia"));
