@@ -653,10 +653,6 @@
         <translation>going on</translation>
     </message>
     <message>
-        <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?</source>
-        <translation>Delete player %1 from the register, with his sessions, addresses and note?</translation>
-    </message>
-    <message>
         <source>Wszystkie serwery</source>
         <translation>All servers</translation>
     </message>
@@ -679,6 +675,34 @@
     <message>
         <source>zdjęty ręcznie</source>
         <translation>lifted by hand</translation>
+    </message>
+    <message>
+        <source>Zmiany niezapisane</source>
+        <translation>Unsaved changes</translation>
+    </message>
+    <message>
+        <source>Notatka gracza %1 zapisana o %2.</source>
+        <translation>Note on %1 saved at %2.</translation>
+    </message>
+    <message>
+        <source>Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką? W dzienniku jego nick i adresy zostaną zastąpione przez ***. Bany nałożone na niego zostają.</source>
+        <translation>Delete player %1 from the register, with his sessions, addresses and note? In the journal his nick and addresses will be replaced with ***. The bans on him stay.</translation>
+    </message>
+    <message>
+        <source>Wszystkie rodzaje</source>
+        <translation>All kinds</translation>
+    </message>
+    <message>
+        <source>Bez powitań</source>
+        <translation>All but greetings</translation>
+    </message>
+    <message>
+        <source>dziennik.csv</source>
+        <translation>journal.csv</translation>
+    </message>
+    <message>
+        <source>Notatka gracza %1 nie została zapisana: rejestr graczy jest wyłączony lub niedostępny.</source>
+        <translation>The note on %1 was not saved: the player register is off or unavailable.</translation>
     </message>
 </context>
 <context>

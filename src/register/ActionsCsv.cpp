@@ -55,24 +55,29 @@ Text ActionKindName(ActionKind kind) {
 }
 
 std::string ActionsCsv(const std::vector<ActionRecord>& actions,
-                       const std::vector<std::string>& formattedTimes) {
-    std::string csv;
-    const char* const header[] = {"time", "server",  "host",   "port",
-                                  "kind", "command", "reason", "reply"};
+                       const std::function<std::string(WallTime)>& formatTime) {
+    std::string csv = "\xEF\xBB\xBF";
+    const char* const header[] = {"time", "server",  "host",   "port",      "kind",
+                                  "who",  "command", "reason", "ban_until", "reply"};
     for (std::size_t i = 0; i < std::size(header); ++i) {
         csv += (i == 0 ? "" : ",") + Field(header[i]);
     }
     csv += "\r\n";
-    for (std::size_t i = 0; i < actions.size(); ++i) {
-        const ActionRecord& a = actions[i];
+    for (const ActionRecord& a : actions) {
+        std::string banUntil;
+        if (a.banId) {
+            banUntil = a.banUntil ? formatTime(*a.banUntil) : "permanent";
+        }
         const std::string fields[] = {
-            i < formattedTimes.size() ? formattedTimes[i] : std::string(),
+            formatTime(a.action.at),
             cp1250::ToUtf8(a.server.name),
             cp1250::ToUtf8(a.server.host),
             std::to_string(a.server.port),
-            cp1250::ToUtf8(ActionKindName(a.action.kind)),
+            cp1250::ToUtf8(StableName(a.action.kind)),
+            cp1250::ToUtf8(a.action.who),
             cp1250::ToUtf8(a.action.command),
             cp1250::ToUtf8(a.action.reason),
+            banUntil,
             cp1250::ToUtf8(a.action.reply),
         };
         for (std::size_t f = 0; f < std::size(fields); ++f) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,16 +8,19 @@
 
 namespace reg {
 
-// The journal as CSV for a spreadsheet: UTF-8, comma-separated, every field
-// quoted, CR LF line ends, a header row. Times are given already formatted
-// by the caller (local time is the window's business), one per record.
+// The journal as CSV for a spreadsheet: UTF-8 opened by a byte-order mark
+// (without it LibreOffice's default import and Excel read the Polish letters
+// as another code page), comma-separated, every field quoted, CR LF line
+// ends, a header row. The headers and the kinds are the file's own stable
+// names (docs/REGISTER.md lists them), in every language. Times are
+// formatted by the caller (local time is the window's business).
 //
 // A field that starts with "=", "+", "-", "@", a tab or a CR is opened by a
 // spreadsheet as a formula; players' nicks and the server's replies are not
 // ours to trust, so such a field gets a leading apostrophe, as spreadsheet
 // programs themselves write a text that looks like a formula.
 std::string ActionsCsv(const std::vector<ActionRecord>& actions,
-                       const std::vector<std::string>& formattedTimes);
+                       const std::function<std::string(WallTime)>& formatTime);
 
 // The kind of an action as the journal shows it (Polish, translated).
 Text ActionKindName(ActionKind kind);

@@ -316,9 +316,14 @@ PlayerRegister::PlayerRegister(std::filesystem::path file, RegisterSettings sett
 }
 
 PlayerRegister::~PlayerRegister() {
-    // The sessions followed end at their last time seen; nothing else waits.
+    // The sessions followed end at their last time seen, and the file holds
+    // everything without its journal (SQLite does that itself only for the
+    // last connection to close); nothing else waits.
     if (m_impl->store) {
-        m_impl->run(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
+        m_impl->run(std::nullopt, [](RegisterStore& store) {
+            store.endSessions();
+            store.db().checkpoint();
+        });
     }
 }
 
@@ -332,7 +337,10 @@ void PlayerRegister::setSettings(const RegisterSettings& settings) {
                                        RegisterSettings::kMostDays);
     if (!clamped.enabled && m_impl->store) {
         // The last write before the register stops: its sessions end.
-        m_impl->run(std::nullopt, [](RegisterStore& store) { store.endSessions(); });
+        m_impl->run(std::nullopt, [](RegisterStore& store) {
+            store.endSessions();
+            store.db().checkpoint();
+        });
         m_impl->store.reset();
     }
     if (!clamped.enabled) {

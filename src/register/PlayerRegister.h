@@ -60,12 +60,25 @@ enum class ActionKind {
     ListBan,
 };
 
+inline constexpr std::array<ActionKind, 9> kActionKinds = {
+    ActionKind::Login,    ActionKind::Command, ActionKind::Repeated,
+    ActionKind::Greeting, ActionKind::Finger,  ActionKind::Kick,
+    ActionKind::Ban,      ActionKind::Unban,   ActionKind::ListBan,
+};
+
+// The name the file gives a kind (`login`, `command`, ...): stable, never
+// translated.
+Text StableName(ActionKind kind);
+
 struct Action {
     WallTime at{};
     ActionKind kind = ActionKind::Command;
     Text command{};  // without the leading "/"; for Login: empty
     Text reply{};    // cut by the register to its bound
     Text reason{};   // a kick's or ban's, as the administrator typed it
+    // The system user who sent it; empty when recorded: the one running
+    // this program. Empty when read: a row from before the register kept it.
+    Text who{};
 
     // The register keeps a reply's first 64 KiB (characters, as the server
     // sent them). A login's command is never kept, whatever it holds.
@@ -155,13 +168,28 @@ struct ActionRecord {
     std::int64_t id = 0;
     RegisterServer server;
     Action action;
+    // For a ban, the ban it made as the register keeps it, with its end
+    // (none: permanent); no id for the other kinds and for a ban the
+    // register has no record of.
+    std::optional<std::int64_t> banId{};
+    std::optional<WallTime> banUntil{};
+};
+
+// Which rows of the journal to read. Case does not matter in the texts.
+struct JournalFilter {
+    // Empty for all, else a part of the server's name or of "host:port".
+    Text server{};
+    // A part of the command, the reply or the reason.
+    Text text{};
+    // Empty for every kind.
+    std::vector<ActionKind> kinds{};
 };
 
 // Average players by [day of the week, 0 = Monday][hour] of the local time;
-// zeros where nothing was seen.
+// none where no poll was answered (zero: polls saw the server empty).
 inline constexpr std::size_t kDaysPerWeek = 7;
 inline constexpr std::size_t kHoursPerDay = 24;
-using WeekHours = std::array<std::array<double, kHoursPerDay>, kDaysPerWeek>;
+using WeekHours = std::array<std::array<std::optional<double>, kHoursPerDay>, kDaysPerWeek>;
 
 struct RegisterSettings {
     bool enabled = true;
@@ -199,7 +227,8 @@ public:
     // A poll without an answer; the sixth in a row ends every session.
     void unansweredPoll(const RegisterServer& server, WallTime at, int unansweredInARow);
     // Another server was chosen, or the window closes: every open session
-    // ends at the last time its player was seen.
+    // ends at the last time its player was seen, and what the journal file
+    // (`-wal`) holds is copied into the file.
     void endSessions(WallTime at);
 
     // The finger walk's result while logged in: each nick with its address.
@@ -224,9 +253,10 @@ public:
     // --- Notes and forgetting.
     Text note(const Text& nick);
     void setNote(const Text& nick, const Text& note, WallTime at);
-    // Deletes one nick with its sessions, addresses and note; what was
-    // deleted is overwritten in the file. Bans stay: they record what the
-    // administrator did.
+    // Deletes one nick with its sessions, addresses and note, and blanks
+    // the nick and those addresses where they stand alone in the journal's
+    // commands, replies and reasons; what was deleted is overwritten in the
+    // file. Bans stay: they record what the administrator did.
     void forgetPlayer(const Text& nick);
 
     // --- What the register window reads.
@@ -244,15 +274,17 @@ public:
     std::vector<CountSample> counts(const RegisterServer& server, WallTime from, WallTime to);
     // The week's hours over the samples kept (the highest of each minute).
     WeekHours busiestHours(const RegisterServer& server);
-    // Newest first; `serverFilter` empty for all, else a part of the
-    // server's name or of "host:port"; `textFilter` a part of the command or
-    // the reply. Case does not matter.
+    // Newest first, at most `most` rows.
+    std::vector<ActionRecord> actions(const JournalFilter& filter, int most = 1000);
+    // The same, of every kind.
     std::vector<ActionRecord> actions(const Text& serverFilter, const Text& textFilter,
                                       int most = 1000);
     std::vector<RegisterServer> servers();
 
-    // Deletes what is older than the settings keep. Cheap enough to call
-    // once an hour; never on the poll's path.
+    // Deletes what is older than the settings keep, and copies the journal
+    // file (`-wal`) into the file, so that a copy of the file alone is at
+    // most this long behind. Cheap enough to call once an hour; never on
+    // the poll's path.
     void applyRetention(WallTime now);
 
     // What the window's memo says once: "Rejestr graczy niedostępny: ..."

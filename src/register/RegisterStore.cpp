@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/IntegerText.h"
+#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -139,6 +140,7 @@ constexpr sql::Column kCommand = "command";
 constexpr sql::Column kReply = "reply";
 constexpr sql::Column kReason = "reason";
 constexpr sql::Column kWho = "who";
+constexpr sql::Column kBanId = "ban_id";
 constexpr sql::Column kUntil = "until";
 constexpr sql::Column kState = "state";
 constexpr sql::Column kLiftedAt = "lifted_at";
@@ -155,6 +157,7 @@ constexpr sql::Column kPlayed = "played";
 constexpr sql::Column kDay = "day";
 constexpr sql::Column kHour = "hour";
 constexpr sql::Column kPlayers = "players";
+constexpr sql::Column kBanUntil = "ban_until";
 
 // What every answered poll writes of a listed player, into a new session
 // and into one that goes on alike (BindPolled binds them).
@@ -230,6 +233,93 @@ SessionRecord ReadSession(const sql::Statement& row) {
             .ping = row.text(kPing)};
 }
 
+// A letter or digit of Windows-1250 (every byte past ASCII counts): what a
+// nick or an address found inside a longer word does not stand alone by.
+bool IsWordByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+           (byte >= 'a' && byte <= 'z') || byte == '_';
+}
+
+// Whether `word`, found at `at` in `text`, stands alone there: not inside a
+// longer word where it begins or ends with a letter or digit ("Kowal" stays
+// in "Kowalski"), nor joined to one by a dot ("10.0.0.1" stays in
+// "10.0.0.12" and in "5.10.0.0.1").
+bool StandsAlone(const Text& text, std::size_t at, const Text& word) {
+    const std::size_t end = at + word.size();
+    const auto wordAt = [&](std::size_t i) { return i < text.size() && IsWordByte(text[i]); };
+    const bool joinedBefore =
+        at > 0 && (wordAt(at - 1) || (text[at - 1] == '.' && at > 1 && wordAt(at - 2)));
+    const bool joinedAfter =
+        wordAt(end) || (end < text.size() && text[end] == '.' && wordAt(end + 1));
+    return !(IsWordByte(word.front()) && joinedBefore) && !(IsWordByte(word.back()) && joinedAfter);
+}
+
+// What a forgotten word becomes in the journal.
+constexpr const char* kForgotten = "***";
+
+Text Blanked(const Text& text, const std::vector<Text>& words, bool& changed) {
+    Text out = text;
+    for (const Text& word : words) {
+        if (word.empty()) {
+            continue;
+        }
+        for (std::size_t at = out.find(word); at != Text::npos; at = out.find(word, at)) {
+            if (StandsAlone(out, at, word)) {
+                out.replace(at, word.size(), kForgotten);
+                at += std::char_traits<char>::length(kForgotten);
+                changed = true;
+            } else {
+                ++at;
+            }
+        }
+    }
+    return out;
+}
+
+// The journal's rows that name one of `words` (a forgotten nick and his
+// addresses: the address lookup's replies, the greetings, what was typed)
+// keep what was sent, with those words blanked.
+void BlankInJournal(sql::Database& db, const std::vector<Text>& words) {
+    sql::Statement find(db,
+                        "SELECT id, command, reply, reason FROM actions "
+                        "WHERE instr(command, :word) OR instr(reply, :word) "
+                        "OR instr(reason, :word)");
+    sql::Statement update(
+        db, sql::UpdateSql("actions", {kCommand, kReply, kReason}, "id = :id").c_str());
+    std::vector<std::int64_t> seen;
+    for (const Text& word : words) {
+        if (word.empty()) {
+            continue;
+        }
+        find.bind("word", word);
+        std::vector<std::pair<std::int64_t, Action>> named;
+        while (find.step()) {
+            named.emplace_back(find.integer(kId), Action{.command = find.text(kCommand),
+                                                         .reply = find.text(kReply),
+                                                         .reason = find.text(kReason)});
+        }
+        find.reset();
+        for (const auto& [id, action] : named) {
+            if (std::find(seen.begin(), seen.end(), id) != seen.end()) {
+                continue;
+            }
+            seen.push_back(id);
+            bool changed = false;
+            const Text command = Blanked(action.command, words, changed);
+            const Text reply = Blanked(action.reply, words, changed);
+            const Text reason = Blanked(action.reason, words, changed);
+            if (changed) {
+                update.bind(kId, id)
+                    .bind(kCommand, command)
+                    .bind(kReply, reply)
+                    .bind(kReason, reason)
+                    .run();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::int64_t ToUnixSeconds(WallTime time) {
@@ -238,6 +328,10 @@ std::int64_t ToUnixSeconds(WallTime time) {
 
 WallTime FromUnixSeconds(std::int64_t seconds) {
     return WallTime(std::chrono::duration_cast<WallClock::duration>(std::chrono::seconds(seconds)));
+}
+
+Text StableName(ActionKind kind) {
+    return NameOf(kKindNames, kind);
 }
 
 Text FoldCase(const Text& text) {
@@ -410,7 +504,12 @@ void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
 }
 
 void PlayerRegister::endSessions(WallTime at) {
-    guarded(at, [](RegisterStore& store) { store.endSessions(); });
+    guarded(at, [](RegisterStore& store) {
+        store.endSessions();
+        // The window closes or follows another server: a copy of the file
+        // alone is whole from here on.
+        store.db().checkpoint();
+    });
 }
 
 void PlayerRegister::addressesSeen(const RegisterServer& server, WallTime at,
@@ -445,7 +544,8 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
         const std::int64_t id = store.serverId(server);
         sql::Statement insert(
             store.db(),
-            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason}).c_str());
+            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason, kWho})
+                .c_str());
         insert.bind(kAt, ToUnixSeconds(action.at))
             .bind(kServerId, id)
             .bind(kKind, NameOf(kKindNames, action.kind))
@@ -454,6 +554,7 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
             .bind(kCommand, action.kind == ActionKind::Login ? Text() : action.command)
             .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
             .bind(kReason, action.reason)
+            .bind(kWho, action.who.empty() ? SystemUserName() : action.who)
             .run();
         transaction.commit();
     });
@@ -482,6 +583,18 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
             .bind(kState, NameOf(kStateNames, BanState::Active))
             .run();
         const std::int64_t banId = store.db().lastInsertId();
+        // The journal's row of the command that made it is written first
+        // (the ban is recorded once the server's listing was read): the
+        // newest ban command of the server that has no ban yet, sent in
+        // the minute before.
+        sql::Statement link(store.db(), R"sql(
+UPDATE actions SET ban_id = :ban_id
+WHERE id = (SELECT id FROM actions
+            WHERE server_id = :server_id AND kind = 'ban' AND ban_id IS NULL
+              AND at BETWEEN :at - 60 AND :at
+            ORDER BY at DESC, id DESC LIMIT 1)
+)sql");
+        link.bind(kBanId, banId).bind(kServerId, id).bind(kAt, ToUnixSeconds(ban.at)).run();
         transaction.commit();
         return banId;
     });
@@ -584,6 +697,14 @@ void PlayerRegister::forgetPlayer(const Text& nick) {
     guarded(std::nullopt, [&](RegisterStore& store) {
         {
             sql::Transaction transaction(store.db());
+            std::vector<Text> words = {nick};
+            sql::Statement addresses(store.db(),
+                                     "SELECT DISTINCT address FROM addresses WHERE nick = :nick");
+            addresses.bind(kNick, nick);
+            while (addresses.step()) {
+                words.push_back(addresses.text(kAddress));
+            }
+            BlankInJournal(store.db(), words);
             for (const char* sql : {"DELETE FROM sessions WHERE nick = :nick",
                                     "DELETE FROM addresses WHERE nick = :nick",
                                     "DELETE FROM notes WHERE nick = :nick"}) {
@@ -744,18 +865,35 @@ GROUP BY day, hour
 
 std::vector<ActionRecord> PlayerRegister::actions(const Text& serverFilter, const Text& textFilter,
                                                   int most) {
+    return actions({.server = serverFilter, .text = textFilter}, most);
+}
+
+std::vector<ActionRecord> PlayerRegister::actions(const JournalFilter& filter, int most) {
+    // The kinds asked for as one text, ",kick,ban,", which a row's kind
+    // is found in between commas: one statement whatever their number.
+    Text kinds;
+    for (const ActionKind kind : filter.kinds) {
+        kinds += kinds.empty() ? "," : "";
+        kinds += StableName(kind);
+        kinds += ",";
+    }
     return guarded(std::nullopt, [&](RegisterStore& store) {
-        sql::Statement query(store.db(), (std::string("SELECT a.*, ") + kServerColumns + R"sql(
-FROM actions a JOIN servers s ON s.id = a.server_id
+        sql::Statement query(
+            store.db(), (std::string("SELECT a.*, b.until AS ban_until, ") + kServerColumns + R"sql(
+FROM actions a JOIN servers s ON s.id = a.server_id LEFT JOIN bans b ON b.id = a.ban_id
 WHERE (:server = '' OR zorbalin_contains(s.name, :server)
        OR zorbalin_contains(s.host || ':' || s.port, :server))
   AND (:text = '' OR zorbalin_contains(a.command, :text) OR zorbalin_contains(a.reply, :text)
        OR zorbalin_contains(a.reason, :text))
+  AND (:kinds = '' OR instr(:kinds, ',' || a.kind || ',') > 0)
 ORDER BY a.at DESC, a.id DESC
 LIMIT :most
 )sql")
-                                             .c_str());
-        query.bind("server", serverFilter).bind("text", textFilter).bind("most", most);
+                            .c_str());
+        query.bind("server", filter.server)
+            .bind("text", filter.text)
+            .bind("kinds", kinds)
+            .bind("most", most);
         std::vector<ActionRecord> actions;
         while (query.step()) {
             actions.push_back(
@@ -765,7 +903,10 @@ LIMIT :most
                             .kind = ValueOf(kKindNames, query.text(kKind), ActionKind::Command),
                             .command = query.text(kCommand),
                             .reply = query.text(kReply),
-                            .reason = query.text(kReason)}});
+                            .reason = query.text(kReason),
+                            .who = query.text(kWho)},
+                 .banId = query.optionalInteger(kBanId),
+                 .banUntil = OptionalTime(query, kBanUntil)});
         }
         return actions;
     });
@@ -808,6 +949,10 @@ void PlayerRegister::applyRetention(WallTime now) {
         // What the queries need to choose their indexes well, as the tables
         // grow.
         store.db().exec("PRAGMA optimize");
+        // SQLite copies its journal into the file only every thousand pages,
+        // which the poll takes hours to fill: until then a copy of the file
+        // alone lacks them. Once an hour the file holds everything.
+        store.db().checkpoint();
     });
 }
 

@@ -103,6 +103,13 @@ CREATE TABLE notes (
 UPDATE bans SET how = 'expired' WHERE state = 'lifted' AND how = 'wygasł';
 UPDATE bans SET how = 'by hand' WHERE state = 'lifted' AND how IN ('zdjęty ręcznie', 'lifted by hand');
 )sql"},
+    // Who sent each command, as the bans already say who made them; rows
+    // from before have it empty. A ban's row points at the ban it made,
+    // for its time limit.
+    {3, R"sql(
+ALTER TABLE actions ADD COLUMN who TEXT NOT NULL DEFAULT '';
+ALTER TABLE actions ADD COLUMN ban_id INTEGER REFERENCES bans (id);
+)sql"},
 };
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "register/PlayerRegister.h"
 #include "register/RegisterFixture.h"
+#include "register/SystemUser.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -187,6 +190,39 @@ TEST(RegisterForget, DeletesTheNicksSessionsAddressesAndNoteButNotItsBans) {
               std::string::npos);
 }
 
+// The journal named him too: the address lookup's reply with his address,
+// the greeting with his nick. What was sent stays, with those blanked; a
+// longer nick or address that holds his stays as it is.
+TEST(RegisterForget, BlanksTheNickAndItsAddressesInTheJournal) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.addressesSeen(kServerX, At(0),
+                                 {{"<Snajper>", "213.134.11.14"}, {"Snajperka", "213.134.11.141"}});
+    const auto record = [&](reg::ActionKind kind, const char* command, const char* reply) {
+        playerRegister.recordAction(
+            kServerX, {.at = At(1), .kind = kind, .command = PL(command), .reply = PL(reply)});
+    };
+    record(reg::ActionKind::Finger, "sv finger",
+           " 2 213.134.11.14:53726\n 3 213.134.11.141:40001\n 4 5.213.134.11.14:1");
+    record(reg::ActionKind::Greeting, "lo announce \"Witaj <Snajper> ;)\"", "");
+    record(reg::ActionKind::Command, "sv say Snajperka, <Snajper>.", "ok");
+
+    playerRegister.forgetPlayer("<Snajper>");
+
+    RawFile raw(folder.file);
+    EXPECT_THAT(
+        raw.rows("SELECT kind, command, reply FROM actions ORDER BY id"),
+        ElementsAre("finger|sv finger| 2 ***:53726\n 3 213.134.11.141:40001\n"
+                    " 4 5.213.134.11.14:1",
+                    "greeting|lo announce \"Witaj *** ;)\"|", "command|sv say Snajperka, ***.|ok"));
+    for (const char* gone : {"<Snajper>", " 213.134.11.14:"}) {
+        EXPECT_EQ(WorkingFolder::read(folder.file.string()).find(gone), std::string::npos) << gone;
+        EXPECT_EQ(WorkingFolder::read(folder.withSuffix("-wal").string()).find(gone),
+                  std::string::npos)
+            << gone;
+    }
+}
+
 TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
     RegisterFolder folder;
     reg::PlayerRegister playerRegister(folder.file);
@@ -280,6 +316,100 @@ TEST(RegisterActions, NewestFirstFilteredAndBounded) {
     EXPECT_EQ(newest.server.name, "Serwer X");
 }
 
+// A filter by kind (every one but the greetings, which soon are most of
+// the rows) meets the others' in one bounded query; each row says who sent
+// it, the system user unless the caller says otherwise.
+TEST(RegisterActions, FilteredByKindEachWithWhoSentIt) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const auto record = [&](std::int64_t at, reg::ActionKind kind, const char* command,
+                            const char* who = "") {
+        playerRegister.recordAction(kServerX,
+                                    {.at = At(at), .kind = kind, .command = command, .who = who});
+    };
+    record(0, reg::ActionKind::Greeting, "lo announce 1");
+    record(1, reg::ActionKind::Kick, "sv kick 1", "ola");
+    record(2, reg::ActionKind::Greeting, "lo announce 2");
+    record(3, reg::ActionKind::Ban, "sv ban 2");
+    record(4, reg::ActionKind::Command, "sv kick 9");
+    const auto commands = [&](const reg::JournalFilter& filter, int most = 1000) {
+        std::vector<std::string> found;
+        for (const auto& row : playerRegister.actions(filter, most)) {
+            found.push_back(cp1250::ToUtf8(row.action.command) + "/" +
+                            cp1250::ToUtf8(row.action.who));
+        }
+        return found;
+    };
+    const std::string me = cp1250::ToUtf8(reg::SystemUserName());
+    EXPECT_THAT(commands({.kinds = {reg::ActionKind::Kick, reg::ActionKind::Ban}}),
+                ElementsAre("sv ban 2/" + me, "sv kick 1/ola"));
+    EXPECT_THAT(commands({.text = "kick", .kinds = {reg::ActionKind::Kick}}),
+                ElementsAre("sv kick 1/ola"))
+        << "with the text filter";
+    EXPECT_THAT(commands({.kinds = {reg::ActionKind::Greeting}}, 1),
+                ElementsAre("lo announce 2/" + me))
+        << "bounded";
+    EXPECT_EQ(commands({}).size(), 5u);
+}
+
+// A ban's row in the journal leads to the ban it made (recorded after the
+// server's listing was read), for its time limit: the newest ban command of
+// that server in the minute before that has none yet.
+TEST(RegisterActions, ABanCommandLeadsToItsBan) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const auto sent = [&](const reg::RegisterServer& server, std::int64_t at,
+                          reg::ActionKind kind) {
+        playerRegister.recordAction(server, {.at = At(at), .kind = kind, .command = "sv ban 1"});
+    };
+    const auto banned = [&](std::int64_t at, reg::BanLimit limit) {
+        return playerRegister.addBan(kServerX,
+                                     {.at = At(at), .address = "10.0.0.1", .limit = limit});
+    };
+    sent(kServerX, 0, reg::ActionKind::Ban);  // too long before its ban
+    sent(kServerX, 100, reg::ActionKind::Ban);
+    sent(kServerX, 102, reg::ActionKind::ListBan);
+    sent(kServerY, 102, reg::ActionKind::Ban);  // another server's
+    const auto day = banned(103, reg::BanLimit::Day);
+    sent(kServerX, 200, reg::ActionKind::Ban);
+    const auto permanent = banned(201, reg::BanLimit::Permanent);
+
+    std::vector<std::string> links;
+    for (const auto& row : playerRegister.actions("", "")) {
+        links.push_back(
+            (row.banId ? std::to_string(*row.banId) : std::string("-")) + "/" +
+            (row.banUntil
+                 ? std::to_string(std::chrono::system_clock::to_time_t(*row.banUntil) - kBase)
+                 : std::string("-")));
+    }
+    EXPECT_THAT(links, ElementsAre(std::to_string(permanent) + "/-", "-/-", "-/-",
+                                   std::to_string(day) + "/" + std::to_string(103 + kDay), "-/-"));
+}
+
+// A file of the version before gets the journal's `who` (empty in the rows it
+// had) and `ban_id`; what is recorded from then on has them.
+TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
+    RegisterFolder folder;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.recordAction(kServerX, {.at = At(0), .command = "sv old"});
+    }
+    {
+        RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);
+        ASSERT_EQ(raw.exec("PRAGMA user_version = 2"), SQLITE_OK);
+    }
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.recordAction(kServerX, {.at = At(1), .command = "sv new", .who = "ola"});
+    const auto actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].action.who, "ola");
+    EXPECT_EQ(actions[1].action.who, "");
+    EXPECT_EQ(actions[1].action.command, "sv old");
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+}
+
 // The remote-administration password reaches no table and no journal,
 // whatever the caller passes as a login's command.
 TEST(RegisterActions, ALoginKeepsNoPasswordAnywhereInTheFile) {
@@ -371,13 +501,45 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_TRUE(std::filesystem::exists(folder.file));
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
                 ElementsAre("actions", "addresses", "bans", "notes", "player_counts", "servers",
                             "sessions"));
     EXPECT_THAT(raw.rows("SELECT host, port, name FROM servers"),
                 ElementsAre("192.0.2.10|26001|Serwer X"));
     EXPECT_TRUE(playerRegister.available());
+}
+
+// A copy of the file without its `-wal` is whole after the hourly upkeep,
+// after the window closed or chose another server, and after the program
+// ended while another held the file open (then SQLite itself leaves the
+// journal as it is).
+TEST(RegisterFile, ACopyOfTheFileAloneHoldsWhatWasWritten) {
+    RegisterFolder folder;
+    const std::filesystem::path copy = folder.withSuffix(".copy");
+    const auto copied = [&](const char* sql) {
+        std::filesystem::copy_file(folder.file, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        RawFile raw(copy);
+        return raw.value(sql);
+    };
+    std::optional<RawFile> reader;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
+        reader.emplace(folder.file);
+        EXPECT_EQ(reader->value("SELECT count(*) FROM sessions"), "1");
+        EXPECT_NE(copied("SELECT count(*) FROM sessions"), "1") << "SQLite has not copied it yet";
+        playerRegister.applyRetention(At(10));
+        EXPECT_EQ(copied("SELECT count(*) FROM sessions"), "1") << "the hourly upkeep";
+
+        playerRegister.answeredPoll(kServerX, At(13), Listed({{"A", 1}, {"B", 2}}));
+        playerRegister.endSessions(At(16));
+        EXPECT_EQ(copied("SELECT count(*) FROM sessions"), "2") << "the window closed";
+
+        playerRegister.recordAction(kServerX, {.at = At(20), .command = "sv listmaps"});
+    }
+    EXPECT_EQ(copied("SELECT count(*) FROM actions"), "1") << "the program ended";
 }
 
 // A second program (another window) on the same file reads what the first

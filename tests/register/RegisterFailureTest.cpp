@@ -133,7 +133,7 @@ TEST_F(RegisterFailure, AFileOfANewerProgramIsLeftAlone) {
     WorkingFolder::write(folder.file.string(), "");
     {
         RawFile raw(folder.file);
-        raw.exec("CREATE TABLE future (x); PRAGMA user_version = 3;");
+        raw.exec("CREATE TABLE future (x); PRAGMA user_version = 999;");
     }
     reg::PlayerRegister playerRegister(folder.file);
     playerRegister.answeredPoll(kServerX, At(0), Listed({{"A", 1}}));
@@ -142,7 +142,7 @@ TEST_F(RegisterFailure, AFileOfANewerProgramIsLeftAlone) {
                       PathText(folder.file)));
     EXPECT_FALSE(playerRegister.available());
     RawFile raw(folder.file);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "999");
     EXPECT_EQ(raw.value("SELECT count(*) FROM sqlite_schema"), "1");
 }
 

@@ -107,4 +107,25 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Takes from a file what version 3 added to the journal, so that it is as
+// an older program left it; the caller sets the version. The journal is
+// made again as version 1 made it. SQLITE_OK when that went through.
+inline int WithoutVersionThree(RawFile& raw) {
+    return raw.exec(R"sql(
+CREATE TABLE older (
+    id INTEGER PRIMARY KEY,
+    at INTEGER NOT NULL,
+    server_id INTEGER NOT NULL REFERENCES servers (id),
+    kind TEXT NOT NULL,
+    command TEXT NOT NULL DEFAULT '',
+    reply TEXT NOT NULL DEFAULT '',
+    reason TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO older SELECT id, at, server_id, kind, command, reply, reason FROM actions;
+DROP TABLE actions;
+ALTER TABLE older RENAME TO actions;
+CREATE INDEX actions_at ON actions (at);
+)sql");
+}
+
 }  // namespace register_test

@@ -250,21 +250,23 @@ TEST(RegisterCounts, BusiestHoursAverageEachHourOfTheWeek) {
     playerRegister.answeredPoll(kServerX, At(0), players(4));
     playerRegister.answeredPoll(kServerX, At(7 * kDay), players(6));
     playerRegister.answeredPoll(kServerX, At(7 * kDay + 5 * 3600), players(3));
+    // An hour that saw the server empty, beside the hours nothing saw.
+    playerRegister.answeredPoll(kServerX, At(2 * 3600), players(0));
 
     auto slot = [](std::int64_t at) {
         const std::time_t time = kBase + at;
         const std::tm local = *std::localtime(&time);
         return std::pair<int, int>((local.tm_wday + 6) % 7, local.tm_hour);
     };
-    std::map<std::pair<int, int>, double> expected = {{slot(0), 5.0},
-                                                      {slot(7 * kDay + 5 * 3600), 3.0}};
+    std::map<std::pair<int, int>, std::optional<double>> expected = {
+        {slot(0), 5.0}, {slot(7 * kDay + 5 * 3600), 3.0}, {slot(2 * 3600), 0.0}};
     const auto hours = playerRegister.busiestHours(kServerX);
     ASSERT_EQ(hours.size(), 7u);
     for (int day = 0; day < 7; ++day) {
         ASSERT_EQ(hours[day].size(), 24u);
         for (int hour = 0; hour < 24; ++hour) {
-            const double average = expected[std::pair(day, hour)];
-            EXPECT_DOUBLE_EQ(hours[day][hour], average) << day << " " << hour;
+            // None where nothing was seen.
+            EXPECT_EQ(hours[day][hour], expected[std::pair(day, hour)]) << day << " " << hour;
         }
     }
 }

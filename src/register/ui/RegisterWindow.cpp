@@ -3,16 +3,19 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -234,6 +237,11 @@ ShownColumns<BanRow> BanColumns() {
     };
 }
 
+// The journal's choice of kinds, beside one kind by its place in
+// reg::kActionKinds.
+constexpr int kEveryKind = -1;
+constexpr int kAllButGreetings = -2;
+
 // The journal: a cell shows the reply's start on one line; the export has
 // it all.
 QString ShownReply(const Text& reply) {
@@ -256,6 +264,7 @@ ShownColumns<reg::ActionRecord> JournalColumns() {
          [](const A& a) { return ui::ToQt(reg::ActionKindName(a.action.kind)); }},
         {Tr("RegisterWindow", "Komenda"), [](const A& a) { return ui::ToQt(a.action.command); }},
         {Tr("RegisterWindow", "Powód"), [](const A& a) { return ui::ToQt(a.action.reason); }},
+        {Tr("RegisterWindow", "Kto"), [](const A& a) { return ui::ToQt(a.action.who); }},
         {Tr("RegisterWindow", "Odpowiedź"), [](const A& a) { return ShownReply(a.action.reply); }},
     };
 }
@@ -288,6 +297,11 @@ RegisterWindow::RegisterWindow(reg::PlayerRegister& playerRegister,
 }
 
 RegisterWindow::~RegisterWindow() = default;
+
+void RegisterWindow::hideEvent(QHideEvent* event) {
+    keepNote();
+    QWidget::hideEvent(event);
+}
 
 QWidget* RegisterWindow::makePlayersTab() {
     auto* page = new QWidget(this);
@@ -327,10 +341,12 @@ QWidget* RegisterWindow::makePlayersTab() {
     auto* buttons = new QHBoxLayout;
     saveNoteButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapisz notatkę")), details);
     saveNoteButton->setObjectName(QStringLiteral("saveNoteButton"));
+    noteStatus = new QLabel(details);
+    noteStatus->setObjectName(QStringLiteral("noteStatus"));
     forgetButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Zapomnij gracza")), details);
     forgetButton->setObjectName(QStringLiteral("forgetButton"));
     buttons->addWidget(saveNoteButton);
-    buttons->addStretch(1);
+    buttons->addWidget(noteStatus, 1);
     buttons->addWidget(forgetButton);
     detailsLayout->addLayout(buttons);
     split->addWidget(details);
@@ -341,10 +357,12 @@ QWidget* RegisterWindow::makePlayersTab() {
     QObject::connect(playerSearch, &QLineEdit::textChanged, this, [this] { refreshPlayers(); });
     QObject::connect(playerList, &QTableWidget::itemSelectionChanged, this,
                      [this] { showPlayer(chosenNick()); });
-    QObject::connect(saveNoteButton, &QPushButton::clicked, this, [this] {
-        const Text nick = chosenNick();
-        if (!nick.empty()) {
-            m_register.setNote(nick, ui::FromQt(note->toPlainText()), m_now());
+    QObject::connect(saveNoteButton, &QPushButton::clicked, this, [this] { keepNote(); });
+    QObject::connect(note, &QPlainTextEdit::textChanged, this, [this] {
+        const bool edited = !m_noteNick.empty() && ui::FromQt(note->toPlainText()) != m_savedNote;
+        saveNoteButton->setEnabled(edited);
+        if (edited) {
+            noteStatus->setText(ui::ToQt(Tr("RegisterWindow", "Zmiany niezapisane")));
         }
     });
     QObject::connect(forgetButton, &QPushButton::clicked, this, [this] { forgetChosenPlayer(); });
@@ -433,6 +451,16 @@ QWidget* RegisterWindow::makeJournalTab() {
     auto* filters = new QHBoxLayout;
     journalServer = new QComboBox(page);
     journalServer->setObjectName(QStringLiteral("journalServer"));
+    // Every kind, every kind but the greetings (most of the rows once the
+    // greeting is on), or one kind.
+    journalKind = new QComboBox(page);
+    journalKind->setObjectName(QStringLiteral("journalKind"));
+    journalKind->addItem(ui::ToQt(Tr("RegisterWindow", "Wszystkie rodzaje")), kEveryKind);
+    journalKind->addItem(ui::ToQt(Tr("RegisterWindow", "Bez powitań")), kAllButGreetings);
+    for (std::size_t i = 0; i < reg::kActionKinds.size(); ++i) {
+        journalKind->addItem(ui::ToQt(reg::ActionKindName(reg::kActionKinds[i])),
+                             static_cast<int>(i));
+    }
     journalFilter = new QLineEdit(page);
     journalFilter->setObjectName(QStringLiteral("journalFilter"));
     journalFilter->setPlaceholderText(
@@ -440,12 +468,14 @@ QWidget* RegisterWindow::makeJournalTab() {
     exportButton = new QPushButton(ui::ToQt(Tr("RegisterWindow", "Eksportuj CSV…")), page);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     filters->addWidget(journalServer);
+    filters->addWidget(journalKind);
     filters->addWidget(journalFilter, 1);
     filters->addWidget(exportButton);
     layout->addLayout(filters);
     journalList = MakeTable(page, "journalList", JournalColumns());
     layout->addWidget(journalList, 1);
     QObject::connect(journalServer, &QComboBox::activated, this, [this] { refreshJournal(); });
+    QObject::connect(journalKind, &QComboBox::activated, this, [this] { refreshJournal(); });
     QObject::connect(journalFilter, &QLineEdit::textChanged, this, [this] { refreshJournal(); });
     QObject::connect(exportButton, &QPushButton::clicked, this, [this] { exportClicked(); });
     return page;
@@ -564,15 +594,49 @@ void RegisterWindow::refreshPlayers() {
     showPlayer(again >= 0 ? chosen : Text());
 }
 
+void RegisterWindow::keepNote() {
+    if (m_noteNick.empty()) {
+        return;
+    }
+    const Text text = ui::FromQt(note->toPlainText());
+    if (text == m_savedNote) {
+        return;
+    }
+    m_register.setNote(m_noteNick, text, m_now());
+    if (!m_register.available()) {
+        // Turned off, or the file failed: nothing was kept, and the text
+        // stays in the editor to be saved again.
+        noteStatus->setText(
+            ui::ToQt(WithArg(Tr("RegisterWindow",
+                                "Notatka gracza %1 nie została zapisana: rejestr graczy "
+                                "jest wyłączony lub niedostępny."),
+                             m_noteNick)));
+        return;
+    }
+    m_savedNote = text;
+    saveNoteButton->setEnabled(false);
+    noteStatus->setText(ui::ToQt(
+        WithArgs(Tr("RegisterWindow", "Notatka gracza %1 zapisana o %2."),
+                 {m_noteNick, ui::FromQt(QDateTime::fromSecsSinceEpoch(UnixSeconds(m_now()))
+                                             .toString(QStringLiteral("HH:mm")))})));
+}
+
 void RegisterWindow::showPlayer(const Text& nick) {
+    // A note typed for the player shown before is his: it is kept before
+    // another player's takes its place, and the line beside the button
+    // names him.
+    if (nick != m_noteNick) {
+        keepNote();
+    }
     const bool any = !nick.empty();
-    saveNoteButton->setEnabled(any);
     forgetButton->setEnabled(any);
     note->setEnabled(any);
     if (!any) {
         aliasList->setRowCount(0);
         sessionList->setRowCount(0);
         playerBanList->setRowCount(0);
+        m_noteNick.clear();
+        m_savedNote.clear();
         note->clear();
         return;
     }
@@ -582,7 +646,11 @@ void RegisterWindow::showPlayer(const Text& nick) {
     for (QTableWidget* table : {aliasList, sessionList, playerBanList}) {
         FitColumns(table);
     }
-    note->setPlainText(ui::ToQt(m_register.note(nick)));
+    if (nick != m_noteNick || ui::FromQt(note->toPlainText()) == m_savedNote) {
+        m_noteNick = nick;
+        m_savedNote = m_register.note(nick);
+        note->setPlainText(ui::ToQt(m_savedNote));
+    }
 }
 
 void RegisterWindow::forgetChosenPlayer() {
@@ -593,10 +661,14 @@ void RegisterWindow::forgetChosenPlayer() {
     if (!ui::AskWarningYesNo(
             Tr("RegisterWindow", "Zapomnij gracza"),
             WithArg(Tr("RegisterWindow",
-                       "Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką?"),
+                       "Usunąć z rejestru gracza %1 z jego sesjami, adresami i notatką? "
+                       "W dzienniku jego nick i adresy zostaną zastąpione przez ***. Bany "
+                       "nałożone na niego zostają."),
                     nick))) {
         return;
     }
+    // His note goes with him, typed or not.
+    m_noteNick.clear();
     m_register.forgetPlayer(nick);
     refreshPlayers();
 }
@@ -706,16 +778,21 @@ void RegisterWindow::refreshTraffic() {
     const reg::WeekHours hours = m_register.busiestHours(server);
     double most = 0;
     for (const auto& day : hours) {
-        for (const double v : day) {
-            most = std::max(most, v);
+        for (const std::optional<double>& v : day) {
+            most = std::max(most, v.value_or(0.0));
         }
     }
     busiestHours->clearContents();
+    const QLocale locale;
     for (std::size_t d = 0; d < hours.size(); ++d) {
         for (std::size_t h = 0; h < hours[d].size(); ++h) {
-            auto* cell = new QTableWidgetItem(QString::number(hours[d][h], 'f', 1));
+            const std::optional<double>& average = hours[d][h];
+            // An hour no poll saw stays empty; one that saw the server
+            // empty says 0.
+            auto* cell =
+                new QTableWidgetItem(average ? locale.toString(*average, 'f', 1) : QString());
             // The busier the hour, the darker its cell.
-            const int shade = most > 0 ? static_cast<int>(155.0 * hours[d][h] / most) : 0;
+            const int shade = most > 0 ? static_cast<int>(155.0 * average.value_or(0.0) / most) : 0;
             cell->setBackground(QColor(255 - shade, 255 - shade / 2, 255));
             busiestHours->setItem(static_cast<int>(d), static_cast<int>(h), cell);
         }
@@ -730,20 +807,24 @@ void RegisterWindow::refreshJournal() {
         const reg::RegisterServer& s = m_servers[static_cast<std::size_t>(chosen)];
         serverFilter = s.host + Text(":") + Text::FromBytes(std::to_string(s.port));
     }
-    m_journal = m_register.actions(serverFilter, ui::FromQt(journalFilter->text()));
+    reg::JournalFilter filter{.server = serverFilter, .text = ui::FromQt(journalFilter->text())};
+    const int kind = journalKind->currentData().toInt();
+    for (std::size_t i = 0; i < reg::kActionKinds.size(); ++i) {
+        const reg::ActionKind each = reg::kActionKinds[i];
+        if ((kind == kAllButGreetings && each != reg::ActionKind::Greeting) ||
+            kind == static_cast<int>(i)) {
+            filter.kinds.push_back(each);
+        }
+    }
+    m_journal = m_register.actions(filter);
     SetRows(journalList, JournalColumns(), m_journal);
     FitColumns(journalList);
 }
 
 bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
-    std::vector<std::string> times;
-    times.reserve(m_journal.size());
-    for (const reg::ActionRecord& a : m_journal) {
-        times.push_back(QDateTime::fromSecsSinceEpoch(UnixSeconds(a.action.at))
-                            .toString(Qt::ISODate)
-                            .toStdString());
-    }
-    const std::string csv = reg::ActionsCsv(m_journal, times);
+    const std::string csv = reg::ActionsCsv(m_journal, [](reg::WallTime at) {
+        return QDateTime::fromSecsSinceEpoch(UnixSeconds(at)).toString(Qt::ISODate).toStdString();
+    });
     QFile out(QString::fromStdString(utf8Path));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         out.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size())) {
@@ -753,10 +834,17 @@ bool RegisterWindow::exportJournal(const std::string& utf8Path, Text& why) {
     return true;
 }
 
+QString RegisterWindow::proposedExportPath() const {
+    // The working folder is wherever the program was started from; the
+    // user's documents are where he looks for what he saved.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).filePath(ui::ToQt(Tr("RegisterWindow", "dziennik.csv")));
+}
+
 void RegisterWindow::exportClicked() {
     const QString path =
         QFileDialog::getSaveFileName(this, ui::ToQt(Tr("RegisterWindow", "Eksportuj dziennik")),
-                                     QStringLiteral("dziennik.csv"), QStringLiteral("CSV (*.csv)"));
+                                     proposedExportPath(), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) {
         return;
     }

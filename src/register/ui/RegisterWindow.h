@@ -66,6 +66,8 @@ public:
     // The journal as CSV into a file (UTF-8 path); false with `why` when it
     // cannot be written.
     bool exportJournal(const std::string& utf8Path, Text& why);
+    // Where "Eksportuj CSV…" proposes to write: the user's documents.
+    QString proposedExportPath() const;
 
     // The controls, public for the tests as the main window's are.
     QTabWidget* tabs = nullptr;
@@ -77,6 +79,7 @@ public:
     QTableWidget* playerBanList = nullptr;
     QPlainTextEdit* note = nullptr;
     QPushButton* saveNoteButton = nullptr;
+    QLabel* noteStatus = nullptr;
     QPushButton* forgetButton = nullptr;
     // Bany
     QTableWidget* banList = nullptr;
@@ -90,6 +93,7 @@ public:
     QTableWidget* busiestHours = nullptr;
     // Dziennik
     QComboBox* journalServer = nullptr;
+    QComboBox* journalKind = nullptr;
     QLineEdit* journalFilter = nullptr;
     QTableWidget* journalList = nullptr;
     QPushButton* exportButton = nullptr;
@@ -97,6 +101,10 @@ public:
     QCheckBox* registerEnabled = nullptr;
     QSpinBox* retentionDays = nullptr;
     QLabel* fileLabel = nullptr;
+
+protected:
+    // A note typed and not saved is saved as the window closes.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* makePlayersTab();
@@ -106,6 +114,9 @@ private:
     QWidget* makeSettingsRow();
     void refreshTab(int tab);
     void showPlayer(const Text& nick);
+    // Saves the note in the editor when it differs from the register's,
+    // and says so beside the button.
+    void keepNote();
     void forgetChosenPlayer();
     void unbanChosen();
     void exportClicked();
@@ -121,6 +132,10 @@ private:
     std::vector<reg::RegisterServer> m_servers;
     std::vector<reg::ActionRecord> m_journal;
     std::vector<ListedBan> m_listing;
+    // The player whose note the editor holds, and his note as the register
+    // has it.
+    Text m_noteNick;
+    Text m_savedNote;
 };
 
 // The register's switches, kept with the tray's in the program's settings

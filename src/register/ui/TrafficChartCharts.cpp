@@ -1,8 +1,7 @@
 // The chart drawn with Qt Charts.
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTime>
-#include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -22,7 +21,11 @@ public:
         chart->legend()->hide();
         series = new QLineSeries(chart);
         chart->addSeries(series);
-        timeAxis = new QDateTimeAxis(chart);
+        // Labels at times of our choosing (on the hour, at midnight): a
+        // QDateTimeAxis spreads its ticks evenly from wherever the span
+        // starts, at 13:47, 16:47 ... or 9:00, 13:00.
+        timeAxis = new QCategoryAxis(chart);
+        timeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         countAxis = new QValueAxis(chart);
         countAxis->setLabelFormat(QStringLiteral("%d"));
         countAxis->setTitleText(ui::ToQt(Tr("RegisterWindow", "Gracze")));
@@ -35,7 +38,7 @@ public:
     QChartView* view;
     QChart* chart;
     QLineSeries* series;
-    QDateTimeAxis* timeAxis;
+    QCategoryAxis* timeAxis;
     QValueAxis* countAxis;
 };
 
@@ -64,10 +67,17 @@ void TrafficChart::show(const std::vector<reg::CountSample>& samples, reg::WallT
     m_drawing->series->replace(points);
     const qint64 fromSeconds = duration_cast<seconds>(from.time_since_epoch()).count();
     const qint64 toSeconds = duration_cast<seconds>(to.time_since_epoch()).count();
-    m_drawing->timeAxis->setRange(QDateTime::fromSecsSinceEpoch(fromSeconds),
-                                  QDateTime::fromSecsSinceEpoch(toSeconds));
-    m_drawing->timeAxis->setFormat(toSeconds - fromSeconds > 90000 ? QStringLiteral("dd.MM")
-                                                                   : QStringLiteral("HH:mm"));
+    QCategoryAxis* axis = m_drawing->timeAxis;
+    for (const QString& label : axis->categoriesLabels()) {
+        axis->remove(label);
+    }
+    m_ticks = TrafficTicks(from, to);
+    axis->setStartValue(static_cast<qreal>(fromSeconds) * 1000.0);
+    for (const TrafficTick& tick : m_ticks) {
+        axis->append(tick.label, static_cast<qreal>(tick.at) * 1000.0);
+    }
+    axis->setRange(static_cast<qreal>(fromSeconds) * 1000.0,
+                   static_cast<qreal>(toSeconds) * 1000.0);
     m_drawing->countAxis->setRange(0, std::max(most, 4));
     m_drawing->countAxis->setTickCount(5);
 }

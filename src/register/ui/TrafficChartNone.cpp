@@ -22,4 +22,5 @@ TrafficChart::~TrafficChart() = default;
 void TrafficChart::show(const std::vector<reg::CountSample>& samples, reg::WallTime from,
                         reg::WallTime to) {
     m_points = TrafficPoints(samples, from, to);
+    m_ticks = TrafficTicks(from, to);
 }

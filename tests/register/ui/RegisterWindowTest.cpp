@@ -5,19 +5,26 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "register/ActionsCsv.h"
 #include "register/PlayerRegister.h"
+#include "register/SystemUser.h"
 #include "register/ui/RegisterWindow.h"
 #include "register/ui/TrafficChart.h"
 #include "support/ScriptedDialogs.h"
@@ -109,6 +116,54 @@ TEST_F(RegisterWindowTest, APlayerFoundShowsHisAliasesSessionsAndNote) {
     EXPECT_EQ(window->playerList->rowCount(), 0);
 }
 
+// A note typed is the player's: choosing another, or closing the window,
+// saves it and says so; saving leaves nothing to save.
+TEST_F(RegisterWindowTest, ANoteTypedIsKeptWhenAnotherPlayerIsChosen) {
+    window->showNick("Anna");
+    EXPECT_FALSE(window->saveNoteButton->isEnabled()) << "nothing typed yet";
+    window->note->setPlainText(QStringLiteral("Zmienia nicki"));
+    EXPECT_TRUE(window->saveNoteButton->isEnabled());
+    EXPECT_FALSE(window->noteStatus->text().isEmpty()) << "unsaved changes are shown";
+
+    window->showNick("Bolek");
+    EXPECT_EQ(playerRegister.note("Anna"), "Zmienia nicki");
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("Anna")), -1)
+        << ui::FromQt(window->noteStatus->text());
+    EXPECT_EQ(window->note->toPlainText(), QString());
+
+    window->note->setPlainText(QStringLiteral("Kolega Anny"));
+    window->saveNoteButton->click();
+    EXPECT_EQ(playerRegister.note("Bolek"), "Kolega Anny");
+    EXPECT_FALSE(window->saveNoteButton->isEnabled());
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("Bolek")), -1);
+
+    // A search that keeps him chosen keeps what is being typed.
+    window->note->setPlainText(QStringLiteral("Kolega Anny, gra nocą"));
+    window->refreshPlayers();
+    EXPECT_EQ(window->note->toPlainText(), QStringLiteral("Kolega Anny, gra nocą"));
+    window->show();
+    window->close();
+    EXPECT_EQ(playerRegister.note("Bolek"), PL("Kolega Anny, gra nocą"));
+
+    // A register turned off keeps nothing, and says so.
+    window->showNick("Bolek");
+    window->registerEnabled->setChecked(false);
+    window->note->setPlainText(QStringLiteral("nie dojdzie"));
+    window->saveNoteButton->click();
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("nie została zapisana")), -1)
+        << ui::FromQt(window->noteStatus->text());
+    EXPECT_TRUE(window->saveNoteButton->isEnabled());
+    window->registerEnabled->setChecked(true);
+    EXPECT_EQ(playerRegister.note("Bolek"), PL("Kolega Anny, gra nocą"));
+
+    // A player forgotten takes his note along, typed or not.
+    window->showNick("Cezary");
+    window->note->setPlainText(QStringLiteral("do zapomnienia"));
+    dialogs.answers = {true};
+    window->forgetButton->click();
+    EXPECT_EQ(playerRegister.note("Cezary"), "");
+}
+
 // The chosen player's bans on every server, the newest first; not those of
 // another nick from the same address.
 TEST_F(RegisterWindowTest, APlayersBansFromEveryServer) {
@@ -194,8 +249,27 @@ TEST_F(RegisterWindowTest, HowABanWasLiftedIsShownInTheProgramsLanguage) {
 }
 
 TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
+    playerRegister.recordAction(kAlfa, {.at = now + 1s,
+                                        .kind = reg::ActionKind::Greeting,
+                                        .command = "lo announce Witaj",
+                                        .who = "ola"});
     window->showTab(RegisterWindow::Journal);
+    EXPECT_THAT(Column(window->journalList, 3),
+                ElementsAre("lo announce Witaj", "sv kick 2", "sv listmaps"));
+    EXPECT_THAT(Column(window->journalList, 5),
+                ElementsAre("ola", reg::SystemUserName(), reg::SystemUserName()))
+        << "who sent it";
+
+    // Every kind but the greetings, or one kind.
+    const auto chooseKind = [&](int index) {
+        window->journalKind->setCurrentIndex(index);
+        window->journalKind->activated(index);
+    };
+    chooseKind(1);
     EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 2", "sv listmaps"));
+    chooseKind(window->journalKind->findText(ui::ToQt(reg::ActionKindName(reg::ActionKind::Kick))));
+    EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 2"));
+    chooseKind(0);
     window->journalFilter->setText(QStringLiteral("Timber"));
     EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv listmaps"));
 
@@ -203,12 +277,20 @@ TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
     const std::string csv = (std::filesystem::path(folder.path()) / "dziennik.csv").string();
     ASSERT_TRUE(window->exportJournal(csv, why)) << why;
     const std::string written = WorkingFolder::read(csv);
-    EXPECT_EQ(written.rfind("\"time\",\"server\"", 0), 0u) << written;
+    EXPECT_EQ(written.rfind("\xEF\xBB\xBF\"time\",\"server\"", 0), 0u) << written;
+    EXPECT_NE(written.find("\"command\",\"" + reg::SystemUserName().bytes()), std::string::npos)
+        << "the stable kind, and who";
     EXPECT_NE(written.find("\"sv listmaps\""), std::string::npos) << written;
     EXPECT_EQ(written.find("sv kick"), std::string::npos) << "the filter's rows only";
 
     EXPECT_FALSE(window->exportJournal(folder.path() + "/no/such/folder/x.csv", why));
     EXPECT_FALSE(why.empty());
+
+    // The export proposes the user's documents, not where the program was
+    // started from.
+    EXPECT_EQ(
+        QFileInfo(window->proposedExportPath()).absolutePath(),
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
 }
 
 TEST_F(RegisterWindowTest, SwitchesReachTheRegisterAndTheSettings) {
@@ -245,6 +327,54 @@ TEST(RegisterSettingsStore, AFirstRunGetsTheRegistersDefaults) {
     EXPECT_EQ(playerRegister.settings().retentionDays, reg::RegisterSettings::kMostDays);
     store.remove(QStringLiteral("register"));
     store.sync();
+}
+
+// The time axis is labelled on the hour every three hours over a day, at
+// each midnight over a week, every third over a month; the busiest hours
+// are in the user's number format, empty where no poll was answered.
+TEST_F(RegisterWindowTest, TheTrafficTabsAxisAndBusiestHours) {
+    const QLocale was;
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    playerRegister.answeredPoll(kAlfa, now + 60s,
+                                {Player("0", "Anna"), Player("1", "Bolek"), Player("2", "Cezary")});
+    window->showTab(RegisterWindow::Traffic);
+    const auto chooseRange = [&](int index) {
+        window->trafficRange->setCurrentIndex(index);
+        window->trafficRange->activated(index);
+        return window->trafficChart->ticks();
+    };
+    const auto local = [](const TrafficTick& tick) {
+        return QDateTime::fromSecsSinceEpoch(tick.at);
+    };
+
+    const std::vector<TrafficTick> day = chooseRange(0);
+    ASSERT_EQ(day.size(), 8u);
+    for (const TrafficTick& tick : day) {
+        EXPECT_EQ(local(tick).time().minute(), 0) << ui::FromQt(tick.label);
+        EXPECT_EQ(local(tick).time().hour() % 3, 0) << ui::FromQt(tick.label);
+        EXPECT_EQ(tick.label, local(tick).toString(QStringLiteral("HH:mm")));
+    }
+    const std::vector<TrafficTick> week = chooseRange(1);
+    ASSERT_EQ(week.size(), 7u);
+    for (std::size_t i = 0; i < week.size(); ++i) {
+        EXPECT_EQ(local(week[i]).time(), QTime(0, 0)) << ui::FromQt(week[i].label);
+        EXPECT_EQ(week[i].label, local(week[i]).toString(QStringLiteral("dd.MM")));
+        if (i > 0) {
+            EXPECT_EQ(local(week[i - 1]).date().daysTo(local(week[i]).date()), 1);
+        }
+    }
+    const std::vector<TrafficTick> month = chooseRange(2);
+    ASSERT_EQ(month.size(), 10u);
+    EXPECT_EQ(local(month[0]).date().daysTo(local(month[1]).date()), 3);
+
+    // Two players in one minute, three in the next: 2.5 on that hour.
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count());
+    const int row = at.date().dayOfWeek() - 1;
+    const int hour = at.time().hour();
+    EXPECT_EQ(window->busiestHours->item(row, hour)->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(window->busiestHours->item(row, (hour + 1) % 24)->text(), QString());
+    QLocale::setDefault(was);
 }
 
 TEST(TrafficPoints, EveryMinuteOverADayTheHighestOfEachHourOverMore) {
