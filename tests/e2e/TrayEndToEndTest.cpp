@@ -23,11 +23,13 @@
 
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "app/ProgramState.h"
+#include "app/ServerSession.h"
 #include "app/TrayWatcher.h"
 #include "app/WatchedMainWindow.h"
 #include "channel/UdpChannel.h"
@@ -270,10 +272,25 @@ TEST_F(TrayOnADesktop, TellsWhenTheServerStopsComesBackAndWhoJoins) {
     EXPECT_EQ(tray->shown(), WatchShown::Answering);
 
     // A silent server: the window shows nothing, the sixth silent poll tells.
+    // Which poll told is the window's own count when it decided; the
+    // stand-in's count is read later, when the notice is seen, and a busy
+    // machine may have let one more poll go out by then.
+    std::optional<int> toldAt;
+    const QMetaObject::Connection told = QObject::connect(
+        &form->session(), &ServerSession::polled,
+        [this, &toldAt](const PollOutcome&, const std::vector<WatchEvent>& events) {
+            for (const WatchEvent& event : events) {
+                if (event.kind == WatchEventKind::Down && !toldAt) {
+                    toldAt = form->session().watched().memory.unansweredPolls;
+                }
+            }
+        });
     const int answered = server.polls();
     Signal(server, SIGUSR1);
     ASSERT_TRUE(bus.reaches(4, kSixPollsMs + 3000));
-    EXPECT_EQ(server.polls() - answered, 6);
+    QObject::disconnect(told);
+    EXPECT_EQ(toldAt, 6);
+    EXPECT_GE(server.polls() - answered, 6);
     EXPECT_EQ(bus.sent()[3].title, QStringLiteral("Serwer nie odpowiada"));
     const int silent = server.polls();
     ASSERT_TRUE(server.pollsReach(silent + 2, 2 * kPollMs));
