@@ -704,6 +704,14 @@
         <source>Notatka gracza %1 nie została zapisana: rejestr graczy jest wyłączony lub niedostępny.</source>
         <translation>The note on %1 was not saved: the player register is off or unavailable.</translation>
     </message>
+    <message>
+        <source>Zdjąć ban adresu %1 (numer %2 na liście banów)?</source>
+        <translation>Lift the ban of address %1 (number %2 in the ban list)?</translation>
+    </message>
+    <message>
+        <source>Zdjąć ban gracza %1, adres %2 (numer %3 na liście banów)?</source>
+        <translation>Lift the ban of player %1, address %2 (number %3 in the ban list)?</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

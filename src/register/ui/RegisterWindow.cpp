@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/IntegerText.h"
 #include "base/Translation.h"
 #include "register/ActionsCsv.h"
 #include "register/ui/TrafficChart.h"
@@ -734,6 +735,23 @@ void RegisterWindow::unbanChosen() {
     }
     const ListedBan entry = m_listing[static_cast<std::size_t>(row)];
     if (!entry.number || !m_banActions.unban) {
+        return;
+    }
+    // As a kick or a ban, an unban asks first, naming whom it lets back in.
+    Text nick;
+    for (const reg::BanRecord& ban : m_register.bans(m_currentServer())) {
+        if (ban.address == entry.address && ban.state != reg::BanState::Lifted) {
+            nick = ban.nick;
+        }
+    }
+    const Text question =
+        nick.empty()
+            ? WithArgs(Tr("RegisterWindow", "Zdjąć ban adresu %1 (numer %2 na liście banów)?"),
+                       {entry.address, IntToText(*entry.number)})
+            : WithArgs(
+                  Tr("RegisterWindow", "Zdjąć ban gracza %1, adres %2 (numer %3 na liście banów)?"),
+                  {nick, entry.address, IntToText(*entry.number)});
+    if (!ui::AskWarningYesNo(Tr("RegisterWindow", "Odbanuj"), question)) {
         return;
     }
     m_banActions.unban(*entry.number, entry.address);
