@@ -291,6 +291,26 @@
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>sv unban %1 zdjął ban %2, nie %3: lista banów zmieniła się w międzyczasie. Zostanie zbanowany ponownie, gdy jego adres wróci na serwer.</source>
+        <translation>sv unban %1 lifted the ban of %2, not of %3: the ban list changed meanwhile. He will be banned again when his address is back on the server.</translation>
+    </message>
+    <message>
+        <source>Po sv unban %1 z listy banów zniknął też ban %2, nie tylko %3: lista banów zmieniła się w międzyczasie; sprawdź go.</source>
+        <translation>After sv unban %1 the ban of %2 left the ban list too, not only that of %3: the ban list changed meanwhile; check it.</translation>
+    </message>
+    <message>
+        <source>Lista banów zmieniała się między dwoma odczytami; adres %1 nie został odbanowany, nic nie wysłano.</source>
+        <translation>The ban list changed between two readings; address %1 was not unbanned, nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Lista banów zmieniała się między dwoma odczytami; ban gracza %1 (%2) poczeka.</source>
+        <translation>The ban list changed between two readings; the ban of player %1 (%2) waits.</translation>
+    </message>
+    <message>
+        <source>sv unban %1 zdjął cudzy ban, a adres nadal jest na liście banów.</source>
+        <translation>sv unban %1 lifted someone else&apos;s ban, and the address is still on the ban list.</translation>
+    </message>
 </context>
 <context>
     <name>PlayerColumn</name>
@@ -711,6 +731,14 @@
     <message>
         <source>Zdjąć ban gracza %1, adres %2 (numer %3 na liście banów)?</source>
         <translation>Lift the ban of player %1, address %2 (number %3 in the ban list)?</translation>
+    </message>
+    <message>
+        <source>zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci</source>
+        <translation>lifted by an unban meant for another; banned again when he is back</translation>
+    </message>
+    <message>
+        <source>zbanowany ponownie</source>
+        <translation>banned again</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "admin/AdminConsole.h"
 #include "admin/AdminReplies.h"
@@ -46,35 +49,36 @@ struct Moderator {
 // replies shown as a typed command's.
 void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request);
 
-// The same with "sv ban N"; then reads the ban listing and records the ban,
+// The same with "sv ban N" (true when it went out); then reads the ban listing and records the ban,
 // Active when the listing holds the address, Unconfirmed when it does not or
 // the address is not known (the sink is told why).
-void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request);
+bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request);
 
 // Sends "sv listban" and reads the answer (recorded as a ListBan action).
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The ban listing of the server, for the ban list's tab; an unanswered
+// The ban listing of the server, for the ban list's tab, read on a drained
+// channel (a late datagram of an earlier exchange is no entry); an unanswered
 // listing when logged out or when the server cannot be reached.
 BanListing ReadBanListing(const Moderator& moderator);
 
 // What the listing read after "sv unban N" says.
 struct UnbanConfirmation {
-    BanListing listing;      // as read after the unban
-    bool readable = false;   // the listing can be acted on (BanListing::readable)
-    int remaining = 0;       // readable entries still holding the address
-    bool confirmed = false;  // readable, and holding the address fewer times than before
+    BanListing listing;         // as read after the unban
+    bool readable = false;      // the listing can be acted on (BanListing::readable)
+    int remaining = 0;          // readable entries still holding the address
+    bool confirmed = false;     // readable, and holding the address fewer times than before
+    std::vector<Text> replies;  // the server's to "sv unban N"
 };
 
 // Sends "sv unban N" for the listed entry, recorded as an Unban action (its
 // replies shown as a typed command's with `shown`), and reads the listing
 // again to see whether the entry's address went from it: `before` is how
-// many entries held it in the listing the number came from. With `pacing`
-// each command is paced as in a long run. The console must be aimed
-// already.
+// many entries held it in the listing the number came from. The console
+// must be aimed already.
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
-                                  bool shown, CommandPacing* pacing = nullptr);
+                                  bool shown);
 
 struct UnbanOutcome {
     bool sent = false;       // "sv unban N" went out
@@ -83,6 +87,20 @@ struct UnbanOutcome {
     BanListing listing;      // the last listing read
 };
 
+// IGI 2 unbans by position, so the number an unban names is only as good as
+// the listing it came from; another administrator can renumber the list
+// before our unban arrives. That cannot be closed from here, only kept as
+// narrow as it goes and never silent: the channel is drained before a
+// listing is read (a late datagram is no entry), the listing is read twice
+// and nothing goes out when the two differ, no pause falls between the
+// listing and the unban chosen from it, and the listing read after the
+// unban is compared with the one before. When any address but the wanted
+// one left (the one the server's reply names, when it names one), the
+// sink's line() and attention() say "sv unban N lifted X's ban, not A's",
+// and X's bans are marked NeedsAttention with reg::kBanAgain, for
+// BanAgainWhenSeen; when several left and the reply does not say which was
+// ours, each is named and marked for the administrator instead.
+
 // Lifts the entry the ban list's tab showed: reads the listing afresh and
 // sends "sv unban N" only while number N still holds that address (once);
 // then reads the listing again to confirm, and records the register's bans
@@ -90,12 +108,38 @@ struct UnbanOutcome {
 // from the list.
 UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 
-// Lifts the bans whose time is up, when logged in: for each, the listing is
-// read, "sv unban" goes out with the number of the one entry holding its
-// address, and the listing read again must lack it; the ban is then
-// recorded as lifted (reg::kLiftedExpired). When the listing cannot be read or holds
-// the address twice or not at all, nothing is sent, the ban is marked
+// The lifting of bans whose time is up, one ban a step, so that a window
+// calls it from a timer and stays responsive: for each, the listing is read,
+// "sv unban" goes out with the number of the one entry holding its address,
+// and the listing read again must lack it; the ban is then recorded as
+// lifted (reg::kLiftedExpired). When the listing cannot be read or holds the
+// address twice or not at all, nothing is sent, the ban is marked
 // NeedsAttention and the sink's attention() says why. Bans already marked
-// are tried again only with `retryMarked` (after a login), so that a ban
-// that needs the administrator does not ring every round.
+// are tried again only once after retryMarked() (after a login), so that a
+// ban that needs the administrator does not ring every round.
+class ExpiredBanLifts {
+public:
+    void retryMarked();
+    // Lifts at most one ban whose time is up, when logged in; true when
+    // another is due, for the caller to come back after a pause (commands
+    // are paced by the caller: at most four go out in one step).
+    bool liftNext(const Moderator& moderator);
+
+private:
+    std::optional<reg::BanRecord> nextDue(const Moderator& moderator) const;
+
+    bool m_retryMarked = false;
+    std::vector<std::int64_t> m_retried;
+    // Put off in this round: the list changed under them.
+    std::vector<std::int64_t> m_putOff;
+};
+
+// Bans again, with Ban and its number check, each player whose address has
+// a ban marked reg::kBanAgain (lifted by someone else's unban), as the
+// address lookup found him on the server; the marked ban is then recorded
+// as lifted (reg::kBannedAgain), the new one holding it.
+void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players);
+
+// Every due ban in one go, paced by blocking pauses between bans, for a
+// program with no event loop.
 void LiftExpiredBans(const Moderator& moderator, bool retryMarked);

@@ -127,6 +127,13 @@ QString ShownHow(const Text& how) {
     if (how == reg::kLiftedByHand) {
         return ui::ToQt(Tr("RegisterWindow", "zdjęty ręcznie"));
     }
+    if (how == reg::kBanAgain) {
+        return ui::ToQt(Tr("RegisterWindow",
+                           "zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci"));
+    }
+    if (how == reg::kBannedAgain) {
+        return ui::ToQt(Tr("RegisterWindow", "zbanowany ponownie"));
+    }
     return ui::ToQt(how);
 }
 
