@@ -305,7 +305,21 @@ BanListing ReadBanListing(const Moderator& moderator) {
         return {};
     }
     moderator.console.drain();
-    return AskBanListing(moderator);
+    const BanListing listing = AskBanListing(moderator);
+    RecheckMarkedBans(moderator, listing);
+    return listing;
+}
+
+void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing) {
+    if (moderator.log == nullptr || !listing.readable()) {
+        return;
+    }
+    for (const reg::BanRecord& ban : moderator.log->bans()) {
+        if (ban.state == reg::BanState::NeedsAttention && ban.liftedHow != reg::kBanAgain &&
+            ChooseUnbanEntry(listing, ban.address).entry) {
+            moderator.log->setBanState(ban.id, reg::BanState::Active, moderator.now(), Text());
+        }
+    }
 }
 
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
@@ -370,6 +384,7 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     }
     outcome.confirmed = true;
     tell(WithArg(Tr("Moderation", "Adres %1 zdjęty z listy banów."), address));
+    RecheckMarkedBans(moderator, after.listing);
     if (after.remaining == 0 && moderator.log != nullptr) {
         const reg::WallTime at = moderator.now();
         for (const reg::BanRecord& ban : moderator.log->bans()) {

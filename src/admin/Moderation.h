@@ -63,6 +63,13 @@ BanListing AskBanListing(const Moderator& moderator);
 // listing when logged out or when the server cannot be reached.
 BanListing ReadBanListing(const Moderator& moderator);
 
+// What a listing the window read says of the bans that wait for the
+// administrator: one whose address it now holds once, in an entry an unban
+// could name (say he lifted one of two entries by hand), is Active again,
+// with no reason left, and the next round of ExpiredBanLifts tries it with
+// the usual refusals. Called by ReadBanListing and after the tab's unban.
+void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing);
+
 // What the listing read after "sv unban N" says.
 struct UnbanConfirmation {
     BanListing listing;         // as read after the unban

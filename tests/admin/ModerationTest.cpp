@@ -329,4 +329,28 @@ TEST_F(Core, AnExpiredBanThatCannotBeLiftedSafelyCallsForTheAdministrator) {
     EXPECT_EQ(log.dueAsked, 0);
 }
 
+// A ban marked because its address was listed twice: once the listing the
+// window reads holds it once (the administrator lifted the other entry by
+// hand), it is active again and the next round lifts it.
+TEST_F(Core, AMarkedBanIsTriedAgainOnceTheListingHoldsItsAddressOnce) {
+    const reg::BanRecord marked =
+        FakeModerationLog::ban(5, "Bolek", "10.0.0.7", reg::BanState::NeedsAttention);
+    log.all = {marked};
+    log.due = {marked};
+    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.7"}, {"1: 10.0.0.7"}};
+    ReadBanListing(moderator());
+    EXPECT_THAT(log.states, IsEmpty()) << "still listed twice";
+    ReadBanListing(moderator());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Active);
+    EXPECT_EQ(log.states[0].how, "") << "the old reason is no longer true";
+
+    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.sent.clear();
+    ExpiredBanLifts lifts;
+    EXPECT_FALSE(lifts.liftNext(moderator()));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_EQ(log.states.back().state, reg::BanState::Lifted);
+}
+
 }  // namespace

@@ -683,12 +683,14 @@ void RegisterWindow::forgetChosenPlayer() {
 
 void RegisterWindow::refreshBans() {
     const reg::RegisterServer server = m_currentServer();
-    std::vector<reg::BanRecord> recorded = m_register.bans(server);
+    // The listing first: reading it may change what the register says of
+    // the bans it shows.
     Text why;
     std::optional<std::vector<ListedBan>> listing;
     if (m_banActions.readListing) {
         listing = m_banActions.readListing(why);
     }
+    std::vector<reg::BanRecord> recorded = m_register.bans(server);
     m_listing = listing.value_or(std::vector<ListedBan>{});
     // The server's entries first, as it numbers them, each with what the
     // register knows of its address; then the register's bans the listing
