@@ -311,6 +311,10 @@
         <source>sv unban %1 zdjął cudzy ban, a adres nadal jest na liście banów.</source>
         <translation>sv unban %1 lifted someone else&apos;s ban, and the address is still on the ban list.</translation>
     </message>
+    <message>
+        <source>Ban gracza %1 (%2) wygasł tylko według zegara komputera, który od nałożenia bana przestawiono do przodu o %3 h; nie zdjęto go. Zdejmij go ręcznie na karcie Bany, jeśli jego czas naprawdę minął.</source>
+        <translation>The ban of player %1 (%2) is up only by the computer&apos;s clock, which was set %3 h forward since the ban was made; it was not lifted. Lift it by hand on the Bans tab if its time is really up.</translation>
+    </message>
 </context>
 <context>
     <name>PlayerColumn</name>
@@ -739,6 +743,10 @@
     <message>
         <source>zbanowany ponownie</source>
         <translation>banned again</translation>
+    </message>
+    <message>
+        <source>czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie</source>
+        <translation>up only by a clock set forward; lift by hand</translation>
     </message>
 </context>
 <context>

@@ -316,7 +316,7 @@ void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing) {
     }
     for (const reg::BanRecord& ban : moderator.log->bans()) {
         if (ban.state == reg::BanState::NeedsAttention && ban.liftedHow != reg::kBanAgain &&
-            ChooseUnbanEntry(listing, ban.address).entry) {
+            ban.liftedHow != reg::kClockJumped && ChooseUnbanEntry(listing, ban.address).entry) {
             moderator.log->setBanState(ban.id, reg::BanState::Active, moderator.now(), Text());
         }
     }
@@ -486,6 +486,9 @@ std::optional<reg::BanRecord> ExpiredBanLifts::nextDue(const Moderator& moderato
     for (reg::BanRecord& ban : moderator.log->bansDue(moderator.now())) {
         const bool marked = ban.state == reg::BanState::NeedsAttention;
         const bool toBanAgain = marked && ban.liftedHow == reg::kBanAgain;
+        if (marked && ban.liftedHow == reg::kClockJumped) {
+            continue;
+        }
         if (std::find(m_putOff.begin(), m_putOff.end(), ban.id) != m_putOff.end()) {
             continue;
         }
@@ -498,8 +501,37 @@ std::optional<reg::BanRecord> ExpiredBanLifts::nextDue(const Moderator& moderato
     return std::nullopt;
 }
 
+void ExpiredBanLifts::watchClock(reg::WallTime now) {
+    // Less than this between the two clocks is the steps' own jitter.
+    constexpr std::chrono::minutes kNoise{1};
+    const auto steady = m_steadyNow();
+    if (m_lastStep) {
+        const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(
+            (now - m_lastStep->first) - (steady - m_lastStep->second));
+        if (ahead > kNoise || ahead < -kNoise) {
+            m_jumps.push_back({.seenAt = now, .ahead = ahead});
+        }
+    }
+    m_lastStep = {now, steady};
+}
+
+std::chrono::seconds ExpiredBanLifts::jumpedSince(reg::WallTime since) const {
+    std::chrono::seconds jumped{0};
+    for (const ClockJump& jump : m_jumps) {
+        if (jump.seenAt > since) {
+            jumped += jump.ahead;
+        }
+    }
+    return jumped;
+}
+
 bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
-    if (!moderator.console.loggedIn() || moderator.log == nullptr) {
+    if (moderator.log == nullptr) {
+        return false;
+    }
+    const reg::WallTime now = moderator.now();
+    watchClock(now);
+    if (!moderator.console.loggedIn()) {
         return false;
     }
     const std::optional<reg::BanRecord> ban = nextDue(moderator);
@@ -511,6 +543,22 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
     }
     if (ban->state == reg::BanState::NeedsAttention) {
         m_retried.push_back(ban->id);
+    }
+    // Due only by a clock set forward: the administrator decides.
+    constexpr std::chrono::hours kClockTolerance{24};
+    const std::chrono::seconds jumped = jumpedSince(ban->at);
+    if (ban->until && jumped > kClockTolerance && now - jumped < *ban->until) {
+        moderator.log->setBanState(ban->id, reg::BanState::NeedsAttention, now, reg::kClockJumped);
+        const Text message = WithArgs(
+            Tr("Moderation",
+               "Ban gracza %1 (%2) wygasł tylko według zegara komputera, który od nałożenia bana "
+               "przestawiono do przodu o %3 h; nie zdjęto go. Zdejmij go ręcznie na karcie Bany, "
+               "jeśli jego czas naprawdę minął."),
+            {ban->nick, ban->address,
+             IntToText(std::chrono::duration_cast<std::chrono::hours>(jumped).count())});
+        moderator.sink.line(message);
+        moderator.sink.attention(message);
+        return nextDue(moderator).has_value();
     }
     // A channel that fails ends the round; the bans stay due and the next
     // round tries them again.

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "admin/AdminConsole.h"
@@ -124,17 +126,47 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 // NeedsAttention and the sink's attention() says why. Bans already marked
 // are tried again only once after retryMarked() (after a login), so that a
 // ban that needs the administrator does not ring every round.
+//
+// A ban's limit is wall-clock time, and a clock set forward (by hand, by a
+// wrong time server, a clock kept in local time by another system) would
+// lift every timed ban it jumps over, for good. So each step also compares
+// the wall clock's advance since the last step with the monotonic clock's:
+// where the wall clock ran ahead by more than a minute, that jump is kept
+// (in memory: nothing tells a jump made while the program was closed from
+// time that really passed). A ban whose time is up only with more than a
+// day of such jumps since it was made is not lifted: it is marked
+// NeedsAttention with reg::kClockJumped and the administrator asked; it is
+// not tried again by itself, only lifted by hand. A machine that sleeps
+// counts as a jump too (the monotonic clock stops there), which asks once
+// more than needed, never less.
 class ExpiredBanLifts {
 public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ExpiredBanLifts(SteadyClock steadyNow = std::chrono::steady_clock::now)
+        : m_steadyNow(std::move(steadyNow)) {}
+
     void retryMarked();
     // Lifts at most one ban whose time is up, when logged in; true when
     // another is due, for the caller to come back after a pause (commands
-    // are paced by the caller: at most four go out in one step).
+    // are paced by the caller: at most four go out in one step). Call it at
+    // every tick, due or not, logged in or not: each call watches the clock.
     bool liftNext(const Moderator& moderator);
 
 private:
-    std::optional<reg::BanRecord> nextDue(const Moderator& moderator) const;
+    struct ClockJump {
+        reg::WallTime seenAt;        // the wall clock at the step that saw it
+        std::chrono::seconds ahead;  // negative: set back
+    };
 
+    std::optional<reg::BanRecord> nextDue(const Moderator& moderator) const;
+    void watchClock(reg::WallTime now);
+    // How far the wall clock was set forward since `since`, less how far
+    // back.
+    std::chrono::seconds jumpedSince(reg::WallTime since) const;
+
+    SteadyClock m_steadyNow;
+    std::optional<std::pair<reg::WallTime, std::chrono::steady_clock::time_point>> m_lastStep;
+    std::vector<ClockJump> m_jumps;
     bool m_retryMarked = false;
     std::vector<std::int64_t> m_retried;
     // Put off in this round: the list changed under them.

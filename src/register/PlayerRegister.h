@@ -133,6 +133,9 @@ inline constexpr char kBanAgain[] = "lifted by mistake";
 // Lifted when its address was banned again after such a mistake (a new ban
 // record holds it now).
 inline constexpr char kBannedAgain[] = "banned again";
+// Due only by a wall clock that was set forward since the ban was made
+// (NeedsAttention): lifted by hand, never by itself.
+inline constexpr char kClockJumped[] = "clock set forward";
 
 struct PlayerSummary {
     Text nick;

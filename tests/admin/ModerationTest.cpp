@@ -353,4 +353,51 @@ TEST_F(Core, AMarkedBanIsTriedAgainOnceTheListingHoldsItsAddressOnce) {
     EXPECT_EQ(log.states.back().state, reg::BanState::Lifted);
 }
 
+// An hour's ban, and the wall clock set a month forward with half a minute
+// really gone: the ban is not lifted, the administrator is asked, and no
+// later round lifts it by itself. Time that really passed lifts it.
+TEST_F(Core, ABanDueOnlyByAClockSetForwardIsNotLiftedButAsked) {
+    using namespace std::chrono_literals;
+    const reg::WallTime made = reg::WallTime(std::chrono::seconds(1000));
+    reg::WallTime wall = made;
+    std::chrono::steady_clock::time_point steady{};
+    const Moderator clocked{
+        .console = console, .sink = sink, .log = &log, .now = [&] { return wall; }};
+    reg::BanRecord ban = FakeModerationLog::ban(5, "Bolek", "10.0.0.7");
+    ban.at = made;
+    ban.until = made + 1h;
+    ExpiredBanLifts lifts([&] { return steady; });
+    EXPECT_FALSE(lifts.liftNext(clocked)) << "nothing due yet";
+
+    log.due = {ban};
+    wall += 24h * 31;
+    steady += 30s;
+    EXPECT_FALSE(lifts.liftNext(clocked));
+    EXPECT_THAT(console.sent, IsEmpty());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+    EXPECT_EQ(log.states[0].how, reg::kClockJumped);
+    ASSERT_EQ(sink.attentions.size(), 1u);
+    EXPECT_NE(sink.attentions[0].find("743 h"), Text::npos) << sink.attentions[0];
+
+    // Not even after a login.
+    lifts.retryMarked();
+    EXPECT_FALSE(lifts.liftNext(clocked));
+    EXPECT_THAT(console.sent, IsEmpty());
+
+    // The same ban, its hour really gone by both clocks: lifted.
+    ExpiredBanLifts honest([&] { return steady; });
+    log.due.clear();
+    log.states.clear();
+    wall = made;
+    EXPECT_FALSE(honest.liftNext(clocked));
+    log.due = {ban};
+    wall += 61min;
+    steady += 61min;
+    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    EXPECT_FALSE(honest.liftNext(clocked));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
+}
+
 }  // namespace

@@ -131,6 +131,10 @@ QString ShownHow(const Text& how) {
         return ui::ToQt(Tr("RegisterWindow",
                            "zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci"));
     }
+    if (how == reg::kClockJumped) {
+        return ui::ToQt(Tr("RegisterWindow",
+                           "czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie"));
+    }
     if (how == reg::kBannedAgain) {
         return ui::ToQt(Tr("RegisterWindow", "zbanowany ponownie"));
     }
