@@ -583,6 +583,12 @@ void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPla
         if (ban.state != reg::BanState::NeedsAttention || ban.liftedHow != reg::kBanAgain) {
             continue;
         }
+        if (ban.until && *ban.until <= moderator.now()) {
+            // Its time ran out meanwhile: nothing to make again.
+            moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                       reg::kLiftedExpired);
+            continue;
+        }
         const std::optional<Ipv4> address = SoleAddressIn(ban.address);
         for (const ModeratedPlayer& player : players) {
             if (!address || SoleAddressIn(player.address) != address) {

@@ -270,6 +270,18 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     EXPECT_EQ(log.states[0].id, 6);
     EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
     EXPECT_EQ(log.states[0].how, reg::kBannedAgain);
+
+    // A timed ban whose time ran out meanwhile is not made again.
+    console = TestConsole{};
+    log.states.clear();
+    log.all[2].state = reg::BanState::NeedsAttention;
+    log.all[2].liftedHow = reg::kBanAgain;
+    log.all[2].until = reg::WallTime(std::chrono::seconds(999));
+    BanAgainWhenSeen(moderator(),
+                     {{.nick = "Bolek", .number = 3, .team = "1", .address = "10.0.0.3"}});
+    EXPECT_THAT(console.sent, IsEmpty());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
 }
 
 // Between the two readings the list changed: nothing goes out, the ban
