@@ -291,6 +291,30 @@
         <source>Anuluj</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>sv unban %1 zdjął ban %2, nie %3: lista banów zmieniła się w międzyczasie. Zostanie zbanowany ponownie, gdy jego adres wróci na serwer.</source>
+        <translation>sv unban %1 lifted the ban of %2, not of %3: the ban list changed meanwhile. He will be banned again when his address is back on the server.</translation>
+    </message>
+    <message>
+        <source>Po sv unban %1 z listy banów zniknął też ban %2, nie tylko %3: lista banów zmieniła się w międzyczasie; sprawdź go.</source>
+        <translation>After sv unban %1 the ban of %2 left the ban list too, not only that of %3: the ban list changed meanwhile; check it.</translation>
+    </message>
+    <message>
+        <source>Lista banów zmieniała się między dwoma odczytami; adres %1 nie został odbanowany, nic nie wysłano.</source>
+        <translation>The ban list changed between two readings; address %1 was not unbanned, nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Lista banów zmieniała się między dwoma odczytami; ban gracza %1 (%2) poczeka.</source>
+        <translation>The ban list changed between two readings; the ban of player %1 (%2) waits.</translation>
+    </message>
+    <message>
+        <source>sv unban %1 zdjął cudzy ban, a adres nadal jest na liście banów.</source>
+        <translation>sv unban %1 lifted someone else&apos;s ban, and the address is still on the ban list.</translation>
+    </message>
+    <message>
+        <source>Ban gracza %1 (%2) wygasł tylko według zegara komputera, który od nałożenia bana przestawiono do przodu o %3 h; nie zdjęto go. Zdejmij go ręcznie na karcie Bany, jeśli jego czas naprawdę minął.</source>
+        <translation>The ban of player %1 (%2) is up only by the computer&apos;s clock, which was set %3 h forward since the ban was made; it was not lifted. Lift it by hand on the Bans tab if its time is really up.</translation>
+    </message>
 </context>
 <context>
     <name>PlayerColumn</name>
@@ -703,6 +727,26 @@
     <message>
         <source>Notatka gracza %1 nie została zapisana: rejestr graczy jest wyłączony lub niedostępny.</source>
         <translation>The note on %1 was not saved: the player register is off or unavailable.</translation>
+    </message>
+    <message>
+        <source>Zdjąć ban adresu %1 (numer %2 na liście banów)?</source>
+        <translation>Lift the ban of address %1 (number %2 in the ban list)?</translation>
+    </message>
+    <message>
+        <source>Zdjąć ban gracza %1, adres %2 (numer %3 na liście banów)?</source>
+        <translation>Lift the ban of player %1, address %2 (number %3 in the ban list)?</translation>
+    </message>
+    <message>
+        <source>zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci</source>
+        <translation>lifted by an unban meant for another; banned again when he is back</translation>
+    </message>
+    <message>
+        <source>zbanowany ponownie</source>
+        <translation>banned again</translation>
+    </message>
+    <message>
+        <source>czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie</source>
+        <translation>up only by a clock set forward; lift by hand</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,11 @@ public:
     virtual void command(const Text& text,
                          const std::function<void(const Text& content)>& reply) = 0;
 
+    // Reads and drops whatever the server still sends for an earlier
+    // exchange (a late datagram of a finger walk), until it falls silent, so
+    // that the next command's replies are its own.
+    virtual void drain() = 0;
+
     // Asks for the server's status with the status query: its one reply, the
     // empty text when none came.
     virtual Text status() = 0;

@@ -1,5 +1,6 @@
 #include "admin/Moderation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "admin/AdminReplies.h"
@@ -103,6 +104,129 @@ bool StillListedAsShown(const BanListing& listing, const BanEntry& shown) {
     return withNumber == 1 && same;
 }
 
+// The entries, in order, as numbers and addresses: two listings that agree
+// on these name the same bans by the same numbers.
+bool SameEntries(const BanListing& one, const BanListing& other) {
+    const std::vector<BanEntry> a = one.entries();
+    const std::vector<BanEntry> b = other.entries();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const BanEntry& x, const BanEntry& y) {
+                          return x.number == y.number && x.address == y.address;
+                      });
+}
+
+// The addresses that left the listing between `before` and `after`, one for
+// each entry gone, less one of `wanted`.
+std::vector<Ipv4> OthersGone(const BanListing& before, const BanListing& after,
+                             const Ipv4& wanted) {
+    std::vector<Ipv4> gone;
+    std::vector<BanEntry> left = after.entries();
+    for (const BanEntry& entry : before.entries()) {
+        const auto still = std::find_if(left.begin(), left.end(), [&](const BanEntry& later) {
+            return later.address == entry.address;
+        });
+        if (still != left.end()) {
+            left.erase(still);
+        } else {
+            gone.push_back(entry.address);
+        }
+    }
+    const auto mine = std::find(gone.begin(), gone.end(), wanted);
+    if (mine != gone.end()) {
+        gone.erase(mine);
+    }
+    return gone;
+}
+
+// "Nick (address)" for the register's ban of an address, or the address alone.
+Text WhoseBan(const Moderator& moderator, const Ipv4& address) {
+    if (moderator.log != nullptr) {
+        for (const reg::BanRecord& ban : moderator.log->bans()) {
+            if (ban.state != reg::BanState::Lifted && SoleAddressIn(ban.address) == address) {
+                return ban.nick + " (" + address.text() + ")";
+            }
+        }
+    }
+    return address.text();
+}
+
+// IGI 2 unbans by position, and another administrator may change the list
+// between our listing and our unban: when an unban lifted someone else's
+// ban, that is said at once, to the memo and to the administrator, and his
+// bans are marked to be made again when his address is next seen.
+bool ToldOthersGone(const Moderator& moderator, const UnbanConfirmation& after,
+                    const BanListing& before, const BanEntry& wanted,
+                    const std::vector<Text>& unbanReplies) {
+    if (!after.readable) {
+        return false;
+    }
+    std::vector<Ipv4> others = OthersGone(before, after.listing, wanted.address);
+    if (others.empty()) {
+        return false;
+    }
+    // Another administrator's unban may account for the rest: when the
+    // server's reply names the address it lifted, that is the one ours hit.
+    std::vector<Ipv4> named;
+    for (const Text& reply : unbanReplies) {
+        for (const Ipv4& address : AddressesIn(reply)) {
+            named.push_back(address);
+        }
+    }
+    if (named.size() == 1) {
+        if (named[0] == wanted.address ||
+            std::find(others.begin(), others.end(), named[0]) == others.end()) {
+            return false;
+        }
+        others = named;
+    }
+    // Only an address known to be ours is banned again by itself; of
+    // several, the administrator must tell which.
+    const bool known = others.size() == 1;
+    for (const Ipv4& other : others) {
+        const Text message =
+            known ? WithArgs(Tr("Moderation",
+                                "sv unban %1 zdjął ban %2, nie %3: lista banów zmieniła się w "
+                                "międzyczasie. Zostanie zbanowany ponownie, gdy jego adres wróci "
+                                "na serwer."),
+                             {IntToText(wanted.number), WhoseBan(moderator, other),
+                              WhoseBan(moderator, wanted.address)})
+                  : WithArgs(Tr("Moderation",
+                                "Po sv unban %1 z listy banów zniknął też ban %2, nie tylko %3: "
+                                "lista banów zmieniła się w międzyczasie; sprawdź go."),
+                             {IntToText(wanted.number), WhoseBan(moderator, other),
+                              WhoseBan(moderator, wanted.address)});
+        moderator.sink.line(message);
+        moderator.sink.attention(message);
+        if (moderator.log == nullptr) {
+            continue;
+        }
+        const reg::WallTime at = moderator.now();
+        for (const reg::BanRecord& ban : moderator.log->bans()) {
+            if (ban.state != reg::BanState::Lifted && SoleAddressIn(ban.address) == other) {
+                moderator.log->setBanState(ban.id, reg::BanState::NeedsAttention, at,
+                                           known ? Text(reg::kBanAgain) : message);
+            }
+        }
+    }
+    return true;
+}
+
+// The listing read on a quiet channel, twice: the entry is chosen from the
+// second, read right before the unban, and the unban goes out only when it
+// agrees with the first. None when they differ.
+std::optional<BanListing> SteadyListing(const Moderator& moderator) {
+    moderator.console.drain();
+    const BanListing first = AskBanListing(moderator);
+    if (!first.readable()) {
+        return first;
+    }
+    const BanListing second = AskBanListing(moderator);
+    if (!SameEntries(first, second)) {
+        return std::nullopt;
+    }
+    return second;
+}
+
 }  // namespace
 
 void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request) {
@@ -114,9 +238,9 @@ void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickR
            request.reason);
 }
 
-void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request) {
+bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request) {
     if (!ReadyFor(moderator, player)) {
-        return;
+        return false;
     }
     const Text command = NumberCommand("sv ban", player.number);
     Record(moderator, reg::ActionKind::Ban, command, Exchange(moderator, command, true),
@@ -152,7 +276,7 @@ void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
         moderator.sink.line(unconfirmed);
     }
     if (moderator.log == nullptr) {
-        return;
+        return true;
     }
     const reg::WallTime at = moderator.now();
     const std::int64_t id =
@@ -166,6 +290,7 @@ void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
     if (!unconfirmed.empty()) {
         moderator.log->setBanState(id, reg::BanState::Unconfirmed, at, unconfirmed);
     }
+    return true;
 }
 
 BanListing AskBanListing(const Moderator& moderator) {
@@ -179,22 +304,31 @@ BanListing ReadBanListing(const Moderator& moderator) {
     if (!moderator.console.loggedIn() || moderator.console.aimForUser()) {
         return {};
     }
-    return AskBanListing(moderator);
+    moderator.console.drain();
+    const BanListing listing = AskBanListing(moderator);
+    RecheckMarkedBans(moderator, listing);
+    return listing;
+}
+
+void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing) {
+    if (moderator.log == nullptr || !listing.readable()) {
+        return;
+    }
+    for (const reg::BanRecord& ban : moderator.log->bans()) {
+        if (ban.state == reg::BanState::NeedsAttention && ban.liftedHow != reg::kBanAgain &&
+            ban.liftedHow != reg::kClockJumped && ChooseUnbanEntry(listing, ban.address).entry) {
+            moderator.log->setBanState(ban.id, reg::BanState::Active, moderator.now(), Text());
+        }
+    }
 }
 
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
-                                  bool shown, CommandPacing* pacing) {
-    const auto paced = [&] {
-        if (pacing != nullptr) {
-            pacing->afterSend();
-        }
-    };
+                                  bool shown) {
     const Text command = NumberCommand("sv unban", entry.number);
-    Record(moderator, reg::ActionKind::Unban, command, Exchange(moderator, command, shown));
-    paced();
     UnbanConfirmation confirmation;
+    confirmation.replies = Exchange(moderator, command, shown);
+    Record(moderator, reg::ActionKind::Unban, command, confirmation.replies);
     confirmation.listing = AskBanListing(moderator);
-    paced();
     confirmation.readable = confirmation.listing.readable();
     confirmation.remaining = confirmation.listing.countOf(entry.address);
     confirmation.confirmed = confirmation.readable && confirmation.remaining < before;
@@ -217,7 +351,15 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     }
     const Text number = IntToText(shown.number);
     const Text address = shown.address.text();
-    outcome.listing = AskBanListing(moderator);
+    const std::optional<BanListing> steady = SteadyListing(moderator);
+    if (!steady) {
+        tell(WithArg(Tr("Moderation",
+                        "Lista banów zmieniała się między dwoma odczytami; adres %1 "
+                        "nie został odbanowany, nic nie wysłano."),
+                     address));
+        return outcome;
+    }
+    outcome.listing = *steady;
     if (!StillListedAsShown(outcome.listing, shown)) {
         tell(WithArgs(Tr("Moderation",
                          "Lista banów zmieniła się: pod numerem %1 nie ma już "
@@ -229,6 +371,7 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     const UnbanConfirmation after = UnbanAndConfirm(moderator, shown, before, true);
     outcome.sent = true;
     outcome.listing = after.listing;
+    ToldOthersGone(moderator, after, *steady, shown, after.replies);
     if (!after.readable) {
         tell(WithArg(Tr("Moderation", "Nie udało się odczytać listy banów po sv unban %1."),
                      number));
@@ -241,6 +384,7 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     }
     outcome.confirmed = true;
     tell(WithArg(Tr("Moderation", "Adres %1 zdjęty z listy banów."), address));
+    RecheckMarkedBans(moderator, after.listing);
     if (after.remaining == 0 && moderator.log != nullptr) {
         const reg::WallTime at = moderator.now();
         for (const reg::BanRecord& ban : moderator.log->bans()) {
@@ -252,20 +396,15 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     return outcome;
 }
 
-void LiftExpiredBans(const Moderator& moderator, bool retryMarked) {
-    if (!moderator.console.loggedIn() || moderator.log == nullptr) {
-        return;
-    }
-    std::vector<reg::BanRecord> due;
-    for (reg::BanRecord& ban : moderator.log->bansDue(moderator.now())) {
-        if (retryMarked || ban.state != reg::BanState::NeedsAttention) {
-            due.push_back(std::move(ban));
-        }
-    }
-    if (due.empty()) {
-        return;
-    }
-    const auto needsAttention = [&](const reg::BanRecord& ban, const Text& why) {
+namespace {
+
+// One ban whose time is up (false when it was put off: the list kept
+// changing): the listing read steady on a quiet channel, the
+// one entry holding its address unbanned, and the listing read again must
+// lack it and nothing else. No pause falls inside: the caller paces between
+// bans.
+bool LiftExpiredBan(const Moderator& moderator, const reg::BanRecord& ban) {
+    const auto needsAttention = [&](const Text& why) {
         moderator.log->setBanState(ban.id, reg::BanState::NeedsAttention, moderator.now(), why);
         const Text message =
             WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł, ale go nie zdjęto: %3"),
@@ -273,42 +412,208 @@ void LiftExpiredBans(const Moderator& moderator, bool retryMarked) {
         moderator.sink.line(message);
         moderator.sink.attention(message);
     };
+    if (ban.state == reg::BanState::NeedsAttention && ban.liftedHow == reg::kBanAgain) {
+        // Its entry went by mistake already; its time is up, so it is not
+        // made again either.
+        moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                   reg::kLiftedExpired);
+        return true;
+    }
+    const std::optional<BanListing> listing = SteadyListing(moderator);
+    if (!listing) {
+        // Someone else is changing the list: the ban stays due, for the next
+        // round.
+        moderator.sink.line(WithArgs(Tr("Moderation",
+                                        "Lista banów zmieniała się między dwoma "
+                                        "odczytami; ban gracza %1 (%2) poczeka."),
+                                     {ban.nick, ban.address}));
+        return false;
+    }
+    const UnbanChoice choice = ChooseUnbanEntry(*listing, ban.address);
+    if (!choice.entry) {
+        needsAttention(choice.refusal);
+        return true;
+    }
+    const Text number = IntToText(*choice.entry);
+    // The choice is the one entry holding the address.
+    const BanEntry entry{.number = *choice.entry, .address = *SoleAddressIn(ban.address)};
+    const UnbanConfirmation after = UnbanAndConfirm(moderator, entry, 1, false);
+    const bool others = ToldOthersGone(moderator, after, *listing, entry, after.replies);
+    if (!after.readable) {
+        needsAttention(WithArg(
+            Tr("Moderation", "po sv unban %1 nie udało się odczytać listy banów."), number));
+    } else if (!after.confirmed) {
+        needsAttention(
+            others ? WithArg(Tr("Moderation",
+                                "sv unban %1 zdjął cudzy ban, a adres nadal jest na liście banów."),
+                             number)
+                   : WithArg(Tr("Moderation", "po sv unban %1 adres nadal jest na liście banów."),
+                             number));
+    } else {
+        moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                   reg::kLiftedExpired);
+        moderator.sink.line(WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł i został zdjęty."),
+                                     {ban.nick, entry.address.text()}));
+    }
+    return true;
+}
+
+// The limit a ban was made with; one no limit gives is taken for good.
+reg::BanLimit LimitOf(const reg::BanRecord& ban) {
+    if (!ban.until) {
+        return reg::BanLimit::Permanent;
+    }
+    for (const reg::BanLimit limit :
+         {reg::BanLimit::Hour, reg::BanLimit::Day, reg::BanLimit::Week, reg::BanLimit::Month}) {
+        if (BanDuration(limit) == *ban.until - ban.at) {
+            return limit;
+        }
+    }
+    return reg::BanLimit::Permanent;
+}
+
+// How many commands a ban's lift sends when it gets as far as the unban.
+constexpr int kCommandsPerLift = 4;
+
+}  // namespace
+
+void ExpiredBanLifts::retryMarked() {
+    m_retryMarked = true;
+    m_retried.clear();
+}
+
+std::optional<reg::BanRecord> ExpiredBanLifts::nextDue(const Moderator& moderator) const {
+    for (reg::BanRecord& ban : moderator.log->bansDue(moderator.now())) {
+        const bool marked = ban.state == reg::BanState::NeedsAttention;
+        const bool toBanAgain = marked && ban.liftedHow == reg::kBanAgain;
+        if (marked && ban.liftedHow == reg::kClockJumped) {
+            continue;
+        }
+        if (std::find(m_putOff.begin(), m_putOff.end(), ban.id) != m_putOff.end()) {
+            continue;
+        }
+        if (!marked || toBanAgain ||
+            (m_retryMarked &&
+             std::find(m_retried.begin(), m_retried.end(), ban.id) == m_retried.end())) {
+            return std::move(ban);
+        }
+    }
+    return std::nullopt;
+}
+
+void ExpiredBanLifts::watchClock(reg::WallTime now) {
+    // Less than this between the two clocks is the steps' own jitter.
+    constexpr std::chrono::minutes kNoise{1};
+    const auto steady = m_steadyNow();
+    if (m_lastStep) {
+        const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(
+            (now - m_lastStep->first) - (steady - m_lastStep->second));
+        if (ahead > kNoise || ahead < -kNoise) {
+            m_jumps.push_back({.seenAt = now, .ahead = ahead});
+        }
+    }
+    m_lastStep = {now, steady};
+}
+
+std::chrono::seconds ExpiredBanLifts::jumpedSince(reg::WallTime since) const {
+    std::chrono::seconds jumped{0};
+    for (const ClockJump& jump : m_jumps) {
+        if (jump.seenAt > since) {
+            jumped += jump.ahead;
+        }
+    }
+    return jumped;
+}
+
+bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
+    if (moderator.log == nullptr) {
+        return false;
+    }
+    const reg::WallTime now = moderator.now();
+    watchClock(now);
+    if (!moderator.console.loggedIn()) {
+        return false;
+    }
+    const std::optional<reg::BanRecord> ban = nextDue(moderator);
+    if (!ban) {
+        // The round is over; what was put off is tried in the next one.
+        m_retryMarked = false;
+        m_putOff.clear();
+        return false;
+    }
+    if (ban->state == reg::BanState::NeedsAttention) {
+        m_retried.push_back(ban->id);
+    }
+    // Due only by a clock set forward: the administrator decides.
+    constexpr std::chrono::hours kClockTolerance{24};
+    const std::chrono::seconds jumped = jumpedSince(ban->at);
+    if (ban->until && jumped > kClockTolerance && now - jumped < *ban->until) {
+        moderator.log->setBanState(ban->id, reg::BanState::NeedsAttention, now, reg::kClockJumped);
+        const Text message = WithArgs(
+            Tr("Moderation",
+               "Ban gracza %1 (%2) wygasł tylko według zegara komputera, który od nałożenia bana "
+               "przestawiono do przodu o %3 h; nie zdjęto go. Zdejmij go ręcznie na karcie Bany, "
+               "jeśli jego czas naprawdę minął."),
+            {ban->nick, ban->address,
+             IntToText(std::chrono::duration_cast<std::chrono::hours>(jumped).count())});
+        moderator.sink.line(message);
+        moderator.sink.attention(message);
+        return nextDue(moderator).has_value();
+    }
     // A channel that fails ends the round; the bans stay due and the next
     // round tries them again.
     try {
         moderator.console.aim();
-        CommandPacing pacing;
-        for (const reg::BanRecord& ban : due) {
-            const UnbanChoice choice = ChooseUnbanEntry(AskBanListing(moderator), ban.address);
-            pacing.afterSend();
-            if (!choice.entry) {
-                needsAttention(ban, choice.refusal);
-                continue;
-            }
-            const Text number = IntToText(*choice.entry);
-            // The choice is the one entry holding the address.
-            const Ipv4 address = *SoleAddressIn(ban.address);
-            const UnbanConfirmation after = UnbanAndConfirm(
-                moderator, {.number = *choice.entry, .address = address}, 1, false, &pacing);
-            if (!after.readable) {
-                needsAttention(ban, WithArg(Tr("Moderation",
-                                               "po sv unban %1 nie udało się "
-                                               "odczytać listy banów."),
-                                            number));
-            } else if (!after.confirmed) {
-                needsAttention(ban, WithArg(Tr("Moderation",
-                                               "po sv unban %1 adres nadal jest na liście banów."),
-                                            number));
-            } else {
-                moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
-                                           reg::kLiftedExpired);
-                moderator.sink.line(
-                    WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł i został zdjęty."),
-                             {ban.nick, address.text()}));
-            }
+        if (!LiftExpiredBan(moderator, *ban)) {
+            m_putOff.push_back(ban->id);
         }
     } catch (const Failure& failure) {
         moderator.sink.line(WithArg(Tr("Moderation", "Nie udało się zdjąć wygasłych banów: %1"),
                                     failure.message()));
+        return false;
+    }
+    return nextDue(moderator).has_value();
+}
+
+void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players) {
+    if (moderator.log == nullptr || !moderator.console.loggedIn()) {
+        return;
+    }
+    for (const reg::BanRecord& ban : moderator.log->bans()) {
+        if (ban.state != reg::BanState::NeedsAttention || ban.liftedHow != reg::kBanAgain) {
+            continue;
+        }
+        if (ban.until && *ban.until <= moderator.now()) {
+            // Its time ran out meanwhile: nothing to make again.
+            moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                       reg::kLiftedExpired);
+            continue;
+        }
+        const std::optional<Ipv4> address = SoleAddressIn(ban.address);
+        for (const ModeratedPlayer& player : players) {
+            if (!address || SoleAddressIn(player.address) != address) {
+                continue;
+            }
+            ModeratedPlayer seen = player;
+            seen.address = address->text();
+            if (Ban(moderator, seen, {.reason = ban.reason, .limit = LimitOf(ban)})) {
+                moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                           reg::kBannedAgain);
+            }
+            break;
+        }
+    }
+}
+
+void LiftExpiredBans(const Moderator& moderator, bool retryMarked) {
+    ExpiredBanLifts lifts;
+    if (retryMarked) {
+        lifts.retryMarked();
+    }
+    CommandPacing pacing;
+    while (lifts.liftNext(moderator)) {
+        for (int sent = 0; sent < kCommandsPerLift; ++sent) {
+            pacing.afterSend();
+        }
     }
 }

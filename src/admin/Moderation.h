@@ -1,6 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "admin/AdminConsole.h"
 #include "admin/AdminReplies.h"
@@ -46,35 +51,43 @@ struct Moderator {
 // replies shown as a typed command's.
 void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request);
 
-// The same with "sv ban N"; then reads the ban listing and records the ban,
+// The same with "sv ban N" (true when it went out); then reads the ban listing and records the ban,
 // Active when the listing holds the address, Unconfirmed when it does not or
 // the address is not known (the sink is told why).
-void Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request);
+bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanRequest& request);
 
 // Sends "sv listban" and reads the answer (recorded as a ListBan action).
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The ban listing of the server, for the ban list's tab; an unanswered
+// The ban listing of the server, for the ban list's tab, read on a drained
+// channel (a late datagram of an earlier exchange is no entry); an unanswered
 // listing when logged out or when the server cannot be reached.
 BanListing ReadBanListing(const Moderator& moderator);
 
+// What a listing the window read says of the bans that wait for the
+// administrator: one whose address it now holds once, in an entry an unban
+// could name (say he lifted one of two entries by hand), is Active again,
+// with no reason left, and the next round of ExpiredBanLifts tries it with
+// the usual refusals. Called by ReadBanListing and after the tab's unban.
+void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing);
+
 // What the listing read after "sv unban N" says.
 struct UnbanConfirmation {
-    BanListing listing;      // as read after the unban
-    bool readable = false;   // the listing can be acted on (BanListing::readable)
-    int remaining = 0;       // readable entries still holding the address
-    bool confirmed = false;  // readable, and holding the address fewer times than before
+    BanListing listing;         // as read after the unban
+    bool readable = false;      // the listing can be acted on (BanListing::readable)
+    int remaining = 0;          // readable entries still holding the address
+    bool confirmed = false;     // readable, and holding the address fewer times than before
+    std::vector<Text> replies;  // the server's to "sv unban N"
 };
 
 // Sends "sv unban N" for the listed entry, recorded as an Unban action (its
 // replies shown as a typed command's with `shown`), and reads the listing
 // again to see whether the entry's address went from it: `before` is how
-// many entries held it in the listing the number came from. With `pacing`
-// each command is paced as in a long run. The console must be aimed
-// already.
+// many entries held it in the listing the number came from. The console
+// must be aimed already.
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
-                                  bool shown, CommandPacing* pacing = nullptr);
+                                  bool shown);
 
 struct UnbanOutcome {
     bool sent = false;       // "sv unban N" went out
@@ -83,6 +96,20 @@ struct UnbanOutcome {
     BanListing listing;      // the last listing read
 };
 
+// IGI 2 unbans by position, so the number an unban names is only as good as
+// the listing it came from; another administrator can renumber the list
+// before our unban arrives. That cannot be closed from here, only kept as
+// narrow as it goes and never silent: the channel is drained before a
+// listing is read (a late datagram is no entry), the listing is read twice
+// and nothing goes out when the two differ, no pause falls between the
+// listing and the unban chosen from it, and the listing read after the
+// unban is compared with the one before. When any address but the wanted
+// one left (the one the server's reply names, when it names one), the
+// sink's line() and attention() say "sv unban N lifted X's ban, not A's",
+// and X's bans are marked NeedsAttention with reg::kBanAgain, for
+// BanAgainWhenSeen; when several left and the reply does not say which was
+// ours, each is named and marked for the administrator instead.
+
 // Lifts the entry the ban list's tab showed: reads the listing afresh and
 // sends "sv unban N" only while number N still holds that address (once);
 // then reads the listing again to confirm, and records the register's bans
@@ -90,12 +117,68 @@ struct UnbanOutcome {
 // from the list.
 UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 
-// Lifts the bans whose time is up, when logged in: for each, the listing is
-// read, "sv unban" goes out with the number of the one entry holding its
-// address, and the listing read again must lack it; the ban is then
-// recorded as lifted (reg::kLiftedExpired). When the listing cannot be read or holds
-// the address twice or not at all, nothing is sent, the ban is marked
+// The lifting of bans whose time is up, one ban a step, so that a window
+// calls it from a timer and stays responsive: for each, the listing is read,
+// "sv unban" goes out with the number of the one entry holding its address,
+// and the listing read again must lack it; the ban is then recorded as
+// lifted (reg::kLiftedExpired). When the listing cannot be read or holds the
+// address twice or not at all, nothing is sent, the ban is marked
 // NeedsAttention and the sink's attention() says why. Bans already marked
-// are tried again only with `retryMarked` (after a login), so that a ban
-// that needs the administrator does not ring every round.
+// are tried again only once after retryMarked() (after a login), so that a
+// ban that needs the administrator does not ring every round.
+//
+// A ban's limit is wall-clock time, and a clock set forward (by hand, by a
+// wrong time server, a clock kept in local time by another system) would
+// lift every timed ban it jumps over, for good. So each step also compares
+// the wall clock's advance since the last step with the monotonic clock's:
+// where the wall clock ran ahead by more than a minute, that jump is kept
+// (in memory: nothing tells a jump made while the program was closed from
+// time that really passed). A ban whose time is up only with more than a
+// day of such jumps since it was made is not lifted: it is marked
+// NeedsAttention with reg::kClockJumped and the administrator asked; it is
+// not tried again by itself, only lifted by hand. A machine that sleeps
+// counts as a jump too (the monotonic clock stops there), which asks once
+// more than needed, never less.
+class ExpiredBanLifts {
+public:
+    using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ExpiredBanLifts(SteadyClock steadyNow = std::chrono::steady_clock::now)
+        : m_steadyNow(std::move(steadyNow)) {}
+
+    void retryMarked();
+    // Lifts at most one ban whose time is up, when logged in; true when
+    // another is due, for the caller to come back after a pause (commands
+    // are paced by the caller: at most four go out in one step). Call it at
+    // every tick, due or not, logged in or not: each call watches the clock.
+    bool liftNext(const Moderator& moderator);
+
+private:
+    struct ClockJump {
+        reg::WallTime seenAt;        // the wall clock at the step that saw it
+        std::chrono::seconds ahead;  // negative: set back
+    };
+
+    std::optional<reg::BanRecord> nextDue(const Moderator& moderator) const;
+    void watchClock(reg::WallTime now);
+    // How far the wall clock was set forward since `since`, less how far
+    // back.
+    std::chrono::seconds jumpedSince(reg::WallTime since) const;
+
+    SteadyClock m_steadyNow;
+    std::optional<std::pair<reg::WallTime, std::chrono::steady_clock::time_point>> m_lastStep;
+    std::vector<ClockJump> m_jumps;
+    bool m_retryMarked = false;
+    std::vector<std::int64_t> m_retried;
+    // Put off in this round: the list changed under them.
+    std::vector<std::int64_t> m_putOff;
+};
+
+// Bans again, with Ban and its number check, each player whose address has
+// a ban marked reg::kBanAgain (lifted by someone else's unban), as the
+// address lookup found him on the server; the marked ban is then recorded
+// as lifted (reg::kBannedAgain), the new one holding it.
+void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players);
+
+// Every due ban in one go, paced by blocking pauses between bans, for a
+// program with no event loop.
 void LiftExpiredBans(const Moderator& moderator, bool retryMarked);

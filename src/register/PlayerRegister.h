@@ -119,7 +119,7 @@ struct BanRecord {
     std::optional<WallTime> until;  // none: permanent
     BanState state = BanState::Active;
     std::optional<WallTime> liftedAt;
-    Text liftedHow;  // kLiftedExpired, kLiftedByHand, or why it needs attention
+    Text liftedHow;  // one of the k... names below, or why it needs attention
 };
 
 // The names a lifted ban's `how` holds in the file (bans.how): they stay the
@@ -127,6 +127,15 @@ struct BanRecord {
 // shown.
 inline constexpr char kLiftedExpired[] = "expired";
 inline constexpr char kLiftedByHand[] = "by hand";
+// An unban meant for another ban lifted this one (NeedsAttention): the
+// address is banned again when it is next seen on the server.
+inline constexpr char kBanAgain[] = "lifted by mistake";
+// Lifted when its address was banned again after such a mistake (a new ban
+// record holds it now).
+inline constexpr char kBannedAgain[] = "banned again";
+// Due only by a wall clock that was set forward since the ban was made
+// (NeedsAttention): lifted by hand, never by itself.
+inline constexpr char kClockJumped[] = "clock set forward";
 
 struct PlayerSummary {
     Text nick;

@@ -144,10 +144,13 @@ TEST_F(Core, ABanIsRecordedAndConfirmedByTheListingReadAfterIt) {
 TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
     log.all = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
                FakeModerationLog::ban(6, "Ala", "10.0.0.4")};
-    console.answers = {{"1: 10.0.0.9", "2: 10.0.0.7"}, {"Unbanned"}, {"1: 10.0.0.9"}};
+    console.answers = {{"1: 10.0.0.9", "2: 10.0.0.7"},
+                       {"1: 10.0.0.9", "2: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"1: 10.0.0.9"}};
     const UnbanOutcome outcome =
         UnbanEntry(moderator(), {.number = 2, .address = *SoleAddressIn("10.0.0.7")});
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv unban 2", "sv listban"));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
     EXPECT_TRUE(outcome.sent);
     EXPECT_TRUE(outcome.confirmed);
     EXPECT_THAT(sink.lines, ElementsAre("Unbanned", PL("Adres 10.0.0.7 zdjęty z listy banów.")));
@@ -168,20 +171,23 @@ TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
 }
 
 TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
-    // The first unban renumbers the entries after it; the run pauses after
-    // its fifth command, as a long run does.
+    // The first unban renumbers the entries after it. The run pauses only
+    // between bans: never between a listing and the unban chosen from it.
     log.due = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
                FakeModerationLog::ban(6, "Ala", "10.0.0.4")};
     console.answers = {{"1: 10.0.0.7", "2: 10.0.0.4"},
+                       {"1: 10.0.0.7", "2: 10.0.0.4"},
                        {"Unbanned"},
+                       {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
                        {"Unbanned"},
                        {"Ban list is empty"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv unban 1", "sv listban", "sv listban",
-                                          "sv unban 1", "sv listban"));
-    EXPECT_THAT(pauses, ElementsAre(4000u));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban",
+                                          "sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_EQ(console.drained, 2) << "each ban's listing is read on a quiet channel";
+    EXPECT_THAT(pauses, IsEmpty()) << "eight commands, the pause would fall after the fifth";
     ASSERT_EQ(log.states.size(), 2u);
     for (const auto& change : log.states) {
         EXPECT_EQ(change.state, reg::BanState::Lifted);
@@ -192,12 +198,122 @@ TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
     EXPECT_THAT(sink.attentions, IsEmpty());
 }
 
+// One ban a step, for a window's timer: each call sends at most one ban's
+// commands, sleeps never, and says whether another is due.
+TEST_F(Core, ExpiredBansAreLiftedOneAStep) {
+    for (std::int64_t id = 1; id <= 3; ++id) {
+        log.due.push_back(FakeModerationLog::ban(id, "Gracz", ("10.0.0." + IntToText(id)).c_str()));
+    }
+    ExpiredBanLifts lifts;
+    std::vector<bool> more;
+    for (int step = 0; step < 3; ++step) {
+        const Text address = "10.0.0." + IntToText(step + 1);
+        console.answers = {
+            {"1: " + address}, {"1: " + address}, {"Unbanned"}, {"Ban list is empty"}};
+        console.sent.clear();
+        more.push_back(lifts.liftNext(moderator()));
+        EXPECT_THAT(console.sent,
+                    ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    }
+    EXPECT_THAT(more, ElementsAre(true, true, false));
+    EXPECT_THAT(pauses, IsEmpty());
+    EXPECT_EQ(log.states.size(), 3u);
+    console.sent.clear();
+    EXPECT_FALSE(lifts.liftNext(moderator()));
+    EXPECT_THAT(console.sent, IsEmpty());
+}
+
+// IGI 2 unbans by position: a second administrator's unban between our
+// listing and ours moves the entries up, and ours lifts someone else's ban.
+// That is said at once, naming him, and his ban is made again when he is
+// next seen.
+TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
+    log.all = {FakeModerationLog::ban(4, "Xawery", "10.0.0.1"),
+               FakeModerationLog::ban(5, "Ala", "10.0.0.2"),
+               FakeModerationLog::ban(6, "Bolek", "10.0.0.3")};
+    log.due = {log.all[1]};
+    // Both listings agree; entry 1 goes between the second and the unban.
+    console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
+                       {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
+                       {"Unbanned 10.0.0.3"},
+                       {"1: 10.0.0.2"}};
+    LiftExpiredBans(moderator(), false);
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
+    const Text told =
+        PL("sv unban 2 zdjął ban Bolek (10.0.0.3), nie Ala (10.0.0.2): lista banów "
+           "zmieniła się w międzyczasie. Zostanie zbanowany ponownie, gdy jego "
+           "adres wróci na serwer.");
+    ASSERT_FALSE(sink.attentions.empty());
+    EXPECT_EQ(sink.attentions[0], told) << sink.attentions[0];
+    EXPECT_EQ(sink.lines[0], told);
+    ASSERT_EQ(log.states.size(), 2u);
+    EXPECT_EQ(log.states[0].id, 6);
+    EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+    EXPECT_EQ(log.states[0].how, reg::kBanAgain);
+    EXPECT_EQ(log.states[1].id, 5);
+    EXPECT_EQ(log.states[1].state, reg::BanState::NeedsAttention);
+
+    // Bolek comes back under number 3: banned again, with the number check.
+    console = TestConsole{};
+    sink = TestSink{};
+    log.states.clear();
+    console.statuses = {StatusWithBolekAs("3")};
+    console.answers = {{"Banned"}, {"1: 10.0.0.2", "2: 10.0.0.3"}};
+    BanAgainWhenSeen(moderator(),
+                     {{.nick = "Bolek", .number = 3, .team = "1", .address = " 3 10.0.0.3"},
+                      {.nick = "Ala", .number = 4, .team = "0", .address = "10.0.0.9"}});
+    EXPECT_THAT(console.sent, ElementsAre(TestConsole::kStatus, "sv ban 3", "sv listban"));
+    ASSERT_EQ(log.added.size(), 1u);
+    EXPECT_EQ(log.added[0].address, "10.0.0.3");
+    EXPECT_EQ(log.added[0].nick, "Bolek");
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].id, 6);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
+    EXPECT_EQ(log.states[0].how, reg::kBannedAgain);
+
+    // A timed ban whose time ran out meanwhile is not made again.
+    console = TestConsole{};
+    log.states.clear();
+    log.all[2].state = reg::BanState::NeedsAttention;
+    log.all[2].liftedHow = reg::kBanAgain;
+    log.all[2].until = reg::WallTime(std::chrono::seconds(999));
+    BanAgainWhenSeen(moderator(),
+                     {{.nick = "Bolek", .number = 3, .team = "1", .address = "10.0.0.3"}});
+    EXPECT_THAT(console.sent, IsEmpty());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
+}
+
+// Between the two readings the list changed: nothing goes out, the ban
+// stays due for the next round. A late datagram of a finger walk is drained
+// before the listing is read, never taken for an entry.
+TEST_F(Core, AnUnbanGoesOutOnlyOnASteadyListingReadOnAQuietChannel) {
+    log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
+    console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.2"}};
+    LiftExpiredBans(moderator(), false);
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban"));
+    EXPECT_THAT(log.states, IsEmpty());
+    EXPECT_THAT(sink.lines, ElementsAre(PL("Lista banów zmieniała się między dwoma odczytami; "
+                                           "ban gracza Ala (10.0.0.2) poczeka.")));
+
+    console = TestConsole{};
+    console.late = {" 7 10.0.0.7"};
+    log.due = {FakeModerationLog::ban(6, "Bolek", "10.0.0.7")};
+    console.answers = {{"1: 10.0.0.1"}, {"1: 10.0.0.1"}};
+    LiftExpiredBans(moderator(), false);
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban")) << "no unban 7";
+    EXPECT_EQ(console.drained, 1);
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+}
+
 TEST_F(Core, AnExpiredBanThatCannotBeLiftedSafelyCallsForTheAdministrator) {
     log.due = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7"),
                FakeModerationLog::ban(6, "Ala", "10.0.0.4", reg::BanState::NeedsAttention)};
-    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.7"}};
+    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.7"}, {"1: 10.0.0.7", "2: 10.0.0.7"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban")) << "the marked ban waits for a login";
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban"))
+        << "the marked ban waits for a login";
     const Text line =
         PL("Ban gracza Bolek (10.0.0.7) wygasł, ale go nie zdjęto: Adres 10.0.0.7 jest na liście "
            "banów więcej niż raz.");
@@ -223,6 +339,77 @@ TEST_F(Core, AnExpiredBanThatCannotBeLiftedSafelyCallsForTheAdministrator) {
     log.dueAsked = 0;
     LiftExpiredBans(moderator(), true);
     EXPECT_EQ(log.dueAsked, 0);
+}
+
+// A ban marked because its address was listed twice: once the listing the
+// window reads holds it once (the administrator lifted the other entry by
+// hand), it is active again and the next round lifts it.
+TEST_F(Core, AMarkedBanIsTriedAgainOnceTheListingHoldsItsAddressOnce) {
+    const reg::BanRecord marked =
+        FakeModerationLog::ban(5, "Bolek", "10.0.0.7", reg::BanState::NeedsAttention);
+    log.all = {marked};
+    log.due = {marked};
+    console.answers = {{"1: 10.0.0.7", "2: 10.0.0.7"}, {"1: 10.0.0.7"}};
+    ReadBanListing(moderator());
+    EXPECT_THAT(log.states, IsEmpty()) << "still listed twice";
+    ReadBanListing(moderator());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Active);
+    EXPECT_EQ(log.states[0].how, "") << "the old reason is no longer true";
+
+    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.sent.clear();
+    ExpiredBanLifts lifts;
+    EXPECT_FALSE(lifts.liftNext(moderator()));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_EQ(log.states.back().state, reg::BanState::Lifted);
+}
+
+// An hour's ban, and the wall clock set a month forward with half a minute
+// really gone: the ban is not lifted, the administrator is asked, and no
+// later round lifts it by itself. Time that really passed lifts it.
+TEST_F(Core, ABanDueOnlyByAClockSetForwardIsNotLiftedButAsked) {
+    using namespace std::chrono_literals;
+    const reg::WallTime made = reg::WallTime(std::chrono::seconds(1000));
+    reg::WallTime wall = made;
+    std::chrono::steady_clock::time_point steady{};
+    const Moderator clocked{
+        .console = console, .sink = sink, .log = &log, .now = [&] { return wall; }};
+    reg::BanRecord ban = FakeModerationLog::ban(5, "Bolek", "10.0.0.7");
+    ban.at = made;
+    ban.until = made + 1h;
+    ExpiredBanLifts lifts([&] { return steady; });
+    EXPECT_FALSE(lifts.liftNext(clocked)) << "nothing due yet";
+
+    log.due = {ban};
+    wall += 24h * 31;
+    steady += 30s;
+    EXPECT_FALSE(lifts.liftNext(clocked));
+    EXPECT_THAT(console.sent, IsEmpty());
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+    EXPECT_EQ(log.states[0].how, reg::kClockJumped);
+    ASSERT_EQ(sink.attentions.size(), 1u);
+    EXPECT_NE(sink.attentions[0].find("743 h"), Text::npos) << sink.attentions[0];
+
+    // Not even after a login.
+    lifts.retryMarked();
+    EXPECT_FALSE(lifts.liftNext(clocked));
+    EXPECT_THAT(console.sent, IsEmpty());
+
+    // The same ban, its hour really gone by both clocks: lifted.
+    ExpiredBanLifts honest([&] { return steady; });
+    log.due.clear();
+    log.states.clear();
+    wall = made;
+    EXPECT_FALSE(honest.liftNext(clocked));
+    log.due = {ban};
+    wall += 61min;
+    steady += 61min;
+    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    EXPECT_FALSE(honest.liftNext(clocked));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 #include <chrono>
 
+#include "admin/ui/Moderation.h"
+#include "base/IntegerText.h"
+#include "base/Sleep.h"
 #include "support/AdminFixture.h"
 #include "support/FakeModerationLog.h"
 #include "support/ScriptedModerationBoxes.h"
@@ -435,12 +438,16 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
         reg::BanState state;
         Text how;
     };
-    const std::vector<Text> listUnbanList = {"/sv listban", "/sv unban 2", "/sv listban"};
+    // The listing is read twice on a quiet channel, the entry chosen only
+    // when the two agree.
+    const std::vector<Text> listTwice = {"/sv listban", "/sv listban"};
+    const std::vector<Text> listUnbanList = {"/sv listban", "/sv listban", "/sv unban 2",
+                                             "/sv listban"};
     const Case cases[] = {
         {"the one entry, by the number listed, never by its place",
          {"Banned:", "3: 10.0.0.9", "5: 10.0.0.7"},
          {"3: 10.0.0.9"},
-         {"/sv listban", "/sv unban 5", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 5", "/sv listban"},
          reg::BanState::Lifted,
          Text(reg::kLiftedExpired)},
         {"the last ban lifted",
@@ -452,19 +459,19 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
         {"listed twice",
          {"1: 10.0.0.7", "2: 10.0.0.7"},
          {},
-         {"/sv listban"},
+         listTwice,
          reg::BanState::NeedsAttention,
          PL("Adres 10.0.0.7 jest na liście banów więcej niż raz.")},
         {"not listed",
          {"1: 10.0.0.9"},
          {},
-         {"/sv listban"},
+         listTwice,
          reg::BanState::NeedsAttention,
          PL("Adresu 10.0.0.7 nie ma na liście banów.")},
         {"also in a line we cannot read",
          {"2: 10.0.0.7", "3 - 10.0.0.7"},
          {},
-         {"/sv listban"},
+         listTwice,
          reg::BanState::NeedsAttention,
          PL("Adres 10.0.0.7 stoi w wierszu listy banów, którego nie odczytano.")},
         {"a listing we cannot read",
@@ -490,8 +497,12 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
     for (const Case& c : cases) {
         forget();
         log.due = {Ban(5, "Bolek", "10.0.0.7")};
+        channel->queueTimeout();  // the channel drained first
         answer(c.before);
         if (c.sent.size() > 1) {
+            answer(c.before);
+        }
+        if (c.sent.size() > 2) {
             answer({"Unbanned"});
             answer(c.after);
         }
@@ -525,8 +536,12 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     // renumbers the entries after it.
     log.due = {Ban(5, "Bolek", "10.0.0.7"), Ban(6, "Ala", "10.0.0.4")};
     channel->queueReceive(loginAccepted());
+    channel->queueTimeout();
+    answer({"1: 10.0.0.7", "2: 10.0.0.4"});
     answer({"1: 10.0.0.7", "2: 10.0.0.4"});
     answer({"Unbanned"});
+    answer({"1: 10.0.0.4"});
+    channel->queueTimeout();
     answer({"1: 10.0.0.4"});
     answer({"1: 10.0.0.4"});
     answer({"Unbanned"});
@@ -535,8 +550,8 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     form->loginClicked();
     EXPECT_TRUE(state.loggedIn);
     EXPECT_THAT(channel->sentTexts(),
-                ElementsAre("/haslo", "/sv listban", "/sv unban 1", "/sv listban", "/sv listban",
-                            "/sv unban 1", "/sv listban"));
+                ElementsAre("/haslo", "/sv listban", "/sv listban", "/sv unban 1", "/sv listban",
+                            "/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
     EXPECT_EQ(log.states.size(), 2u);
 
     // A ban marked for the administrator does not ring every round; the
@@ -546,9 +561,11 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     form->banExpiryTick();
     EXPECT_THAT(channel->sentTexts(), IsEmpty());
     channel->queueReceive(loginAccepted());
+    channel->queueTimeout();
+    answer({"1: 10.0.0.9"});
     answer({"1: 10.0.0.9"});
     form->loginClicked();
-    EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo", "/sv listban"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo", "/sv listban", "/sv listban"));
     EXPECT_EQ(notices.size(), 1u);
 
     // A refused login is no login: nothing is tried.
@@ -573,20 +590,20 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
         {"the entry as shown",
          {"1: 10.0.0.9", "2: 10.0.0.7"},
          {"1: 10.0.0.9"},
-         {"/sv listban", "/sv unban 2", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban"},
          true,
          PL("Adres 10.0.0.7 zdjęty z listy banów.")},
         {"the list moved on since it was shown",
          {"1: 10.0.0.7"},
          {},
-         {"/sv listban"},
+         {"/sv listban", "/sv listban"},
          false,
          PL("Lista banów zmieniła się: pod numerem 2 nie ma już adresu 10.0.0.7; nic nie "
             "wysłano.")},
         {"still listed after it",
          {"1: 10.0.0.9", "2: 10.0.0.7"},
          {"1: 10.0.0.9", "2: 10.0.0.7"},
-         {"/sv listban", "/sv unban 2", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban"},
          false,
          PL("Po sv unban 2 adres 10.0.0.7 nadal jest na liście banów.")},
     };
@@ -596,14 +613,16 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
         forget();
         log.all = {Ban(5, "Bolek", "10.0.0.7"), Ban(6, "Ala", "10.0.0.4"),
                    Ban(3, "Bolek", "10.0.0.7", reg::BanState::Lifted)};
+        channel->queueTimeout();
         answer(c.before);
-        if (c.sent.size() > 1) {
+        answer(c.before);
+        if (c.sent.size() > 2) {
             answer({"Unbanned"});
             answer(c.after);
         }
         const UnbanOutcome outcome = form->unbanEntry(shown);
         EXPECT_EQ(channel->sentTexts(), c.sent) << c.why;
-        EXPECT_EQ(outcome.sent, c.sent.size() > 1) << c.why;
+        EXPECT_EQ(outcome.sent, c.sent.size() > 2) << c.why;
         EXPECT_EQ(outcome.confirmed, c.confirmed) << c.why;
         EXPECT_EQ(outcome.message, c.message) << c.why;
         EXPECT_EQ(form->adminOutput.lines().back(), c.message) << c.why;
@@ -624,6 +643,9 @@ TEST_F(Moderation, TheTabReadsTheListingAsTheServerNumbersIt) {
     EXPECT_THAT(channel->sentTexts(), IsEmpty()) << "logged out, nothing is asked";
 
     loggedInWithPlayers();
+    // A finger walk's late line is drained first, never read as an entry.
+    channel->queueReceive(framed(" 7 10.0.0.7"));
+    channel->queueTimeout();
     answer({"Banned addresses:", "3: 10.0.0.7", "5: 10.0.0.4"});
     const BanListing listing = form->readBanListing();
     EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban"));
@@ -632,4 +654,41 @@ TEST_F(Moderation, TheTabReadsTheListingAsTheServerNumbersIt) {
     EXPECT_THAT(listing.unreadableLines(), ElementsAre("Banned addresses:"));
     EXPECT_THAT(log.kinds(), ElementsAre(reg::ActionKind::ListBan));
     EXPECT_EQ(log.actions[0].reply, "Banned addresses:\n3: 10.0.0.7\n5: 10.0.0.4");
+}
+
+// What the window's ban timer calls at each tick: one ban's exchanges at
+// most, no pause on the window's thread, and whether another is due, so
+// that six due bans never hold the window for more than one.
+TEST_F(Moderation, TheBanTimerLiftsOneBanATickAndNeverSleeps) {
+    std::vector<unsigned> pauses;
+    SetSleeperForTesting([&](unsigned milliseconds) { pauses.push_back(milliseconds); });
+    loggedInWithPlayers();
+    for (std::int64_t id = 1; id <= 6; ++id) {
+        log.due.push_back(Ban(id, "Gracz", ("10.0.1." + IntToText(id)).c_str()));
+    }
+    const ModerationContext context{
+        .channel = *channel,
+        .target = {.address = form->targetAddress, .port = form->targetPort},
+        .adminOutput = form->adminOutput,
+        .loggedIn = state.loggedIn,
+        .log = &log,
+        .now = [] { return reg::WallClock::now(); }};
+    ExpiredBanLifts lifts;
+    std::vector<bool> more;
+    for (std::int64_t id = 1; id <= 6; ++id) {
+        const Text entry = "1: 10.0.1." + IntToText(id);
+        channel->clearSent();
+        channel->queueTimeout();
+        answer({entry});
+        answer({entry});
+        answer({"Unbanned"});
+        answer({"Ban list is empty"});
+        more.push_back(LiftNextExpiredBan(context, lifts));
+        EXPECT_THAT(channel->sentTexts(),
+                    ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    }
+    EXPECT_THAT(more, ElementsAre(true, true, true, true, true, false));
+    EXPECT_EQ(log.states.size(), 6u);
+    EXPECT_THAT(pauses, IsEmpty());
+    SetSleeperForTesting({});
 }

@@ -31,6 +31,10 @@ public:
     }
     void command(const Text& text, const std::function<void(const Text& content)>& reply) override {
         sent.push_back(text);
+        for (const Text& content : late) {
+            reply(content);
+        }
+        late.clear();
         if (answers.empty()) {
             return;
         }
@@ -39,6 +43,10 @@ public:
         for (const Text& content : contents) {
             reply(content);
         }
+    }
+    void drain() override {
+        ++drained;
+        late.clear();
     }
     Text status() override {
         sent.push_back(kStatus);
@@ -57,6 +65,10 @@ public:
     std::vector<Text> sent;
     std::deque<std::vector<Text>> answers;
     std::deque<Text> statuses;
+    // Replies of an earlier exchange still on their way: read with the next
+    // command's unless drained first.
+    std::vector<Text> late;
+    int drained = 0;
 };
 
 // Keeps what the core reports.

@@ -3,7 +3,9 @@
 // the server's own ban list holds is what the stand-in answers.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -15,11 +17,13 @@
 #include "app/ProgramState.h"
 #include "channel/UdpChannel.h"
 #include "register/PlayerRegister.h"
+#include "register/ui/RegisterWindow.h"
 #include "status/PlayerColumns.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ScriptedModerationBoxes.h"
 #include "support/StandinProcess.h"
 #include "support/WorkingFolder.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -107,6 +111,38 @@ TEST_F(ModerationAgainstStandin, AnHoursBanIsListedAndLiftedByTheListedNumberWhe
     ASSERT_EQ(bans.size(), 1u);
     EXPECT_EQ(bans[0].state, reg::BanState::Lifted);
     EXPECT_TRUE(bans[0].liftedAt.has_value());
+}
+
+// The tab's unban asks first, naming the player; once lifted, the ban is
+// one row, the register's lifted ban.
+TEST_F(ModerationAgainstStandin, TheTabsUnbanAsksAndShowsTheLiftedBanOnce) {
+    logInAndSeeAddresses();
+    const Text nick = form->igiGrid.cell(PlayerColumn::Nick, 1);
+    const Text address = SoleAddressIn(form->igiGrid.cell(PlayerColumn::Address, 1))->text();
+    boxes.bans.push_back(BanRequest{.reason = "", .limit = reg::BanLimit::Permanent});
+    select(form->igiGrid, 1);
+    form->banItemClicked();
+    ASSERT_EQ(serverBans().size(), 1u);
+
+    form->showPlayerRegister(Text());
+    RegisterWindow* window = form->registerWindow();
+    ASSERT_NE(window, nullptr);
+    window->showTab(RegisterWindow::Bans);
+    ASSERT_EQ(window->banList->rowCount(), 1);
+    window->banList->selectRow(0);
+    dialogs.answers = {true};
+    window->unbanButton->click();
+    const std::vector<Text> asked = dialogs.texts(ScriptedDialogs::Kind::Question);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find(nick), Text::npos) << asked[0];
+    EXPECT_NE(asked[0].find(address), Text::npos) << asked[0];
+    EXPECT_TRUE(serverBans().empty());
+    int rows = 0;
+    for (int row = 0; row < window->banList->rowCount(); ++row) {
+        const QTableWidgetItem* item = window->banList->item(row, 1);
+        rows += item != nullptr && ui::FromQt(item->text()) == address ? 1 : 0;
+    }
+    EXPECT_EQ(rows, 1);
 }
 
 TEST_F(ModerationAgainstStandin, NothingGoesOutWhenThePlayersNumberMovedToSomeoneElse) {

@@ -21,9 +21,21 @@ public:
         added.push_back(ban);
         return 100 + static_cast<std::int64_t>(added.size());
     }
+    // Kept in the bans given back too: a lifted ban is no longer due.
     void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime,
                      const Text& how) override {
         states.push_back({banId, state, how});
+        for (std::vector<reg::BanRecord>* records : {&due, &all}) {
+            for (reg::BanRecord& record : *records) {
+                if (record.id == banId) {
+                    record.state = state;
+                    record.liftedHow = how;
+                }
+            }
+        }
+        std::erase_if(due, [](const reg::BanRecord& record) {
+            return record.state == reg::BanState::Lifted;
+        });
     }
     std::vector<reg::BanRecord> bansDue(reg::WallTime) override {
         ++dueAsked;

@@ -28,6 +28,10 @@ void WindowConsole::command(const Text& text,
     ReadReplies(m_channel, reply);
 }
 
+void WindowConsole::drain() {
+    ReadReplies(m_channel, [](const Text&) {});
+}
+
 Text WindowConsole::status() {
     m_channel.send(kStatusQuery);
     return m_channel.receive();
@@ -91,4 +95,12 @@ void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player) 
     if (const std::optional<BanRequest> request = ModerationBoxes::current().askBan(player)) {
         Ban(WindowModeration(context).moderator(), player, *request);
     }
+}
+
+bool LiftNextExpiredBan(const ModerationContext& context, ExpiredBanLifts& lifts) {
+    return lifts.liftNext(WindowModeration(context).moderator());
+}
+
+void BanAgainThoseSeen(const ModerationContext& context, const std::vector<ModeratedPlayer>& seen) {
+    BanAgainWhenSeen(WindowModeration(context).moderator(), seen);
 }

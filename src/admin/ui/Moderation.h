@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "admin/AddressTable.h"
 #include "admin/AdminConsole.h"
@@ -48,6 +49,7 @@ public:
     std::optional<Text> aimForUser() override;
     void aim() override;
     void command(const Text& text, const std::function<void(const Text& content)>& reply) override;
+    void drain() override;
     Text status() override;
 
 private:
@@ -106,3 +108,17 @@ void KickPlayer(const ModerationContext& context, const ModeratedPlayer& player)
 
 // The same with the ban box and Ban.
 void BanPlayer(const ModerationContext& context, const ModeratedPlayer& player);
+
+// The window's ban timer, at each tick: lifts at most one ban whose time is
+// up (ExpiredBanLifts::liftNext), so that the window never waits for more
+// than one ban's exchanges. True when another is due: the timer then comes
+// back after kNextBanLiftPause instead of its usual interval, which also
+// paces the commands. After a login, call lifts.retryMarked() and tick at
+// once.
+inline constexpr int kNextBanLiftPauseMs = 4000;
+bool LiftNextExpiredBan(const ModerationContext& context, ExpiredBanLifts& lifts);
+
+// After the address lookup: bans again whoever on the grids has an address
+// whose ban someone else's unban lifted (BanAgainWhenSeen), each with the
+// number check of a ban.
+void BanAgainThoseSeen(const ModerationContext& context, const std::vector<ModeratedPlayer>& seen);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/IntegerText.h"
 #include "base/Translation.h"
 #include "register/ActionsCsv.h"
 #include "register/ui/TrafficChart.h"
@@ -125,6 +126,17 @@ QString ShownHow(const Text& how) {
     }
     if (how == reg::kLiftedByHand) {
         return ui::ToQt(Tr("RegisterWindow", "zdjęty ręcznie"));
+    }
+    if (how == reg::kBanAgain) {
+        return ui::ToQt(Tr("RegisterWindow",
+                           "zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci"));
+    }
+    if (how == reg::kClockJumped) {
+        return ui::ToQt(Tr("RegisterWindow",
+                           "czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie"));
+    }
+    if (how == reg::kBannedAgain) {
+        return ui::ToQt(Tr("RegisterWindow", "zbanowany ponownie"));
     }
     return ui::ToQt(how);
 }
@@ -675,12 +687,14 @@ void RegisterWindow::forgetChosenPlayer() {
 
 void RegisterWindow::refreshBans() {
     const reg::RegisterServer server = m_currentServer();
-    std::vector<reg::BanRecord> recorded = m_register.bans(server);
+    // The listing first: reading it may change what the register says of
+    // the bans it shows.
     Text why;
     std::optional<std::vector<ListedBan>> listing;
     if (m_banActions.readListing) {
         listing = m_banActions.readListing(why);
     }
+    std::vector<reg::BanRecord> recorded = m_register.bans(server);
     m_listing = listing.value_or(std::vector<ListedBan>{});
     // The server's entries first, as it numbers them, each with what the
     // register knows of its address; then the register's bans the listing
@@ -734,6 +748,23 @@ void RegisterWindow::unbanChosen() {
     }
     const ListedBan entry = m_listing[static_cast<std::size_t>(row)];
     if (!entry.number || !m_banActions.unban) {
+        return;
+    }
+    // As a kick or a ban, an unban asks first, naming whom it lets back in.
+    Text nick;
+    for (const reg::BanRecord& ban : m_register.bans(m_currentServer())) {
+        if (ban.address == entry.address && ban.state != reg::BanState::Lifted) {
+            nick = ban.nick;
+        }
+    }
+    const Text question =
+        nick.empty()
+            ? WithArgs(Tr("RegisterWindow", "Zdjąć ban adresu %1 (numer %2 na liście banów)?"),
+                       {entry.address, IntToText(*entry.number)})
+            : WithArgs(
+                  Tr("RegisterWindow", "Zdjąć ban gracza %1, adres %2 (numer %3 na liście banów)?"),
+                  {nick, entry.address, IntToText(*entry.number)});
+    if (!ui::AskWarningYesNo(Tr("RegisterWindow", "Odbanuj"), question)) {
         return;
     }
     m_banActions.unban(*entry.number, entry.address);

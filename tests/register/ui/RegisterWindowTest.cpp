@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "register/ActionsCsv.h"
 #include "register/PlayerRegister.h"
@@ -75,8 +76,13 @@ protected:
                     why = listingFailure;
                     return listing;
                 },
-                .unban = [this](int number,
-                                const Text& address) { unbanned.emplace_back(number, address); }});
+                .unban =
+                    [this](int number, const Text& address) {
+                        unbanned.emplace_back(number, address);
+                        if (onUnban) {
+                            onUnban();
+                        }
+                    }});
     }
 
     WorkingFolder folder;
@@ -85,6 +91,8 @@ protected:
     std::optional<std::vector<ListedBan>> listing;
     Text listingFailure;
     std::vector<std::pair<int, Text>> unbanned;
+    // What the server and the register do on an unban, when set.
+    std::function<void()> onUnban;
     std::unique_ptr<RegisterWindow> window;
     ScriptedDialogs dialogs;
 };
@@ -219,6 +227,45 @@ TEST_F(RegisterWindowTest, TheServersListingBesideTheRegistersBans) {
     EXPECT_EQ(ui::FromQt(window->banStatus->text()), "niezalogowany");
     EXPECT_THAT(Column(window->banList, 1), ElementsAre("10.9.9.9"));
     EXPECT_THAT(Column(window->banList, 0), ElementsAre(""));
+}
+
+// "Odbanuj" names the address and the player and asks first; once lifted,
+// the ban is shown once, as the register's lifted ban, not as an entry too.
+TEST_F(RegisterWindowTest, TheUnbanAsksFirstAndTheLiftedBanIsShownOnce) {
+    const std::int64_t id = playerRegister.addBan(kAlfa, {.at = now,
+                                                          .address = "10.9.9.9",
+                                                          .nick = "Cezary",
+                                                          .playerNumber = 2,
+                                                          .reason = "cheating",
+                                                          .who = "admin",
+                                                          .limit = reg::BanLimit::Week});
+    listing = std::vector<ListedBan>{
+        {.number = 1, .address = "10.5.5.5", .raw = "1: 10.5.5.5"},
+        {.number = 2, .address = "10.9.9.9", .raw = "2: 10.9.9.9"},
+    };
+    onUnban = [&] {
+        listing->pop_back();
+        playerRegister.setBanState(id, reg::BanState::Lifted, now, reg::kLiftedByHand);
+    };
+    window->showTab(RegisterWindow::Bans);
+
+    // No keeps the ban.
+    dialogs.answers = {false};
+    window->banList->selectRow(1);
+    window->unbanButton->click();
+    EXPECT_TRUE(unbanned.empty());
+    const std::vector<Text> asked = dialogs.texts(ScriptedDialogs::Kind::Question);
+    ASSERT_EQ(asked.size(), 1u);
+    const Text question = asked[0];
+    EXPECT_NE(question.find("10.9.9.9"), Text::npos) << question;
+    EXPECT_NE(question.find("Cezary"), Text::npos) << question;
+
+    dialogs.answers = {true};
+    window->banList->selectRow(1);
+    window->unbanButton->click();
+    EXPECT_THAT(unbanned, ElementsAre(Pair(2, Text("10.9.9.9"))));
+    EXPECT_THAT(Column(window->banList, 1), ElementsAre("10.5.5.5", "10.9.9.9"));
+    EXPECT_THAT(Column(window->banList, 0), ElementsAre("1", ""));
 }
 
 TEST_F(RegisterWindowTest, HowABanWasLiftedIsShownInTheProgramsLanguage) {
