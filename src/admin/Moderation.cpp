@@ -509,6 +509,12 @@ void ExpiredBanLifts::watchClock(reg::WallTime now) {
         const auto ahead = std::chrono::duration_cast<std::chrono::seconds>(
             (now - m_lastStep->first) - (steady - m_lastStep->second));
         if (ahead > kNoise || ahead < -kNoise) {
+            // A machine that sleeps often makes many; the oldest go first,
+            // so that weeks of them stay a bounded memory.
+            constexpr std::size_t kJumpsKept = 256;
+            if (m_jumps.size() >= kJumpsKept) {
+                m_jumps.erase(m_jumps.begin());
+            }
             m_jumps.push_back({.seenAt = now, .ahead = ahead});
         }
     }
@@ -558,7 +564,7 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
              IntToText(std::chrono::duration_cast<std::chrono::hours>(jumped).count())});
         moderator.sink.line(message);
         moderator.sink.attention(message);
-        return nextDue(moderator).has_value();
+        return anotherDue(moderator);
     }
     // A channel that fails ends the round; the bans stay due and the next
     // round tries them again.
@@ -572,7 +578,18 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
                                     failure.message()));
         return false;
     }
-    return nextDue(moderator).has_value();
+    return anotherDue(moderator);
+}
+
+bool ExpiredBanLifts::anotherDue(const Moderator& moderator) {
+    if (nextDue(moderator)) {
+        return true;
+    }
+    // The round is over with this step: a marked ban is not tried again
+    // until the next login.
+    m_retryMarked = false;
+    m_putOff.clear();
+    return false;
 }
 
 void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players) {

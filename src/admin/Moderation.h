@@ -159,6 +159,8 @@ private:
     };
 
     std::optional<reg::BanRecord> nextDue(const Moderator& moderator) const;
+    // Whether another ban is due in this round; ends the round when none is.
+    bool anotherDue(const Moderator& moderator);
     void watchClock(reg::WallTime now);
     // How far the wall clock was set forward since `since`, less how far
     // back.

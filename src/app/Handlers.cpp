@@ -61,6 +61,9 @@ void MainWindow::pollTick() {
                         [this](const Text& replies) { m_registerLink.recordLookup(replies); },
                 });
                 m_registerLink.recordAddresses();
+                // Whoever another's unban let off by mistake is banned again
+                // once seen.
+                BanAgainThoseSeen(moderation(), playersShown());
             },
         .reportOutcome = [this](const PollOutcome& outcome) { tellSession(outcome); },
     };
@@ -107,7 +110,10 @@ void MainWindow::loginClicked() {
     });
     if (accepted) {
         m_state.loggedIn = true;
-        liftExpiredBans(true);
+        // What waits for the administrator is tried again once a login, at
+        // once.
+        m_banLifts.retryMarked();
+        banExpiryTick();
     }
 }
 

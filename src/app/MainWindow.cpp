@@ -70,7 +70,7 @@ MainWindow::MainWindow(ProgramState& state, std::unique_ptr<ServerChannel> chann
       greetNewPlayers(this, "CheckBox2", At(855, 392, 210, 13),
                       Tr("MainWindow", "Witaj nowych graczy"), true),
       welcomeTimer(this, "Timer3", 4000, false),
-      banExpiryTimer(this, "Timer4", 30000, true),
+      banExpiryTimer(this, "Timer4", kBanExpiryIntervalMs, true),
       m_state(state),
       m_channel(std::move(channel)) {
     setObjectName(QStringLiteral("Form1"));

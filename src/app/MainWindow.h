@@ -23,6 +23,9 @@
 #include "ui/StringGrid.h"
 #include "ui/Timer.h"
 
+// How often the ban timer looks for bans whose time is up, while none is due.
+inline constexpr unsigned kBanExpiryIntervalMs = 30000;
+
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
 // only wires controls, state and the server channel together.
@@ -143,9 +146,6 @@ public:
     // its entries (see UnbanEntry).
     BanListing readBanListing();
     UnbanOutcome unbanEntry(const BanEntry& shown);
-    // The bans of the chosen server whose time is up; marked ones only with
-    // `retryMarked`. Runs by itself every 30 s and after each login.
-    void liftExpiredBans(bool retryMarked);
 
 private:
     // The chosen server as the register and the session name it.
@@ -163,6 +163,8 @@ private:
     // The player on the row of the cell selected last, if there is one.
     std::optional<ModeratedPlayer> selectedPlayer() const;
     ModerationContext moderation();
+    // The players on both grids, as the moderation items would take them.
+    std::vector<ModeratedPlayer> playersShown() const;
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
@@ -176,4 +178,7 @@ private:
     ModerationLog* m_moderationLog = nullptr;
     reg::RegisterModerationLog m_registerLog{nullptr, {}};
     std::function<void(const Text& nick)> m_playerHistory;
+    // The lifting of the bans whose time is up, one a tick of the ban timer,
+    // and its watch on the clock.
+    ExpiredBanLifts m_banLifts;
 };

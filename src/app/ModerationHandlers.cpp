@@ -60,11 +60,24 @@ void MainWindow::historyItemClicked() {
 }
 
 void MainWindow::banExpiryTick() {
-    liftExpiredBans(false);
+    // One ban a tick, so that the window never waits for more than one ban's
+    // exchanges; while more are due the timer comes back sooner, which also
+    // paces the commands.
+    const bool more = LiftNextExpiredBan(moderation(), m_banLifts);
+    banExpiryTimer.setInterval(more ? kNextBanLiftPauseMs : kBanExpiryIntervalMs);
 }
 
-void MainWindow::liftExpiredBans(bool retryMarked) {
-    LiftExpiredBans(WindowModeration(moderation()).moderator(), retryMarked);
+std::vector<ModeratedPlayer> MainWindow::playersShown() const {
+    std::vector<ModeratedPlayer> players;
+    for (const ui::StringGrid* grid : {&igiGrid, &conspGrid}) {
+        for (int row = 1; row < grid->rowCount(); ++row) {
+            if (std::optional<ModeratedPlayer> player =
+                    PlayerOnRow(*grid, row, m_state.addressTable)) {
+                players.push_back(std::move(*player));
+            }
+        }
+    }
+    return players;
 }
 
 BanListing MainWindow::readBanListing() {

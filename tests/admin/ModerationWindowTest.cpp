@@ -532,8 +532,9 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     EXPECT_THAT(channel->sentTexts(), IsEmpty()) << "logged out";
     EXPECT_EQ(log.dueAsked, 0);
 
-    // Two bans: each reads the listing afresh, since the first unban
-    // renumbers the entries after it.
+    // Two bans, one a tick, the first right after the login: each reads the
+    // listing afresh, since the first unban renumbers the entries after it,
+    // and the timer comes back soon while another is due.
     log.due = {Ban(5, "Bolek", "10.0.0.7"), Ban(6, "Ala", "10.0.0.4")};
     channel->queueReceive(loginAccepted());
     channel->queueTimeout();
@@ -550,9 +551,15 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     form->loginClicked();
     EXPECT_TRUE(state.loggedIn);
     EXPECT_THAT(channel->sentTexts(),
-                ElementsAre("/haslo", "/sv listban", "/sv listban", "/sv unban 1", "/sv listban",
-                            "/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+                ElementsAre("/haslo", "/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    EXPECT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(form->banExpiryTimer.interval(), static_cast<unsigned>(kNextBanLiftPauseMs));
+    channel->clearSent();
+    form->banExpiryTick();
+    EXPECT_THAT(channel->sentTexts(),
+                ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
     EXPECT_EQ(log.states.size(), 2u);
+    EXPECT_EQ(form->banExpiryTimer.interval(), kBanExpiryIntervalMs) << "none due any more";
 
     // A ban marked for the administrator does not ring every round; the
     // next login tries it again.

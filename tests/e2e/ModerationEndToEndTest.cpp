@@ -101,11 +101,11 @@ TEST_F(ModerationAgainstStandin, AnHoursBanIsListedAndLiftedByTheListedNumberWhe
 
     // Not yet: nothing is lifted before its time.
     now += 59min;
-    form->liftExpiredBans(false);
+    form->banExpiryTick();
     EXPECT_EQ(serverBans().size(), 1u);
 
     now += 2min;
-    form->liftExpiredBans(false);
+    form->banExpiryTick();
     EXPECT_TRUE(serverBans().empty()) << "the stand-in still bans the address";
     bans = playerRegister.bans(where);
     ASSERT_EQ(bans.size(), 1u);
