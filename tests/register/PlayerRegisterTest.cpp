@@ -518,8 +518,10 @@ TEST(RegisterFile, ACopyOfTheFileAloneHoldsWhatWasWritten) {
     RegisterFolder folder;
     const std::filesystem::path copy = folder.withSuffix(".copy");
     const auto copied = [&](const char* sql) {
-        std::filesystem::copy_file(folder.file, copy,
-                                   std::filesystem::copy_options::overwrite_existing);
+        // Removed first: MinGW's copy_file does not overwrite, whatever the
+        // option says.
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(folder.file, copy);
         RawFile raw(copy);
         return raw.value(sql);
     };
