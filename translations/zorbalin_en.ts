@@ -156,6 +156,18 @@
         <source>Historia gracza…</source>
         <translation>Player history…</translation>
     </message>
+    <message>
+        <source>Wyrzuć gracza %1…</source>
+        <translation>Kick %1…</translation>
+    </message>
+    <message>
+        <source>Zbanuj gracza %1…</source>
+        <translation>Ban %1…</translation>
+    </message>
+    <message>
+        <source>Historia gracza %1…</source>
+        <translation>History of %1…</translation>
+    </message>
 </context>
 <context>
     <name>Moderation</name>

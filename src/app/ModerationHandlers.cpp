@@ -2,6 +2,8 @@
 // window's channel, memo and register to the administration core.
 #include "app/MainWindow.h"
 
+#include "base/Translation.h"
+
 std::optional<ModeratedPlayer> MainWindow::selectedPlayer() const {
     if (m_selectedGrid == nullptr) {
         return std::nullopt;
@@ -27,12 +29,24 @@ ModerationContext MainWindow::moderation() {
 void MainWindow::cellMenuOpening() {
     // Logged out, kick and ban are not offered at all; on a row without a
     // player nothing is.
-    const bool player = selectedPlayer().has_value();
+    const std::optional<ModeratedPlayer> selected = selectedPlayer();
+    const bool player = selected.has_value();
     kickItem.setVisible(m_state.loggedIn);
     banItem.setVisible(m_state.loggedIn);
     kickItem.setEnabled(player);
     banItem.setEnabled(player);
     historyItem.setEnabled(player);
+    // The menu acts on the cell chosen last, and the rows move with every
+    // poll: the player's name on the items says whom they act on.
+    if (player) {
+        kickItem.setCaption(WithArg(Tr("MainWindow", "Wyrzuć gracza %1…"), selected->nick));
+        banItem.setCaption(WithArg(Tr("MainWindow", "Zbanuj gracza %1…"), selected->nick));
+        historyItem.setCaption(WithArg(Tr("MainWindow", "Historia gracza %1…"), selected->nick));
+    } else {
+        kickItem.setCaption(Tr("MainWindow", "Wyrzuć gracza…"));
+        banItem.setCaption(Tr("MainWindow", "Zbanuj gracza…"));
+        historyItem.setCaption(Tr("MainWindow", "Historia gracza…"));
+    }
 }
 
 void MainWindow::kickItemClicked() {

@@ -203,12 +203,23 @@ TEST_F(Moderation, AnEmptyRowOrNoSelectionDisablesTheItems) {
     }
     form->cellMenu.menu()->hide();
 
-    // The menu acts on the row of the cell selected last, wherever it opens.
+    // The menu acts on the row of the cell selected last, wherever it opens,
+    // and its items name the player they act on, since rows move with every
+    // poll.
     select(form->conspGrid, 1);
     openMenu(form->igiGrid, 3);
     for (ui::MenuItem* item : {&form->kickItem, &form->banItem, &form->historyItem}) {
         EXPECT_TRUE(item->enabled()) << "Bolek's row";
     }
+    const Text bolek = form->conspGrid.cell(PlayerColumn::Nick, 1);
+    EXPECT_EQ(form->kickItem.caption(), PL("Wyrzuć gracza ") + bolek + PL("…"));
+    EXPECT_EQ(form->banItem.caption(), PL("Zbanuj gracza ") + bolek + PL("…"));
+    EXPECT_EQ(form->historyItem.caption(), PL("Historia gracza ") + bolek + PL("…"));
+    form->cellMenu.menu()->hide();
+
+    select(form->igiGrid, 3);
+    openMenu(form->igiGrid, 3);
+    EXPECT_EQ(form->kickItem.caption(), PL("Wyrzuć gracza…")) << "no player: no name";
 }
 
 TEST_F(Moderation, HistoryAsksForTheRegisterWindowOnTheNick) {
