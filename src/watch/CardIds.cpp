@@ -31,10 +31,11 @@ CardIds ParseCardIds(const std::string& bytes) {
 
 std::string CardIdsText(const CardIds& ids, const std::vector<ServerAddress>& servers) {
     std::string text;
-    for (const auto& [key, id] : ids) {
+    for (const auto& entry : ids) {
+        const std::string& key = entry.first;
         if (std::any_of(servers.begin(), servers.end(),
                         [&](const ServerAddress& server) { return CardKey(server) == key; })) {
-            text += key + "\t" + id + "\n";
+            text += key + "\t" + entry.second + "\n";
         }
     }
     return text;
