@@ -11,11 +11,16 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 #include "status/ServerWatch.h"
 #include "watch/Messages.h"
 
 namespace {
+
+// The most of an endpoint's answer that is read: Discord's message, a 429's
+// retry_after, with room to spare.
+constexpr std::size_t kLongestAnswer = 64 * 1024;
 
 QList<QSslCertificate> Certificates(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -126,14 +131,31 @@ private:
         QNetworkReply* reply =
             m_network->sendCustomRequest(request, QByteArray::fromStdString(delivery.method),
                                          QByteArray::fromStdString(delivery.body));
+        // Qt keeps whatever comes unless told otherwise: an endpoint that
+        // answers a gigabyte would have it all in memory. Past the bound the
+        // rest is not read; the status came before it and is what counts.
+        reply->setReadBufferSize(kLongestAnswer);
+        auto body = std::make_shared<std::string>();
+        QObject::connect(reply, &QIODevice::readyRead, this, [reply, body] {
+            *body += reply->read(static_cast<qint64>(kLongestAnswer - body->size())).toStdString();
+            if (body->size() >= kLongestAnswer) {
+                reply->abort();
+            }
+        });
         QObject::connect(reply, &QNetworkReply::finished, this,
-                         [this, endpoint, reply, delivery = std::move(delivery)]() mutable {
+                         [this, endpoint, reply, body, delivery = std::move(delivery)]() mutable {
                              reply->deleteLater();
-                             answered(endpoint, std::move(delivery), *reply);
+                             if (body->size() < kLongestAnswer) {
+                                 *body +=
+                                     reply->read(static_cast<qint64>(kLongestAnswer - body->size()))
+                                         .toStdString();
+                             }
+                             answered(endpoint, std::move(delivery), *reply, *body);
                          });
     }
 
-    void answered(std::size_t endpoint, Delivery delivery, QNetworkReply& reply) {
+    void answered(std::size_t endpoint, Delivery delivery, QNetworkReply& reply,
+                  const std::string& body) {
         EndpointState& state = m_endpoints[endpoint];
         state.busy = false;
         HttpAnswer answer;
@@ -141,7 +163,6 @@ private:
         for (const auto& [name, value] : reply.rawHeaderPairs()) {
             answer.headers.emplace_back(name.toStdString(), value.toStdString());
         }
-        const std::string body = reply.read(64 * 1024).toStdString();
         if (answer.status == 429) {
             answer.retryAfter = DiscordRetryAfter(body);
         }
@@ -178,21 +199,22 @@ private:
                         break;
                     }
                 }
-                refused(endpoint, delivery, status);
+                refused(endpoint, delivery, answer.status, status);
                 break;
             case DeliveryOutcome::Drop:
                 state.failures = 0;
-                refused(endpoint, delivery, status);
+                refused(endpoint, delivery, answer.status, status);
                 break;
         }
         pump(endpoint);
         recount();
     }
 
-    void refused(std::size_t endpoint, const Delivery& delivery, const std::string& status) {
+    void refused(std::size_t endpoint, const Delivery& delivery, int httpStatus,
+                 const std::string& status) {
         log(LogLevel::Error, "refused, not tried again", endpoint, delivery, {{"status", status}});
         if (m_endpoints[endpoint].listener != nullptr) {
-            m_endpoints[endpoint].listener->refused(delivery);
+            m_endpoints[endpoint].listener->refused(delivery, httpStatus);
         }
     }
 

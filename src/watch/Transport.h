@@ -33,8 +33,8 @@ public:
     // What an edit edits is no more (DeliveryOutcome::Gone): what goes first
     // in its place, or nothing, and then it is refused.
     virtual std::optional<Delivery> gone(Delivery /*delivery*/) { return std::nullopt; }
-    // Refused for good, and not tried again.
-    virtual void refused(const Delivery& /*delivery*/) {}
+    // Refused for good with HTTP status `status`, and not tried again.
+    virtual void refused(const Delivery& /*delivery*/, int /*status*/) {}
 };
 
 class Transport {

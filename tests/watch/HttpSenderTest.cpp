@@ -180,6 +180,61 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
     EXPECT_EQ(logged.front().find("T0k"), std::string::npos) << "no token in the log";
 }
 
+// Hears what became of each request.
+struct Outcomes : DeliveryListener {
+    void taken(const Delivery&, const std::string& answer) override {
+        const std::lock_guard lock(mutex);
+        answers.push_back(answer.size());
+    }
+    void refused(const Delivery&, int status) override {
+        const std::lock_guard lock(mutex);
+        refusals.push_back(status);
+    }
+    std::mutex mutex;
+    std::vector<std::size_t> answers;
+    std::vector<int> refusals;
+};
+
+TEST(HttpSender, AnAnswerThatNeverEndsIsReadToItsBoundAndTheRequestCountsAsTaken) {
+    Application();
+    // 200, and then a body that goes on for as long as anyone reads it.
+    httplib::Server endless;
+    std::atomic<int> asked{0};
+    endless.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& out) {
+        ++asked;
+        out.status = 200;
+        out.set_chunked_content_provider("application/json",
+                                         [](std::size_t, httplib::DataSink& sink) {
+                                             const std::string chunk(64 * 1024, 'x');
+                                             return sink.write(chunk.data(), chunk.size());
+                                         });
+    });
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { endless.listen_after_bind(); });
+    while (!endless.is_running()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    Outcomes outcomes;
+    {
+        HttpSender sender(Settings(), Quiet());
+        sender.addEndpoint(
+            Url("http://127.0.0.1:" + std::to_string(port) + "/hook", EndpointRole::Webhook),
+            &outcomes);
+        sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
+        const auto end = std::chrono::steady_clock::now() + kArrives;
+        while (asked == 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(Settles(sender)) << "not stuck reading";
+    }
+    endless.stop();
+    serving.join();
+    const std::lock_guard lock(outcomes.mutex);
+    ASSERT_EQ(outcomes.answers.size(), 1u);
+    EXPECT_LE(outcomes.answers[0], 64u * 1024);
+}
+
 TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
     Application();
     WorkingFolder folder;
