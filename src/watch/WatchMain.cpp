@@ -105,7 +105,11 @@ private:
 // Every server polled once, all at once; what each would show is printed.
 int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
-                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+                  [options](const ServerAddress& server, LookUpHold hold) {
+                      QueryOptions held = options;
+                      held.lookUpHold = std::move(hold);
+                      return QueryServer(server, held);
+                  });
     std::vector<WatchedServer> states(setup.servers.size());
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         pool.submit(i, setup.servers[i]);
@@ -169,7 +173,11 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     Log(LogLevel::Info, "watching", summary);
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
-                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+                  [options](const ServerAddress& server, LookUpHold hold) {
+                      QueryOptions held = options;
+                      held.lookUpHold = std::move(hold);
+                      return QueryServer(server, held);
+                  });
     const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
                           const WatchEvent& event) {
         const ServerFacts facts{server, state, std::chrono::system_clock::now(),
