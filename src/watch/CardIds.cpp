@@ -55,20 +55,8 @@ CardIds LoadCardIds(const std::string& path) {
 
 void SaveCardIds(const std::string& path, const CardIds& ids,
                  const std::vector<ServerAddress>& servers) {
-    const std::string text = CardIdsText(ids, servers);
-    bool exists = true;
-    try {
-        files::ReadInputFile(path, 0);
-    } catch (const Failure&) {
-        exists = false;
-    }
-    if (exists) {
-        files::RewriteFileBytes(path, text);
-        return;
-    }
-    // The rewrite replaces a file that is there. The first one is written in
-    // place: cut short by a crash, it only loses cards, which are posted anew.
-    files::TextFile file(path, files::TextFile::Mode::Rewrite);
-    file.write(Text::FromBytes(text));
-    file.close();
+    // A new file takes the name, so a crash leaves the old ids or the new,
+    // and a link someone put at the name (--state in a folder others may
+    // write) is replaced rather than followed to a file of their choosing.
+    files::ReplaceOwnFile(path, CardIdsText(ids, servers));
 }
