@@ -44,6 +44,8 @@ public:
     void pushFront(Delivery delivery);
 
     std::size_t size() const { return m_waiting.size(); }
+    // The alerts among them.
+    std::size_t alerts() const { return m_alerts; }
     // Alerts dropped past the bound since the start, for the log.
     std::size_t droppedAlerts() const { return m_droppedAlerts; }
 

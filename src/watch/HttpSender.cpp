@@ -64,8 +64,10 @@ public:
         recount();
     }
 
-    // Requests queued or under way, for anyone who waits for quiet.
+    // Requests queued or under way, for anyone who waits for quiet, and the
+    // alerts among them.
     std::atomic<std::size_t> m_pending{0};
+    std::atomic<std::size_t> m_pendingAlerts{0};
 
 private:
     struct EndpointState {
@@ -75,6 +77,7 @@ private:
         DeliveryListener* listener;
         DeliveryQueue queue;
         bool busy = false;
+        Delivery::Kind underWay = Delivery::Kind::Alert;  // while busy
         int failures = 0;
         WatchClock::time_point readyAt{};
         QTimer* timer = nullptr;
@@ -115,6 +118,7 @@ private:
             state.listener->sending(*next);
         }
         state.busy = true;
+        state.underWay = next->kind;
         transmit(endpoint, std::move(*next));
     }
 
@@ -220,10 +224,14 @@ private:
 
     void recount() {
         std::size_t pending = 0;
+        std::size_t alerts = 0;
         for (const EndpointState& state : m_endpoints) {
             pending += state.queue.size() + (state.busy ? 1 : 0);
+            alerts += state.queue.alerts() +
+                      (state.busy && state.underWay == Delivery::Kind::Alert ? 1 : 0);
         }
         m_pending = pending;
+        m_pendingAlerts = alerts;
     }
 
     Settings m_settings;
@@ -294,4 +302,8 @@ void HttpSender::send(std::size_t endpoint, Delivery delivery) {
 
 std::size_t HttpSender::pending() const {
     return m_worker->m_pending.load();
+}
+
+std::size_t HttpSender::pendingAlerts() const {
+    return m_worker->m_pendingAlerts.load();
 }

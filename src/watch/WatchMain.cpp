@@ -207,6 +207,14 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     while (sender.pending() > 0 && WatchClock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // The sender's thread may still answer one between the two reads: the
+    // alerts never count more than all.
+    const std::size_t unsent = sender.pending();
+    if (unsent > 0) {
+        const std::size_t alerts = std::min(sender.pendingAlerts(), unsent);
+        Log(LogLevel::Warn, "stopped with requests not sent, dropped",
+            {{"alerts", std::to_string(alerts)}, {"cards", std::to_string(unsent - alerts)}});
+    }
     return exit_status::kAnswered;
 }
 

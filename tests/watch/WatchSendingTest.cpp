@@ -223,3 +223,39 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop that leaves requests unsent says how many: Discord hangs on the
+// card's post past the grace the stop gives what waits.
+TEST(WatchSending, AStopWithRequestsNotSentSaysHowManyWereDropped) {
+    WorkingFolder folder;
+    standin::StandinServer alpha;
+    alpha.start();
+    std::atomic<bool> release{false};
+    FakeEndpoint discord([&](const FakeEndpoint::Request&, int) -> FakeEndpoint::Answer {
+        (void)Within(30s, [&] { return release.load(); });
+        return {204, {}};
+    });
+    WorkingFolder::write("config.cfg", ListEntry("Alpha", alpha));
+    WorkingFolder::write("watch.conf",
+                         "[servers]\nlist = config.cfg\ninterval = 3\n"
+                         "[discord]\nwebhook = " +
+                             discord.url("/api/webhooks/1/" + kToken) + "\n");
+    std::filesystem::permissions(
+        "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QProcess watch;
+    watch.start(QStringLiteral(ZB_WATCH_EXECUTABLE),
+                {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf")});
+    ASSERT_TRUE(watch.waitForStarted());
+    ASSERT_TRUE(discord.waitFor(1, 10s)) << "the card's post, under way";
+    watch.terminate();
+    EXPECT_TRUE(watch.waitForFinished(15000));
+    release = true;
+    const std::string log = watch.readAllStandardError().toStdString();
+    EXPECT_NE(log.find("msg=\"stopped with requests not sent, dropped\" alerts=0 cards=1"),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
