@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 
 #include <atomic>
@@ -22,6 +23,14 @@ namespace {
 // retry_after, with room to spare.
 constexpr std::size_t kLongestAnswer = 64 * 1024;
 
+bool IsTlsFailure(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::SslHandshakeFailedError;
+}
+
+// What makes a certificate fail that is not the endpoint's fault.
+const char* const kTlsHint =
+    "--ca-file for a private CA, the system's certificates (ca-certificates), the clock";
+
 QList<QSslCertificate> Certificates(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -33,6 +42,13 @@ QList<QSslCertificate> Certificates(const std::string& path) {
 }  // namespace
 
 class HttpSender::Worker : public QObject {
+    // What came of one request besides its status: the answer's first bytes
+    // and the first certificate error, if any.
+    struct Taken {
+        std::string body;
+        std::string certificateProblem;
+    };
+
 public:
     Worker(Settings settings, Logger logger)
         : m_settings(std::move(settings)), m_logger(std::move(logger)) {}
@@ -79,6 +95,7 @@ private:
         bool busy = false;
         Delivery::Kind underWay = Delivery::Kind::Alert;  // while busy
         int failures = 0;
+        bool toldTls = false;  // what to check after a TLS failure was said
         WatchClock::time_point readyAt{};
         QTimer* timer = nullptr;
     };
@@ -139,27 +156,38 @@ private:
         // answers a gigabyte would have it all in memory. Past the bound the
         // rest is not read; the status came before it and is what counts.
         reply->setReadBufferSize(kLongestAnswer);
-        auto body = std::make_shared<std::string>();
-        QObject::connect(reply, &QIODevice::readyRead, this, [reply, body] {
-            *body += reply->read(static_cast<qint64>(kLongestAnswer - body->size())).toStdString();
-            if (body->size() >= kLongestAnswer) {
+        auto taken = std::make_shared<Taken>();
+        QObject::connect(reply, &QIODevice::readyRead, this, [reply, taken] {
+            std::string& body = taken->body;
+            body += reply->read(static_cast<qint64>(kLongestAnswer - body.size())).toStdString();
+            if (body.size() >= kLongestAnswer) {
                 reply->abort();
             }
         });
+        QObject::connect(reply, &QNetworkReply::sslErrors, this,
+                         [taken](const QList<QSslError>& errors) {
+                             if (!errors.isEmpty() && taken->certificateProblem.empty()) {
+                                 taken->certificateProblem =
+                                     QMetaEnum::fromType<QSslError::SslError>().valueToKey(
+                                         errors.front().error());
+                             }
+                         });
         QObject::connect(reply, &QNetworkReply::finished, this,
-                         [this, endpoint, reply, body, delivery = std::move(delivery)]() mutable {
+                         [this, endpoint, reply, taken, delivery = std::move(delivery)]() mutable {
                              reply->deleteLater();
-                             if (body->size() < kLongestAnswer) {
-                                 *body +=
-                                     reply->read(static_cast<qint64>(kLongestAnswer - body->size()))
+                             std::string& body = taken->body;
+                             if (body.size() < kLongestAnswer) {
+                                 body +=
+                                     reply->read(static_cast<qint64>(kLongestAnswer - body.size()))
                                          .toStdString();
                              }
-                             answered(endpoint, std::move(delivery), *reply, *body);
+                             answered(endpoint, std::move(delivery), *reply, *taken);
                          });
     }
 
     void answered(std::size_t endpoint, Delivery delivery, QNetworkReply& reply,
-                  const std::string& body) {
+                  const Taken& taken) {
+        const std::string& body = taken.body;
         EndpointState& state = m_endpoints[endpoint];
         state.busy = false;
         HttpAnswer answer;
@@ -179,6 +207,17 @@ private:
             answer.status == 0
                 ? QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error())
                 : std::to_string(answer.status);
+        if (answer.status == 0 && IsTlsFailure(reply.error()) && !state.toldTls) {
+            // Tried again and again, and each try says only the error's
+            // name: what to look at is said once.
+            state.toldTls = true;
+            std::vector<LogField> fields = {{"endpoint", state.url.shown()}, {"status", status}};
+            if (!taken.certificateProblem.empty()) {
+                fields.push_back({"certificate", taken.certificateProblem});
+            }
+            fields.push_back({"check", kTlsHint});
+            m_logger(LogLevel::Error, "HTTPS to the endpoint failed", fields);
+        }
         DeliveryListener* listener = state.listener;
         switch (step.outcome) {
             case DeliveryOutcome::Done:

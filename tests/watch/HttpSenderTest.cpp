@@ -262,7 +262,8 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
         {folder.path() + "/ca.pem", true, "trusted with --ca-file"},
     };
     for (const Case& c : cases) {
-        std::atomic<bool> retrying{false};
+        std::atomic<int> retries{0};
+        std::atomic<int> hints{0};
         std::mutex loggedMutex;
         std::string logged;
         HttpSender sender(Settings(c.caFile), [&](LogLevel, const std::string& message,
@@ -271,7 +272,8 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
             for (const LogField& field : fields) {
                 logged += field.key + "=" + field.value + " ";
             }
-            retrying = retrying || message == "not delivered, trying again";
+            retries += message == "not delivered, trying again" ? 1 : 0;
+            hints += message == "HTTPS to the endpoint failed" ? 1 : 0;
         });
         sender.addEndpoint(Url(endpoint.url("/topic"), EndpointRole::NtfyTopic), nullptr);
         const std::size_t before = endpoint.requests().size();
@@ -280,11 +282,18 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
             EXPECT_TRUE(endpoint.waitFor(before + 1, kArrives)) << c.why;
         } else {
             const auto end = std::chrono::steady_clock::now() + kArrives;
-            while (!retrying && std::chrono::steady_clock::now() < end) {
+            // Two tries, a second apart: what to check is said after the
+            // first only.
+            while (retries < 2 && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(10ms);
             }
-            EXPECT_TRUE(retrying) << c.why;
+            EXPECT_GE(retries, 2) << c.why;
             const std::lock_guard lock(loggedMutex);
+            EXPECT_EQ(hints, 1) << logged;
+            EXPECT_NE(logged.find("check=--ca-file"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("certificate=UnableToGetLocalIssuerCertificate"),
+                      std::string::npos)
+                << logged;
             EXPECT_NE(logged.find("status=SslHandshakeFailedError"), std::string::npos) << logged;
             EXPECT_EQ(logged.find("/topic"), std::string::npos)
                 << "the topic is a secret, whatever Qt's error text says: " << logged;
