@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "base/Translation.h"
 #include "base/UtcTime.h"
 #include "program/Printable.h"
@@ -62,6 +64,25 @@ Text Markdown(const Text& text) {
 
 Text ListedName(const ServerAddress& server) {
     return server.name.empty() ? Describe(server) : server.name;
+}
+
+// The name as the sentences put it after their own word for a server
+// ("Serwer %1 ...", "Do serwera %1 ..."): a list's name that starts with
+// that word, in Polish or in English ("Serwer Alfa", "SERVER 2"), goes in
+// without it, so that no sentence says "Serwer Serwer Alfa". A name that is
+// only the word stays whole.
+Text NameInSentence(const Text& name) {
+    const std::string& bytes = name.bytes();
+    for (const std::string_view word : {std::string_view("serwer"), std::string_view("server")}) {
+        if (bytes.size() > word.size() + 1 && bytes[word.size()] == ' ' &&
+            EqualsIgnoringAsciiCase(std::string_view(bytes).substr(0, word.size()), word)) {
+            const std::size_t rest = bytes.find_first_not_of(' ', word.size());
+            if (rest != std::string::npos) {
+                return Text::FromBytes(bytes.substr(rest));
+            }
+        }
+    }
+    return name;
 }
 
 int Colour(WatchShown shown) {
@@ -192,7 +213,7 @@ std::size_t DiscordEmbedLength(const std::string& card) {
 }
 
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
-    const Text name = ListedName(facts.server);
+    const Text name = NameInSentence(ListedName(facts.server));
     const auto tray = [&](WatchEventKind kind, const std::vector<Text>& nicks) {
         const NotificationTexts texts = NotificationText({.kind = kind, .nicks = nicks}, name);
         return EventText{.title = texts.title, .body = texts.body};
