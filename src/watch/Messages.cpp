@@ -85,6 +85,19 @@ Text NameInSentence(const Text& name) {
     return name;
 }
 
+// A while, as a sentence says it: "40 s", "12 min", "3 h 5 min".
+Text Duration(std::chrono::seconds span) {
+    const std::int64_t seconds = std::max<std::int64_t>(span.count(), 0);
+    if (seconds < 60) {
+        return WithArg(Tr("Watch", "%1 s"), IntToText(seconds));
+    }
+    if (seconds < 3600) {
+        return WithArg(Tr("Watch", "%1 min"), IntToText(seconds / 60));
+    }
+    return WithArgs(Tr("Watch", "%1 h %2 min"),
+                    {IntToText(seconds / 3600), IntToText(seconds % 3600 / 60)});
+}
+
 int Colour(WatchShown shown) {
     switch (shown) {
         case WatchShown::Answering:
@@ -221,8 +234,14 @@ EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
     switch (event.kind) {
         case WatchEventKind::Down:
             return tray(WatchEventKind::Down, {});
-        case WatchEventKind::Back:
-            return tray(WatchEventKind::Back, {});
+        case WatchEventKind::Back: {
+            EventText text = tray(WatchEventKind::Back, {});
+            if (event.downFor) {
+                text.body = WithArgs(Tr("Watch", "Serwer %1 znów odpowiada, po %2 bez odpowiedzi."),
+                                     {Printable(name), Duration(*event.downFor)});
+            }
+            return text;
+        }
         case WatchEventKind::Joined:
             return tray(WatchEventKind::Joined, event.nicks);
         case WatchEventKind::Watched: {

@@ -170,7 +170,7 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
     // anew as message 57, and one "back" told.
     alphaCardDeleted = true;
     alpha.start();
-    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy, "POST", {"znów odpowiada."}) >= 1; }));
+    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy, "POST", {"znów odpowiada, po "}) >= 1; }));
     ASSERT_TRUE(Within(10s, [&] {
         return Count(discord, "POST", {"?wait=true", "Alpha", kGreen}) >= 2;
     })) << "the deleted card, posted anew, green at once";
@@ -198,10 +198,10 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
         }
     }
     EXPECT_EQ(Matching(requests, "POST", {"przestał odpowiadać."}).size(), 1u) << "one down alert";
-    EXPECT_EQ(Matching(requests, "POST", {"znów odpowiada."}).size(), 1u) << "one back alert";
+    EXPECT_EQ(Matching(requests, "POST", {"znów odpowiada, po "}).size(), 1u) << "one back alert";
     EXPECT_EQ(Matching(requests, "POST", {"Kowal"}).size(), 2u) << "one notice, tried twice";
     EXPECT_EQ(Count(ntfy, "POST", {"przestał odpowiadać."}), 1u);
-    EXPECT_EQ(Count(ntfy, "POST", {"znów odpowiada."}), 1u);
+    EXPECT_EQ(Count(ntfy, "POST", {"znów odpowiada, po "}), 1u);
     EXPECT_EQ(Count(ntfy, "POST", {"Kowal"}), 1u);
 
     const std::string log = watch.readAllStandardError().toStdString();
