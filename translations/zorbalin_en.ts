@@ -1049,6 +1049,14 @@
         <source>Serwer %1 znów odpowiada, po %2 bez odpowiedzi.</source>
         <translation>Server %1 is responding again, after %2 without an answer.</translation>
     </message>
+    <message>
+        <source>Wiadomość próbna</source>
+        <translation>Test message</translation>
+    </message>
+    <message>
+        <source>zorbalin-watch będzie tu mówić, co robią twoje serwery.</source>
+        <translation>zorbalin-watch will tell here what your servers do.</translation>
+    </message>
 </context>
 <context>
     <name>Welcome</name>

@@ -43,6 +43,8 @@ public:
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
     // The server's card as it is now, posted or edited if CardPolicy says so.
     void polled(std::size_t server, const ServerFacts& facts) override;
+    // The text as an alert.
+    void test(const EventText& text, std::chrono::system_clock::time_point now) override;
     std::vector<LogField> summary() const override;
 
 private:

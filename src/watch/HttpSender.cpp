@@ -219,6 +219,9 @@ private:
             m_logger(LogLevel::Error, "HTTPS to the endpoint failed", fields);
         }
         DeliveryListener* listener = state.listener;
+        if (listener != nullptr) {
+            listener->answered(delivery, status, step.outcome == DeliveryOutcome::Done);
+        }
         switch (step.outcome) {
             case DeliveryOutcome::Done:
                 state.failures = 0;

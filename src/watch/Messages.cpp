@@ -266,6 +266,11 @@ EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
     return {};
 }
 
+EventText TestText() {
+    return {.title = Tr("Watch", "Wiadomość próbna"),
+            .body = Tr("Watch", "zorbalin-watch będzie tu mówić, co robią twoje serwery.")};
+}
+
 std::string DiscordAlert(const EventText& text) {
     return Bytes({
         {QStringLiteral("content"),

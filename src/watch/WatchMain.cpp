@@ -3,10 +3,14 @@
 // and a webhook.
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "logfmt/Log.h"
@@ -218,6 +222,96 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     return exit_status::kAnswered;
 }
 
+// The sender under --test: every endpoint's first answer, whatever the
+// destination would do with it.
+class TestAnswers : public Transport {
+public:
+    struct Answer {
+        std::string status;
+        bool taken = false;
+    };
+
+    explicit TestAnswers(HttpSender& sender) : m_sender(sender) {}
+
+    std::size_t addEndpoint(RedactedUrl url, DeliveryListener* /*listener*/) override {
+        const std::lock_guard lock(m_mutex);
+        m_listeners.push_back(std::make_unique<Listener>(*this, m_answers.size()));
+        m_answers.emplace_back();
+        return m_sender.addEndpoint(std::move(url), m_listeners.back().get());
+    }
+    void send(std::size_t endpoint, Delivery delivery) override {
+        m_sender.send(endpoint, std::move(delivery));
+    }
+
+    // Each endpoint's first answer, once all came or `deadline` did.
+    std::vector<std::optional<Answer>> wait(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait_until(lock, deadline, [this] {
+            return std::all_of(m_answers.begin(), m_answers.end(),
+                               [](const std::optional<Answer>& answer) { return answer; });
+        });
+        return m_answers;
+    }
+
+private:
+    class Listener : public DeliveryListener {
+    public:
+        Listener(TestAnswers& answers, std::size_t endpoint)
+            : m_answers(answers), m_endpoint(endpoint) {}
+        void answered(const Delivery& /*delivery*/, const std::string& status,
+                      bool taken) override {
+            const std::lock_guard lock(m_answers.m_mutex);
+            std::optional<Answer>& answer = m_answers.m_answers[m_endpoint];
+            if (!answer) {
+                answer = Answer{status, taken};
+                m_answers.m_answered.notify_all();
+            }
+        }
+
+    private:
+        TestAnswers& m_answers;
+        std::size_t m_endpoint;
+    };
+
+    HttpSender& m_sender;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::vector<std::unique_ptr<Listener>> m_listeners;
+    std::vector<std::optional<Answer>> m_answers;
+};
+
+// One test message to every endpoint, and what each answered, one log line
+// each.
+int TestEndpoints(const WatchSetup& setup, const std::string& caFile) {
+    HttpSender::Settings settings;
+    settings.caFile = caFile;
+    // The answers' listeners are made before the sender, and so gone after
+    // its thread; they need the sender to be made.
+    std::optional<TestAnswers> answers;
+    HttpSender sender(settings, [](LogLevel, const std::string&, const std::vector<LogField>&) {
+        // Each endpoint's answer is told below, once.
+    });
+    answers.emplace(sender);
+    const Destinations destinations = DestinationsOf(setup, *answers, {});
+    const EventText text = TestText();
+    for (const std::unique_ptr<Destination>& destination : destinations) {
+        destination->test(text, std::chrono::system_clock::now());
+    }
+    const std::vector<std::optional<TestAnswers::Answer>> got = answers->wait(
+        std::chrono::steady_clock::now() + settings.requestTimeout + std::chrono::seconds(2));
+    bool allTaken = true;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const DestinationConfig& destination = setup.config.destinations[i];
+        const bool taken = got[i] && got[i]->taken;
+        allTaken = allTaken && taken;
+        Log(taken ? LogLevel::Info : LogLevel::Error,
+            taken ? "test message taken" : "test message not taken",
+            {{destination.kind, destination.url.shown()},
+             {"status", got[i] ? got[i]->status : "no answer in time"}});
+    }
+    return allTaken ? exit_status::kAnswered : exit_status::kNetworkFailure;
+}
+
 // Where the status cards' ids are kept: --state, else the service's state
 // folder, else beside the configuration.
 std::string CardIdsPathFor(const QCommandLineParser& parser, const QCommandLineOption& state,
@@ -263,7 +357,11 @@ int main(int argc, char** argv) {
                        "$STATE_DIRECTORY/cards for the service, else the configuration's "
                        "name with .cards)."),
         QStringLiteral("FILE"));
-    parser.addOptions({config, check, once, caFile, state});
+    const QCommandLineOption test(
+        QStringLiteral("test"),
+        QStringLiteral("Send one test message to every endpoint, log what each answered, and "
+                       "exit (0: every one took it)."));
+    parser.addOptions({config, check, once, test, caFile, state});
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
@@ -314,6 +412,9 @@ int main(int argc, char** argv) {
     options.timeout = commandLine.timeout();
     if (parser.isSet(once)) {
         return PollOnce(setup, options);
+    }
+    if (parser.isSet(test)) {
+        return TestEndpoints(setup, caPath);
     }
     // Only the watching stops in its own time; --check and --once end as
     // any program does.

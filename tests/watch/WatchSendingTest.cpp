@@ -259,3 +259,53 @@ TEST(WatchSending, AStopWithRequestsNotSentSaysHowManyWereDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// --test: one message to each endpoint, and a line for what each answered;
+// any endpoint that did not take it makes the exit status 5.
+TEST(WatchSending, TestSendsOneMessageToEveryEndpointAndTellsWhatEachAnswered) {
+    WorkingFolder folder;
+    FakeEndpoint discord;
+    FakeEndpoint ntfy;
+    std::atomic<int> webhookStatus{204};
+    FakeEndpoint webhook([&](const FakeEndpoint::Request&, int) -> FakeEndpoint::Answer {
+        return {webhookStatus.load(), {}};
+    });
+    WorkingFolder::write("servers.txt", "127.0.0.1:26001\n");
+    WorkingFolder::write("watch.conf", "[servers]\nlist = servers.txt\n[discord]\nwebhook = " +
+                                           discord.url("/api/webhooks/1/" + kToken) +
+                                           "\n[ntfy]\ntopic = " + ntfy.url("/igi2") +
+                                           "\n[webhook]\nurl = " + webhook.url("/hook") +
+                                           "\nsecret = " + kToken + "\n");
+    std::filesystem::permissions(
+        "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const QStringList arguments = {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf"),
+                                   QStringLiteral("--test")};
+    {
+        ProgramRun run(ZB_WATCH_EXECUTABLE, arguments);
+        EXPECT_EQ(run.exitStatus(), 0) << run.err();
+        for (const char* line : {"msg=\"test message taken\" discord=http://127.0.0.1:",
+                                 "ntfy=http://127.0.0.1:", "webhook=http://127.0.0.1:"}) {
+            EXPECT_NE(run.err().find(line), std::string::npos) << line << "\n" << run.err();
+        }
+        EXPECT_EQ(run.err().find(kToken), std::string::npos) << run.err();
+    }
+    ASSERT_EQ(discord.requests().size(), 1u);
+    EXPECT_NE(discord.requests()[0].body.find("Wiadomość próbna"), std::string::npos);
+    ASSERT_EQ(ntfy.requests().size(), 1u);
+    EXPECT_EQ(ntfy.requests()[0].header("Tags"), "igi2,test_tube");
+    ASSERT_EQ(webhook.requests().size(), 1u);
+    EXPECT_NE(webhook.requests()[0].body.find(R"("event":"test")"), std::string::npos);
+    EXPECT_FALSE(webhook.requests()[0].header("X-Zorbalin-Signature").empty());
+
+    webhookStatus = 403;
+    ProgramRun refused(ZB_WATCH_EXECUTABLE, arguments);
+    EXPECT_EQ(refused.exitStatus(), 5) << refused.err();
+    EXPECT_NE(refused.err().find("level=error msg=\"test message not taken\" webhook="),
+              std::string::npos)
+        << refused.err();
+    EXPECT_NE(refused.err().find("status=403"), std::string::npos) << refused.err();
+}
+
+}  // namespace
