@@ -176,7 +176,9 @@ private:
                          [this, endpoint, reply, taken, delivery = std::move(delivery)]() mutable {
                              reply->deleteLater();
                              std::string& body = taken->body;
-                             if (body.size() < kLongestAnswer) {
+                             // An aborted reply is closed: reading it
+                             // would only make Qt warn.
+                             if (body.size() < kLongestAnswer && reply->isOpen()) {
                                  body +=
                                      reply->read(static_cast<qint64>(kLongestAnswer - body.size()))
                                          .toStdString();

@@ -25,6 +25,7 @@
 #include "watch/Messages.h"
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
+#include "watch/QtLog.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
@@ -370,6 +371,7 @@ int main(int argc, char** argv) {
         return *done;
     }
     SetLogging(commandLine.logSettings());
+    LogQtMessages();
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
     }
