@@ -309,3 +309,35 @@ TEST(WatchSending, TestSendsOneMessageToEveryEndpointAndTellsWhatEachAnswered) {
 }
 
 }  // namespace
+
+namespace {
+
+// webhook-standin, as docs/WATCH.md has a user try the watcher with it:
+// plain HTTP without a certificate, and with --headers each request's
+// headers under its line.
+TEST(WebhookStandin, PrintsEachRequestAndWithHeadersItsHeaders) {
+    QProcess standin;
+    standin.start(QStringLiteral(ZB_WEBHOOK_STANDIN_EXECUTABLE), {QStringLiteral("--headers")});
+    ASSERT_TRUE(standin.waitForStarted());
+    ASSERT_TRUE(standin.waitForReadyRead(10000));
+    const std::string first = standin.readLine().toStdString();
+    const std::string prefix = "* listening on 127.0.0.1:";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    httplib::Client client("127.0.0.1", std::stoi(first.substr(prefix.size())));
+    const httplib::Result answer =
+        client.Post("/igi2", {{"Title", "Serwer pusty"}}, "a\nb", "text/plain");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 204);
+    std::string printed;
+    ASSERT_TRUE(Within(10s, [&] {
+        standin.waitForReadyRead(100);
+        printed += standin.readAll().toStdString();
+        return printed.find("  Title: Serwer pusty\n") != std::string::npos;
+    })) << printed;
+    EXPECT_EQ(printed.rfind("POST /igi2 3 a\\x0ab\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.find("REMOTE_ADDR"), std::string::npos) << printed;
+    standin.terminate();
+    EXPECT_TRUE(standin.waitForFinished(10000));
+}
+
+}  // namespace
