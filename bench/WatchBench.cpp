@@ -32,8 +32,9 @@ void PollRoundOfTwoHundred(benchmark::State& state) {
     server.setRecordLimit(16);
     server.start();
     const QueryOptions options;
-    PollPool pool(PollThreadsFor(kServers, options.timeout, kInterval),
-                  [&](const ServerAddress& address) { return QueryServer(address, options); });
+    PollPool pool(
+        PollThreadsFor(kServers, options.timeout, kInterval),
+        [&](const ServerAddress& address, LookUpHold) { return QueryServer(address, options); });
     WatchClock::time_point now{};
     int events = 0;
     Watcher watcher(
@@ -85,7 +86,9 @@ QueryResult Changing(std::int32_t port, std::uint64_t poll) {
 
 void MemoryOverAHundredThousandPolls(benchmark::State& state) {
     std::uint64_t polls = 0;
-    PollPool pool(0, [&](const ServerAddress& address) { return Changing(address.port, polls++); });
+    PollPool pool(0, [&](const ServerAddress& address, LookUpHold) {
+        return Changing(address.port, polls++);
+    });
     std::vector<ServerAddress> servers;
     for (int i = 0; i < kServers; ++i) {
         servers.push_back({.host = "10.0.0.1", .port = 1000 + i, .name = "Serwer"});

@@ -1045,6 +1045,30 @@
         <source>Na serwerze %1 nikt nie gra od %2 min.</source>
         <translation>Nobody has played on server %1 for %2 min.</translation>
     </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>Serwer %1 znów odpowiada, po %2 bez odpowiedzi.</source>
+        <translation>Server %1 is responding again, after %2 without an answer.</translation>
+    </message>
+    <message>
+        <source>Wiadomość próbna</source>
+        <translation>Test message</translation>
+    </message>
+    <message>
+        <source>zorbalin-watch będzie tu mówić, co robią twoje serwery.</source>
+        <translation>zorbalin-watch will tell here what your servers do.</translation>
+    </message>
 </context>
 <context>
     <name>Welcome</name>

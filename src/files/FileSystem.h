@@ -41,6 +41,10 @@ int BusyError();
 // denied, anything else that is no regular file (a FIFO, a device) as
 // kNotRegularFile.
 int Open(const std::string& path, TextFile::Mode mode, Handle& file);
+// Creates a file for writing that must not exist yet, readable and writable
+// by its owner only. Whatever the path names already, a symbolic link
+// included, is refused (as existing), never followed.
+int CreateNew(const std::string& path, Handle& file);
 // Reads at most `size` bytes; `got` is 0 at the end of the file.
 int Read(Handle file, char* buffer, std::size_t size, std::size_t& got);
 // Writes some of the bytes; `wrote` tells how many.

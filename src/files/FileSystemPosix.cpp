@@ -95,6 +95,17 @@ int BusyError() {
     return EACCES;
 }
 
+int CreateNew(const std::string& path, Handle& file) {
+    // O_EXCL fails on a symbolic link even when it leads nowhere; O_NOFOLLOW
+    // says so twice.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return errno;
+    }
+    file = fd;
+    return 0;
+}
+
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     // Opened without waiting: a FIFO named like the list would wait here for
     // a writer (or a reader) that may never come, and the window would hang

@@ -139,6 +139,22 @@ int BusyError() {
     return ERROR_SHARING_VIOLATION;
 }
 
+int CreateNew(const std::string& path, Handle& file) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) {
+        return ERROR_NO_UNICODE_TRANSLATION;
+    }
+    // CREATE_NEW fails on whatever the name holds, a link included. The
+    // folder's inherited permissions are the file's: a user's own folder
+    // lets only its owner in.
+    const HANDLE created = OpenWide(wide, GENERIC_WRITE, CREATE_NEW);
+    if (created == INVALID_HANDLE_VALUE) {
+        return LastError();
+    }
+    file = reinterpret_cast<Handle>(created);
+    return 0;
+}
+
 int Open(const std::string& path, TextFile::Mode mode, Handle& file) {
     const std::wstring wide = Wide(path);
     if (wide.empty()) {

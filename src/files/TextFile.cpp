@@ -306,6 +306,32 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines,
     });
 }
 
+void ReplaceOwnFile(const std::string& path, const std::string& bytes) {
+    const std::string fresh = path + ".new";
+    system::Remove(fresh);
+    system::Handle handle = system::kNoFile;
+    if (const int error = system::CreateNew(fresh, handle)) {
+        ThrowError(error);
+    }
+    try {
+        TextFile file(handle);
+        file.write(Text::FromBytes(bytes));
+        file.close();
+    } catch (const Failure&) {
+        system::Close(handle);
+        system::Remove(fresh);
+        throw;
+    }
+    if (const int error = system::Close(handle)) {
+        system::Remove(fresh);
+        ThrowError(error);
+    }
+    if (const int error = system::Rename(fresh, path)) {
+        system::Remove(fresh);
+        ThrowError(error);
+    }
+}
+
 void RewriteFileBytes(const std::string& path, const std::string& bytes) {
     system::ReplaceContent(path, [&](system::Handle temporary) {
         TextFile file(temporary);

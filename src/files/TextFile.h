@@ -135,6 +135,14 @@ void RewriteFile(const std::string& path, const std::vector<Text>& lines,
 // The same for content given as bytes, written as they are.
 void RewriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Writes a file of the program's own (a state file) as `bytes`: a new file,
+// its owner's only, made beside it under the name plus ".new", takes its
+// name. Whatever the name held is replaced, a symbolic link too, never
+// followed: a link put in its place by someone who may write the folder does
+// not choose which file is written. A leftover ".new" file of an earlier
+// attempt is removed first (a link of that name as a link).
+void ReplaceOwnFile(const std::string& path, const std::string& bytes);
+
 // The Failure for a system error number, with the messages above.
 [[noreturn]] void ThrowError(int error);
 

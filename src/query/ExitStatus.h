@@ -48,8 +48,8 @@ struct ExitStatusMeaning {
 inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {exit_status::kAnswered, "the server answered", "logged in and every command sent",
      "the help or the version was printed",
-     "the help or the version was printed, the configuration is valid (--check), or every "
-     "server answered (--once)"},
+     "the help or the version was printed, the configuration is valid (--check), every "
+     "server answered (--once), or every endpoint took the test message (--test)"},
     {exit_status::kNoAnswer, "no answer in time (or the host name could not be resolved in time)",
      "no answer in time to the login (or the host name could not be resolved in time)", "",
      "--once: a server did not answer in time"},
@@ -65,7 +65,7 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
      "a reply too long to be one of the game's", "",
      "--once: a server's reply is not a readable status reply"},
     {exit_status::kNetworkFailure, "any other network failure", "any other network failure", "",
-     "--once: any other network failure"},
+     "--once: any other network failure; --test: an endpoint did not take the test message"},
     {exit_status::kRepliesCut, "",
      "a command's replies did not end: still coming after 1000 replies or 5 s past the "
      "time-out (what came is printed; nothing more is sent)",

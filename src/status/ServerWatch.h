@@ -70,6 +70,9 @@ struct WatchEvent {
     WatchEventKind kind;
     std::vector<Text> nicks{};  // Joined and Watched: who, in the server's order
     int minutes = 0;            // Empty: for how long
+    // Back: how long since the last answer before it went down; unknown
+    // when it never answered before.
+    std::optional<std::chrono::seconds> downFor{};
     bool operator==(const WatchEvent&) const = default;
 };
 

@@ -66,8 +66,20 @@ std::vector<WatchEvent> TakePoll(WatchedServer& server, const PollOutcome& outco
     for (WatchEvent& event : decision.notifications) {
         if (event.kind == WatchEventKind::Joined) {
             // Who joined is DecideWatch's rule; the watch list only picks
-            // from it, so both tell the same players.
+            // from it, so both tell the same players. A watched nick is told
+            // as such, and not a second time among the others: one join,
+            // one message.
             watched = WatchedNicks(event.nicks, rules.watchlist);
+            std::erase_if(event.nicks, [&](const Text& nick) {
+                return std::find(watched.begin(), watched.end(), nick) != watched.end();
+            });
+            if (event.nicks.empty()) {
+                continue;
+            }
+        }
+        if (event.kind == WatchEventKind::Back && server.lastAnswer) {
+            event.downFor =
+                std::chrono::duration_cast<std::chrono::seconds>(now - *server.lastAnswer);
         }
         if (IsWanted(event, rules.events)) {
             events.push_back(std::move(event));

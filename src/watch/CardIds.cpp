@@ -31,10 +31,11 @@ CardIds ParseCardIds(const std::string& bytes) {
 
 std::string CardIdsText(const CardIds& ids, const std::vector<ServerAddress>& servers) {
     std::string text;
-    for (const auto& [key, id] : ids) {
+    for (const auto& entry : ids) {
+        const std::string& key = entry.first;
         if (std::any_of(servers.begin(), servers.end(),
                         [&](const ServerAddress& server) { return CardKey(server) == key; })) {
-            text += key + "\t" + id + "\n";
+            text += key + "\t" + entry.second + "\n";
         }
     }
     return text;
@@ -54,20 +55,8 @@ CardIds LoadCardIds(const std::string& path) {
 
 void SaveCardIds(const std::string& path, const CardIds& ids,
                  const std::vector<ServerAddress>& servers) {
-    const std::string text = CardIdsText(ids, servers);
-    bool exists = true;
-    try {
-        files::ReadInputFile(path, 0);
-    } catch (const Failure&) {
-        exists = false;
-    }
-    if (exists) {
-        files::RewriteFileBytes(path, text);
-        return;
-    }
-    // The rewrite replaces a file that is there. The first one is written in
-    // place: cut short by a crash, it only loses cards, which are posted anew.
-    files::TextFile file(path, files::TextFile::Mode::Rewrite);
-    file.write(Text::FromBytes(text));
-    file.close();
+    // A new file takes the name, so a crash leaves the old ids or the new,
+    // and a link someone put at the name (--state in a folder others may
+    // write) is replaced rather than followed to a file of their choosing.
+    files::ReplaceOwnFile(path, CardIdsText(ids, servers));
 }

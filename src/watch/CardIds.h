@@ -32,7 +32,8 @@ std::string CardKey(const ServerAddress& server);
 // start; anything else shows when it is saved).
 CardIds LoadCardIds(const std::string& path);
 
-// Writes the file whole, never half (files::RewriteFileBytes). Fails with a
-// Failure.
+// Writes the file whole, never half, as a new file of the owner's only that
+// replaces whatever has the name, a symbolic link included, never following
+// it (files::ReplaceOwnFile). Fails with a Failure.
 void SaveCardIds(const std::string& path, const CardIds& ids,
                  const std::vector<ServerAddress>& servers);

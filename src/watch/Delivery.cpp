@@ -17,6 +17,15 @@ std::optional<std::string> HeaderOf(const HttpAnswer& answer, const std::string&
     return std::nullopt;
 }
 
+// Seconds as a wait, never past the longest: the cast of a value beyond
+// any int64 (an endpoint's "1e300") would be undefined.
+std::chrono::milliseconds WaitOf(double seconds) {
+    if (seconds * 1000 >= static_cast<double>(kLongestRetry.count())) {
+        return kLongestRetry;
+    }
+    return std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
+}
+
 // Seconds as the headers write them ("1", "0.25"), as a wait; nothing for
 // what is no such number.
 std::optional<std::chrono::milliseconds> Seconds(const std::optional<std::string>& text) {
@@ -25,11 +34,10 @@ std::optional<std::chrono::milliseconds> Seconds(const std::optional<std::string
     }
     char* end = nullptr;
     const double seconds = std::strtod(text->c_str(), &end);
-    if (end == text->c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0) {
+    if (end == text->c_str() || *end != '\0' || std::isnan(seconds) || seconds < 0) {
         return std::nullopt;
     }
-    return std::min(kLongestRetry, std::chrono::milliseconds(
-                                       static_cast<std::int64_t>(std::ceil(seconds * 1000))));
+    return WaitOf(seconds);
 }
 
 std::chrono::milliseconds BackOff(int failures) {
@@ -103,13 +111,16 @@ DeliveryStep StepAfter(const Delivery& delivery, const HttpAnswer& answer, int f
     }
     if (answer.status == 429) {
         std::optional<std::chrono::milliseconds> wait;
-        if (answer.retryAfter) {
-            wait = Seconds(std::to_string(*answer.retryAfter));
+        if (answer.retryAfter && !std::isnan(*answer.retryAfter) && *answer.retryAfter >= 0) {
+            wait = WaitOf(*answer.retryAfter);
         }
         if (!wait) {
             wait = Seconds(HeaderOf(answer, "Retry-After"));
         }
-        return {DeliveryOutcome::Retry, wait.value_or(BackOff(failures))};
+        // A 429 that asks for no wait would be asked again at once, and
+        // answered the same, as fast as the endpoint answers.
+        return {DeliveryOutcome::Retry,
+                std::max(kShortestRateLimitWait, wait.value_or(BackOff(failures)))};
     }
     if (answer.status == 404 && delivery.method == "PATCH") {
         return {DeliveryOutcome::Gone, std::chrono::milliseconds(0)};

@@ -44,6 +44,8 @@ public:
     void pushFront(Delivery delivery);
 
     std::size_t size() const { return m_waiting.size(); }
+    // The alerts among them.
+    std::size_t alerts() const { return m_alerts; }
     // Alerts dropped past the bound since the start, for the log.
     std::size_t droppedAlerts() const { return m_droppedAlerts; }
 
@@ -81,9 +83,13 @@ struct DeliveryStep {
 // longest.
 inline constexpr std::chrono::milliseconds kFirstRetry{1000};
 inline constexpr std::chrono::milliseconds kLongestRetry{300000};
+// The least wait after a 429, whatever it asks for (0 included); and no wait
+// it asks for is longer than kLongestRetry.
+inline constexpr std::chrono::milliseconds kShortestRateLimitWait{250};
 
 // What to do after `answer` to `delivery`, its `failures`-th failure in a row
 // when it failed (1 for the first). Discord's rate limit is kept: a 429 waits
-// its retry_after (or Retry-After), and a taken request whose
+// its retry_after (or Retry-After), within kShortestRateLimitWait and
+// kLongestRetry, and a taken request whose
 // X-RateLimit-Remaining is 0 makes the next wait X-RateLimit-Reset-After.
 DeliveryStep StepAfter(const Delivery& delivery, const HttpAnswer& answer, int failures);

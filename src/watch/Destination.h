@@ -41,6 +41,9 @@ public:
     virtual void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) = 0;
     // Each poll of server number `server` of the list, after its events.
     virtual void polled(std::size_t /*server*/, const ServerFacts& /*facts*/) {}
+    // A test message of `text`, for --test: one request to its endpoint,
+    // as its alerts go. The log, which sends nothing, has none.
+    virtual void test(const EventText& /*text*/, std::chrono::system_clock::time_point /*now*/) {}
     // What the log line of the start says of it besides its endpoint.
     virtual std::vector<LogField> summary() const { return {}; }
 };

@@ -5,11 +5,12 @@
 #include "watch/Messages.h"
 
 DiscordDestination::DiscordDestination(const DestinationConfig& config, Transport& transport,
-                                       Cards cards, Logger logger)
+                                       Cards cards, Logger logger, Clock clock)
     : m_shown(config.url.shown()),
       m_cardSetup(std::move(cards)),
       m_logger(std::move(logger)),
       m_transport(transport),
+      m_clock(std::move(clock)),
       m_cards(m_cardSetup.servers.size()) {
     if (!m_cardSetup.idsPath.empty()) {
         const CardIds ids = LoadCardIds(m_cardSetup.idsPath);
@@ -30,14 +31,24 @@ void DiscordDestination::tell(const WatchEvent& /*event*/, const EventText& text
                                                 .body = DiscordAlert(text)}));
 }
 
+void DiscordDestination::test(const EventText& text,
+                              std::chrono::system_clock::time_point /*now*/) {
+    m_transport.send(m_endpoint, AlertDelivery({.method = "POST",
+                                                .headers = {{"Content-Type", "application/json"}},
+                                                .body = DiscordAlert(text)}));
+}
+
 void DiscordDestination::polled(std::size_t server, const ServerFacts& facts) {
     std::string card = DiscordCard(facts);
     Delivery delivery;
     {
         const std::lock_guard lock(m_mutex);
         Card& state = m_cards[server];
-        const CardAction action =
-            DecideCard(state.memory, facts.state.shown, card, WatchClock::now());
+        const WatchClock::time_point now = m_clock();
+        if (m_cardsPausedUntil && now < *m_cardsPausedUntil) {
+            return;
+        }
+        const CardAction action = DecideCard(state.memory, facts.state.shown, card, now);
         if (action == CardAction::None) {
             return;
         }
@@ -84,7 +95,7 @@ void DiscordDestination::taken(const Delivery& delivery, const std::string& answ
         card.memory.posting = false;
         return;
     }
-    CardTaken(card.memory, card.shown, delivery.body, WatchClock::now(), id);
+    CardTaken(card.memory, card.shown, delivery.body, m_clock(), id);
     if (posted) {
         saveIds();
     }
@@ -105,11 +116,21 @@ std::optional<Delivery> DiscordDestination::gone(Delivery delivery) {
                                std::move(delivery.body));
 }
 
-void DiscordDestination::refused(const Delivery& delivery) {
-    if (delivery.kind == Delivery::Kind::Card) {
-        const std::lock_guard lock(m_mutex);
-        m_cards[delivery.server].memory.posting = false;
+void DiscordDestination::refused(const Delivery& delivery, int status) {
+    if (delivery.kind != Delivery::Kind::Card) {
+        return;
     }
+    const std::lock_guard lock(m_mutex);
+    m_cards[delivery.server].memory.posting = false;
+    if (status != 401 && status != 403 && status != 404) {
+        return;
+    }
+    const WatchClock::time_point now = m_clock();
+    if (!m_cardsPausedUntil || now >= *m_cardsPausedUntil) {
+        m_logger(LogLevel::Error, "status cards refused, none posted for an hour",
+                 {{"endpoint", m_shown}, {"status", std::to_string(status)}});
+    }
+    m_cardsPausedUntil = now + kRefusedCardsPause;
 }
 
 void DiscordDestination::saveIds() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@
 // whenever one changes, so that a restart edits the cards it posted. It hears
 // of its requests' answers on the transport's thread, the polls come on the
 // watcher's: the memory is kept under a lock.
+// How long cards wait after their post was refused as unauthorised or unknown.
+inline constexpr std::chrono::hours kRefusedCardsPause{1};
+
 class DiscordDestination : public Destination, private DeliveryListener {
 public:
     struct Cards {
@@ -27,13 +32,19 @@ public:
         std::string idsPath;
     };
 
-    // Reads the ids the state file holds.
-    DiscordDestination(const DestinationConfig& config, Transport& transport, Cards cards,
-                       Logger logger);
+    using Clock = std::function<WatchClock::time_point()>;
+
+    // Reads the ids the state file holds. `clock` times the cards' edits and
+    // pauses; the tests give their own.
+    DiscordDestination(
+        const DestinationConfig& config, Transport& transport, Cards cards, Logger logger,
+        Clock clock = [] { return WatchClock::now(); });
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
     // The server's card as it is now, posted or edited if CardPolicy says so.
     void polled(std::size_t server, const ServerFacts& facts) override;
+    // The text as an alert.
+    void test(const EventText& text, std::chrono::system_clock::time_point now) override;
     std::vector<LogField> summary() const override;
 
 private:
@@ -45,7 +56,7 @@ private:
     void sending(Delivery& delivery) override;
     void taken(const Delivery& delivery, const std::string& answer) override;
     std::optional<Delivery> gone(Delivery delivery) override;
-    void refused(const Delivery& delivery) override;
+    void refused(const Delivery& delivery, int status) override;
     // With the lock held.
     void saveIds();
 
@@ -54,6 +65,12 @@ private:
     Logger m_logger;
     Transport& m_transport;
     std::size_t m_endpoint = 0;
+    Clock m_clock;
     std::mutex m_mutex;
     std::vector<Card> m_cards;
+    // A post of a card refused as unauthorised or unknown: the webhook was
+    // deleted or its token changed. Until then no card is posted, so that
+    // every poll of every server does not ask again what Discord counts
+    // as an invalid request (and blocks the address for, past a limit).
+    std::optional<WatchClock::time_point> m_cardsPausedUntil;
 };

@@ -44,6 +44,10 @@ LogEntry EventLine(const ServerAddress& server, const WatchedServer& state,
             fields.emplace_back("nicks", Nicks(event.nicks));
             break;
         case WatchEventKind::Back:
+            if (event.downFor) {
+                fields.emplace_back("down_for", std::to_string(event.downFor->count()) + "s");
+            }
+            [[fallthrough]];
         case WatchEventKind::Full:
         case WatchEventKind::Empty:
             if (state.lastStatus) {

@@ -8,14 +8,28 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 
 #include "status/ServerWatch.h"
 #include "watch/Messages.h"
 
 namespace {
+
+// The most of an endpoint's answer that is read: Discord's message, a 429's
+// retry_after, with room to spare.
+constexpr std::size_t kLongestAnswer = 64 * 1024;
+
+bool IsTlsFailure(QNetworkReply::NetworkError error) {
+    return error == QNetworkReply::SslHandshakeFailedError;
+}
+
+// What makes a certificate fail that is not the endpoint's fault.
+const char* const kTlsHint =
+    "--ca-file for a private CA, the system's certificates (ca-certificates), the clock";
 
 QList<QSslCertificate> Certificates(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -28,6 +42,13 @@ QList<QSslCertificate> Certificates(const std::string& path) {
 }  // namespace
 
 class HttpSender::Worker : public QObject {
+    // What came of one request besides its status: the answer's first bytes
+    // and the first certificate error, if any.
+    struct Taken {
+        std::string body;
+        std::string certificateProblem;
+    };
+
 public:
     Worker(Settings settings, Logger logger)
         : m_settings(std::move(settings)), m_logger(std::move(logger)) {}
@@ -59,8 +80,10 @@ public:
         recount();
     }
 
-    // Requests queued or under way, for anyone who waits for quiet.
+    // Requests queued or under way, for anyone who waits for quiet, and the
+    // alerts among them.
     std::atomic<std::size_t> m_pending{0};
+    std::atomic<std::size_t> m_pendingAlerts{0};
 
 private:
     struct EndpointState {
@@ -70,7 +93,9 @@ private:
         DeliveryListener* listener;
         DeliveryQueue queue;
         bool busy = false;
+        Delivery::Kind underWay = Delivery::Kind::Alert;  // while busy
         int failures = 0;
+        bool toldTls = false;  // what to check after a TLS failure was said
         WatchClock::time_point readyAt{};
         QTimer* timer = nullptr;
     };
@@ -110,6 +135,7 @@ private:
             state.listener->sending(*next);
         }
         state.busy = true;
+        state.underWay = next->kind;
         transmit(endpoint, std::move(*next));
     }
 
@@ -126,14 +152,44 @@ private:
         QNetworkReply* reply =
             m_network->sendCustomRequest(request, QByteArray::fromStdString(delivery.method),
                                          QByteArray::fromStdString(delivery.body));
+        // Qt keeps whatever comes unless told otherwise: an endpoint that
+        // answers a gigabyte would have it all in memory. Past the bound the
+        // rest is not read; the status came before it and is what counts.
+        reply->setReadBufferSize(kLongestAnswer);
+        auto taken = std::make_shared<Taken>();
+        QObject::connect(reply, &QIODevice::readyRead, this, [reply, taken] {
+            std::string& body = taken->body;
+            body += reply->read(static_cast<qint64>(kLongestAnswer - body.size())).toStdString();
+            if (body.size() >= kLongestAnswer) {
+                reply->abort();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::sslErrors, this,
+                         [taken](const QList<QSslError>& errors) {
+                             if (!errors.isEmpty() && taken->certificateProblem.empty()) {
+                                 taken->certificateProblem =
+                                     QMetaEnum::fromType<QSslError::SslError>().valueToKey(
+                                         errors.front().error());
+                             }
+                         });
         QObject::connect(reply, &QNetworkReply::finished, this,
-                         [this, endpoint, reply, delivery = std::move(delivery)]() mutable {
+                         [this, endpoint, reply, taken, delivery = std::move(delivery)]() mutable {
                              reply->deleteLater();
-                             answered(endpoint, std::move(delivery), *reply);
+                             std::string& body = taken->body;
+                             // An aborted reply is closed: reading it
+                             // would only make Qt warn.
+                             if (body.size() < kLongestAnswer && reply->isOpen()) {
+                                 body +=
+                                     reply->read(static_cast<qint64>(kLongestAnswer - body.size()))
+                                         .toStdString();
+                             }
+                             answered(endpoint, std::move(delivery), *reply, *taken);
                          });
     }
 
-    void answered(std::size_t endpoint, Delivery delivery, QNetworkReply& reply) {
+    void answered(std::size_t endpoint, Delivery delivery, QNetworkReply& reply,
+                  const Taken& taken) {
+        const std::string& body = taken.body;
         EndpointState& state = m_endpoints[endpoint];
         state.busy = false;
         HttpAnswer answer;
@@ -141,7 +197,6 @@ private:
         for (const auto& [name, value] : reply.rawHeaderPairs()) {
             answer.headers.emplace_back(name.toStdString(), value.toStdString());
         }
-        const std::string body = reply.read(64 * 1024).toStdString();
         if (answer.status == 429) {
             answer.retryAfter = DiscordRetryAfter(body);
         }
@@ -154,7 +209,21 @@ private:
             answer.status == 0
                 ? QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error())
                 : std::to_string(answer.status);
+        if (answer.status == 0 && IsTlsFailure(reply.error()) && !state.toldTls) {
+            // Tried again and again, and each try says only the error's
+            // name: what to look at is said once.
+            state.toldTls = true;
+            std::vector<LogField> fields = {{"endpoint", state.url.shown()}, {"status", status}};
+            if (!taken.certificateProblem.empty()) {
+                fields.push_back({"certificate", taken.certificateProblem});
+            }
+            fields.push_back({"check", kTlsHint});
+            m_logger(LogLevel::Error, "HTTPS to the endpoint failed", fields);
+        }
         DeliveryListener* listener = state.listener;
+        if (listener != nullptr) {
+            listener->answered(delivery, status, step.outcome == DeliveryOutcome::Done);
+        }
         switch (step.outcome) {
             case DeliveryOutcome::Done:
                 state.failures = 0;
@@ -178,30 +247,35 @@ private:
                         break;
                     }
                 }
-                refused(endpoint, delivery, status);
+                refused(endpoint, delivery, answer.status, status);
                 break;
             case DeliveryOutcome::Drop:
                 state.failures = 0;
-                refused(endpoint, delivery, status);
+                refused(endpoint, delivery, answer.status, status);
                 break;
         }
         pump(endpoint);
         recount();
     }
 
-    void refused(std::size_t endpoint, const Delivery& delivery, const std::string& status) {
+    void refused(std::size_t endpoint, const Delivery& delivery, int httpStatus,
+                 const std::string& status) {
         log(LogLevel::Error, "refused, not tried again", endpoint, delivery, {{"status", status}});
         if (m_endpoints[endpoint].listener != nullptr) {
-            m_endpoints[endpoint].listener->refused(delivery);
+            m_endpoints[endpoint].listener->refused(delivery, httpStatus);
         }
     }
 
     void recount() {
         std::size_t pending = 0;
+        std::size_t alerts = 0;
         for (const EndpointState& state : m_endpoints) {
             pending += state.queue.size() + (state.busy ? 1 : 0);
+            alerts += state.queue.alerts() +
+                      (state.busy && state.underWay == Delivery::Kind::Alert ? 1 : 0);
         }
         m_pending = pending;
+        m_pendingAlerts = alerts;
     }
 
     Settings m_settings;
@@ -272,4 +346,8 @@ void HttpSender::send(std::size_t endpoint, Delivery delivery) {
 
 std::size_t HttpSender::pending() const {
     return m_worker->m_pending.load();
+}
+
+std::size_t HttpSender::pendingAlerts() const {
+    return m_worker->m_pendingAlerts.load();
 }

@@ -46,6 +46,8 @@ public:
     void send(std::size_t endpoint, Delivery delivery) override;
     // Requests queued or under way (the tests wait for none).
     std::size_t pending() const;
+    // The alerts among them: what a stop now would leave untold.
+    std::size_t pendingAlerts() const;
 
 private:
     class Worker;

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 #include "base/Translation.h"
 #include "base/UtcTime.h"
 #include "program/Printable.h"
@@ -62,6 +64,38 @@ Text Markdown(const Text& text) {
 
 Text ListedName(const ServerAddress& server) {
     return server.name.empty() ? Describe(server) : server.name;
+}
+
+// The name as the sentences put it after their own word for a server
+// ("Serwer %1 ...", "Do serwera %1 ..."): a list's name that starts with
+// that word, in Polish or in English ("Serwer Alfa", "SERVER 2"), goes in
+// without it, so that no sentence says "Serwer Serwer Alfa". A name that is
+// only the word stays whole.
+Text NameInSentence(const Text& name) {
+    const std::string& bytes = name.bytes();
+    for (const std::string_view word : {std::string_view("serwer"), std::string_view("server")}) {
+        if (bytes.size() > word.size() + 1 && bytes[word.size()] == ' ' &&
+            EqualsIgnoringAsciiCase(std::string_view(bytes).substr(0, word.size()), word)) {
+            const std::size_t rest = bytes.find_first_not_of(' ', word.size());
+            if (rest != std::string::npos) {
+                return Text::FromBytes(bytes.substr(rest));
+            }
+        }
+    }
+    return name;
+}
+
+// A while, as a sentence says it: "40 s", "12 min", "3 h 5 min".
+Text Duration(std::chrono::seconds span) {
+    const std::int64_t seconds = std::max<std::int64_t>(span.count(), 0);
+    if (seconds < 60) {
+        return WithArg(Tr("Watch", "%1 s"), IntToText(seconds));
+    }
+    if (seconds < 3600) {
+        return WithArg(Tr("Watch", "%1 min"), IntToText(seconds / 60));
+    }
+    return WithArgs(Tr("Watch", "%1 h %2 min"),
+                    {IntToText(seconds / 3600), IntToText(seconds % 3600 / 60)});
 }
 
 int Colour(WatchShown shown) {
@@ -192,7 +226,7 @@ std::size_t DiscordEmbedLength(const std::string& card) {
 }
 
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
-    const Text name = ListedName(facts.server);
+    const Text name = NameInSentence(ListedName(facts.server));
     const auto tray = [&](WatchEventKind kind, const std::vector<Text>& nicks) {
         const NotificationTexts texts = NotificationText({.kind = kind, .nicks = nicks}, name);
         return EventText{.title = texts.title, .body = texts.body};
@@ -200,8 +234,14 @@ EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
     switch (event.kind) {
         case WatchEventKind::Down:
             return tray(WatchEventKind::Down, {});
-        case WatchEventKind::Back:
-            return tray(WatchEventKind::Back, {});
+        case WatchEventKind::Back: {
+            EventText text = tray(WatchEventKind::Back, {});
+            if (event.downFor) {
+                text.body = WithArgs(Tr("Watch", "Serwer %1 znów odpowiada, po %2 bez odpowiedzi."),
+                                     {Printable(name), Duration(*event.downFor)});
+            }
+            return text;
+        }
         case WatchEventKind::Joined:
             return tray(WatchEventKind::Joined, event.nicks);
         case WatchEventKind::Watched: {
@@ -224,6 +264,11 @@ EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
                                      {Printable(name), IntToText(event.minutes)})};
     }
     return {};
+}
+
+EventText TestText() {
+    return {.title = Tr("Watch", "Wiadomość próbna"),
+            .body = Tr("Watch", "zorbalin-watch będzie tu mówić, co robią twoje serwery.")};
 }
 
 std::string DiscordAlert(const EventText& text) {

@@ -49,6 +49,9 @@ std::size_t DiscordEmbedLength(const std::string& card);
 // The words of one event, for every destination.
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts);
 
+// The words of --test's message to every endpoint.
+EventText TestText();
+
 // An alert as a Discord message of its own: the title in bold, the sentence,
 // mentions off.
 std::string DiscordAlert(const EventText& text);

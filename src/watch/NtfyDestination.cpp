@@ -78,3 +78,13 @@ void NtfyDestination::tell(const WatchEvent& event, const EventText& text,
                            const ServerFacts& /*facts*/) {
     m_transport.send(m_endpoint, AlertDelivery(NtfyRequest(event, text, m_token)));
 }
+
+void NtfyDestination::test(const EventText& text, std::chrono::system_clock::time_point /*now*/) {
+    OutgoingRequest request = NtfyRequest({.kind = WatchEventKind::Back}, text, m_token);
+    for (auto& [name, value] : request.headers) {
+        if (name == "Tags") {
+            value = "igi2,test_tube";
+        }
+    }
+    m_transport.send(m_endpoint, AlertDelivery(std::move(request)));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -23,6 +24,8 @@ public:
     NtfyDestination(const DestinationConfig& config, Transport& transport);
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    // At the default priority, tagged as a test.
+    void test(const EventText& text, std::chrono::system_clock::time_point now) override;
 
 private:
     std::optional<Secret> m_token;

@@ -26,17 +26,30 @@ PollPool::~PollPool() {
 }
 
 void PollPool::submit(std::size_t server, const ServerAddress& address) {
+    LookUpHold hold = std::make_shared<const int>(0);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_holds.size() <= server) {
+            m_holds.resize(server + 1);
+        }
+        m_holds[server] = hold;
+    }
     if (m_threads.empty()) {
-        QueryResult result = m_prober(address);
+        QueryResult result = m_prober(address, std::move(hold));
         const std::lock_guard lock(m_mutex);
         m_finished.push_back({server, std::move(result)});
         return;
     }
     {
         const std::lock_guard lock(m_mutex);
-        m_waiting.emplace_back(server, address);
+        m_waiting.push_back({server, address, std::move(hold)});
     }
     m_queued.notify_one();
+}
+
+bool PollPool::lookingUp(std::size_t server) const {
+    const std::lock_guard lock(m_mutex);
+    return server < m_holds.size() && !m_holds[server].expired();
 }
 
 void PollPool::waitFinished(std::chrono::steady_clock::time_point deadline) {
@@ -53,7 +66,7 @@ std::vector<PollPool::Finished> PollPool::takeFinished() {
 
 void PollPool::work() {
     for (;;) {
-        std::pair<std::size_t, ServerAddress> next;
+        Poll next;
         {
             std::unique_lock lock(m_mutex);
             m_queued.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
@@ -63,10 +76,13 @@ void PollPool::work() {
             next = std::move(m_waiting.front());
             m_waiting.pop_front();
         }
-        QueryResult result = m_prober(next.second);
+        QueryResult result = m_prober(next.address, std::move(next.hold));
+        // The poll's own copy of the hold is gone by now: only a look-up
+        // still running keeps it.
+        next.hold.reset();
         {
             const std::lock_guard lock(m_mutex);
-            m_finished.push_back({next.first, std::move(result)});
+            m_finished.push_back({next.server, std::move(result)});
         }
         m_done.notify_one();
     }

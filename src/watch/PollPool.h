@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,9 +13,14 @@
 #include "query/ServerAddress.h"
 #include "query/StatusQuery.h"
 
-// One status exchange with one server; QueryServer in the program, a script
-// in the tests.
-using Prober = std::function<QueryResult(const ServerAddress&)>;
+// Kept by whatever a poll leaves running after it has ended: a name's
+// look-up that did not end within the time-out goes on on a thread of its
+// own (ResolveWithin), holding it.
+using LookUpHold = std::shared_ptr<const void>;
+
+// One status exchange with one server, its look-up holding `hold`;
+// QueryServer in the program, a script in the tests.
+using Prober = std::function<QueryResult(const ServerAddress&, LookUpHold hold)>;
 
 // The polls of many servers at once. Each exchange blocks its thread for up
 // to the time-out (a silent server), so a few threads per interval's worth
@@ -37,6 +43,12 @@ public:
     // here is bounded by the number of servers.
     void submit(std::size_t server, const ServerAddress& address);
 
+    // Whether what the last poll of `server` left running (its name's
+    // look-up) still runs. A look-up of a name whose server does not answer
+    // may outlast many polls: a new poll would start another, and a list of
+    // such names would make threads without end.
+    bool lookingUp(std::size_t server) const;
+
     // The polls finished since the last call.
     std::vector<Finished> takeFinished();
     // Waits until a poll has finished or `deadline` has come.
@@ -46,10 +58,17 @@ private:
     void work();
 
     Prober m_prober;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_queued;
     std::condition_variable m_done;
-    std::deque<std::pair<std::size_t, ServerAddress>> m_waiting;
+    struct Poll {
+        std::size_t server = 0;
+        ServerAddress address;
+        LookUpHold hold;
+    };
+    std::deque<Poll> m_waiting;
+    // Each server's last hold, by the caller's index.
+    std::vector<std::weak_ptr<const void>> m_holds;
     std::vector<Finished> m_finished;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

@@ -33,8 +33,12 @@ public:
     // What an edit edits is no more (DeliveryOutcome::Gone): what goes first
     // in its place, or nothing, and then it is refused.
     virtual std::optional<Delivery> gone(Delivery /*delivery*/) { return std::nullopt; }
-    // Refused for good, and not tried again.
-    virtual void refused(const Delivery& /*delivery*/) {}
+    // Any answer, taken or not, before what follows it: its HTTP status, or
+    // without one the error's name ("ConnectionRefusedError").
+    virtual void answered(const Delivery& /*delivery*/, const std::string& /*status*/,
+                          bool /*taken*/) {}
+    // Refused for good with HTTP status `status`, and not tried again.
+    virtual void refused(const Delivery& /*delivery*/, int /*status*/) {}
 };
 
 class Transport {

@@ -3,10 +3,14 @@
 // and a webhook.
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "logfmt/Log.h"
@@ -21,6 +25,7 @@
 #include "watch/Messages.h"
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
+#include "watch/QtLog.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
@@ -105,7 +110,11 @@ private:
 // Every server polled once, all at once; what each would show is printed.
 int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
-                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+                  [options](const ServerAddress& server, LookUpHold hold) {
+                      QueryOptions held = options;
+                      held.lookUpHold = std::move(hold);
+                      return QueryServer(server, held);
+                  });
     std::vector<WatchedServer> states(setup.servers.size());
     for (std::size_t i = 0; i < setup.servers.size(); ++i) {
         pool.submit(i, setup.servers[i]);
@@ -169,7 +178,11 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     Log(LogLevel::Info, "watching", summary);
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
-                  [options](const ServerAddress& server) { return QueryServer(server, options); });
+                  [options](const ServerAddress& server, LookUpHold hold) {
+                      QueryOptions held = options;
+                      held.lookUpHold = std::move(hold);
+                      return QueryServer(server, held);
+                  });
     const auto tell = [&](const ServerAddress& server, const WatchedServer& state,
                           const WatchEvent& event) {
         const ServerFacts facts{server, state, std::chrono::system_clock::now(),
@@ -199,7 +212,105 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     while (sender.pending() > 0 && WatchClock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // The sender's thread may still answer one between the two reads: the
+    // alerts never count more than all.
+    const std::size_t unsent = sender.pending();
+    if (unsent > 0) {
+        const std::size_t alerts = std::min(sender.pendingAlerts(), unsent);
+        Log(LogLevel::Warn, "stopped with requests not sent, dropped",
+            {{"alerts", std::to_string(alerts)}, {"cards", std::to_string(unsent - alerts)}});
+    }
     return exit_status::kAnswered;
+}
+
+// The sender under --test: every endpoint's first answer, whatever the
+// destination would do with it.
+class TestAnswers : public Transport {
+public:
+    struct Answer {
+        std::string status;
+        bool taken = false;
+    };
+
+    explicit TestAnswers(HttpSender& sender) : m_sender(sender) {}
+
+    std::size_t addEndpoint(RedactedUrl url, DeliveryListener* /*listener*/) override {
+        const std::lock_guard lock(m_mutex);
+        m_listeners.push_back(std::make_unique<Listener>(*this, m_answers.size()));
+        m_answers.emplace_back();
+        return m_sender.addEndpoint(std::move(url), m_listeners.back().get());
+    }
+    void send(std::size_t endpoint, Delivery delivery) override {
+        m_sender.send(endpoint, std::move(delivery));
+    }
+
+    // Each endpoint's first answer, once all came or `deadline` did.
+    std::vector<std::optional<Answer>> wait(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(m_mutex);
+        m_answered.wait_until(lock, deadline, [this] {
+            return std::all_of(m_answers.begin(), m_answers.end(),
+                               [](const std::optional<Answer>& answer) { return answer; });
+        });
+        return m_answers;
+    }
+
+private:
+    class Listener : public DeliveryListener {
+    public:
+        Listener(TestAnswers& answers, std::size_t endpoint)
+            : m_answers(answers), m_endpoint(endpoint) {}
+        void answered(const Delivery& /*delivery*/, const std::string& status,
+                      bool taken) override {
+            const std::lock_guard lock(m_answers.m_mutex);
+            std::optional<Answer>& answer = m_answers.m_answers[m_endpoint];
+            if (!answer) {
+                answer = Answer{status, taken};
+                m_answers.m_answered.notify_all();
+            }
+        }
+
+    private:
+        TestAnswers& m_answers;
+        std::size_t m_endpoint;
+    };
+
+    HttpSender& m_sender;
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    std::vector<std::unique_ptr<Listener>> m_listeners;
+    std::vector<std::optional<Answer>> m_answers;
+};
+
+// One test message to every endpoint, and what each answered, one log line
+// each.
+int TestEndpoints(const WatchSetup& setup, const std::string& caFile) {
+    HttpSender::Settings settings;
+    settings.caFile = caFile;
+    // The answers' listeners are made before the sender, and so gone after
+    // its thread; they need the sender to be made.
+    std::optional<TestAnswers> answers;
+    HttpSender sender(settings, [](LogLevel, const std::string&, const std::vector<LogField>&) {
+        // Each endpoint's answer is told below, once.
+    });
+    answers.emplace(sender);
+    const Destinations destinations = DestinationsOf(setup, *answers, {});
+    const EventText text = TestText();
+    for (const std::unique_ptr<Destination>& destination : destinations) {
+        destination->test(text, std::chrono::system_clock::now());
+    }
+    const std::vector<std::optional<TestAnswers::Answer>> got = answers->wait(
+        std::chrono::steady_clock::now() + settings.requestTimeout + std::chrono::seconds(2));
+    bool allTaken = true;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const DestinationConfig& destination = setup.config.destinations[i];
+        const bool taken = got[i] && got[i]->taken;
+        allTaken = allTaken && taken;
+        Log(taken ? LogLevel::Info : LogLevel::Error,
+            taken ? "test message taken" : "test message not taken",
+            {{destination.kind, destination.url.shown()},
+             {"status", got[i] ? got[i]->status : "no answer in time"}});
+    }
+    return allTaken ? exit_status::kAnswered : exit_status::kNetworkFailure;
 }
 
 // Where the status cards' ids are kept: --state, else the service's state
@@ -247,7 +358,11 @@ int main(int argc, char** argv) {
                        "$STATE_DIRECTORY/cards for the service, else the configuration's "
                        "name with .cards)."),
         QStringLiteral("FILE"));
-    parser.addOptions({config, check, once, caFile, state});
+    const QCommandLineOption test(
+        QStringLiteral("test"),
+        QStringLiteral("Send one test message to every endpoint, log what each answered, and "
+                       "exit (0: every one took it)."));
+    parser.addOptions({config, check, once, test, caFile, state});
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
@@ -256,6 +371,7 @@ int main(int argc, char** argv) {
         return *done;
     }
     SetLogging(commandLine.logSettings());
+    LogQtMessages();
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
     }
@@ -298,6 +414,9 @@ int main(int argc, char** argv) {
     options.timeout = commandLine.timeout();
     if (parser.isSet(once)) {
         return PollOnce(setup, options);
+    }
+    if (parser.isSet(test)) {
+        return TestEndpoints(setup, caPath);
     }
     // Only the watching stops in its own time; --check and --once end as
     // any program does.

@@ -38,7 +38,7 @@ WatchClock::time_point Watcher::step(WatchClock::time_point now) {
     for (std::size_t i = 0; i < m_states.size(); ++i) {
         Schedule& schedule = m_states[i];
         if (schedule.due <= now) {
-            if (!schedule.polling) {
+            if (!schedule.polling && !m_pool.lookingUp(i)) {
                 schedule.polling = true;
                 m_pool.submit(i, m_servers[i]);
             }

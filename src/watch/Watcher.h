@@ -12,7 +12,8 @@
 // Every server of the list polled every interval, each on its own schedule:
 // the first polls spread over the first interval, so that a long list does
 // not send all its datagrams in one burst, and one server's poll still under
-// way when its next is due skips that turn rather than queueing behind it.
+// way when its next is due skips that turn rather than queueing behind it, as
+// does one whose name's look-up from an earlier poll still runs.
 // The time comes from the caller, so the tests step it.
 class Watcher {
 public:

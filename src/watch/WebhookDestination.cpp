@@ -33,6 +33,19 @@ std::string WebhookSignature(const std::string& body, const Secret& secret) {
     return "sha256=" + mac.toHex().toStdString();
 }
 
+namespace {
+
+OutgoingRequest Signed(const std::string& body, const std::optional<Secret>& secret) {
+    OutgoingRequest request{.method = "POST", .headers = {}, .body = body};
+    request.headers.emplace_back("Content-Type", "application/json");
+    if (secret) {
+        request.headers.emplace_back("X-Zorbalin-Signature", WebhookSignature(body, *secret));
+    }
+    return request;
+}
+
+}  // namespace
+
 OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
                                const ServerFacts& facts, const std::optional<Secret>& secret) {
     const WatchedServer& state = facts.state;
@@ -74,12 +87,7 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
         {QStringLiteral("problem"),
          state.lastProblem.empty() ? QJsonValue(QJsonValue::Null) : Json(state.lastProblem)},
     });
-    OutgoingRequest request{.method = "POST", .headers = {}, .body = body};
-    request.headers.emplace_back("Content-Type", "application/json");
-    if (secret) {
-        request.headers.emplace_back("X-Zorbalin-Signature", WebhookSignature(body, *secret));
-    }
-    return request;
+    return Signed(body, secret);
 }
 
 WebhookDestination::WebhookDestination(const DestinationConfig& config, Transport& transport)
@@ -90,4 +98,14 @@ WebhookDestination::WebhookDestination(const DestinationConfig& config, Transpor
 void WebhookDestination::tell(const WatchEvent& event, const EventText& text,
                               const ServerFacts& facts) {
     m_transport.send(m_endpoint, AlertDelivery(WebhookRequest(event, text, facts, m_secret)));
+}
+
+void WebhookDestination::test(const EventText& text, std::chrono::system_clock::time_point now) {
+    const std::string body = Bytes({
+        {QStringLiteral("event"), QStringLiteral("test")},
+        {QStringLiteral("time"), Json(UtcTimeText(now, UtcForm::Seconds))},
+        {QStringLiteral("title"), Json(text.title)},
+        {QStringLiteral("text"), Json(text.body)},
+    });
+    m_transport.send(m_endpoint, AlertDelivery(Signed(body, m_secret)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 
@@ -37,6 +38,8 @@ public:
     WebhookDestination(const DestinationConfig& config, Transport& transport);
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    // {"event": "test", "time", "title", "text"}, signed as the events are.
+    void test(const EventText& text, std::chrono::system_clock::time_point now) override;
 
 private:
     std::optional<Secret> m_secret;

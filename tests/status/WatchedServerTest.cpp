@@ -75,8 +75,10 @@ TEST(WatchedServer, DownIsToldOnceAtTheSixthUnansweredPollAndBackOnceAtTheAnswer
     EXPECT_EQ(polls.server.shown, WatchShown::Down);
     EXPECT_EQ(polls.server.lastProblem, "no answer within 700 ms") << "the log says why";
     EXPECT_TRUE(polls.poll(Closed()).empty()) << "down is told once";
-    EXPECT_EQ(Kinds(polls.poll(Answer({{"1", "Zorba"}}))),
-              std::vector<WatchEventKind>{WatchEventKind::Back});
+    const std::vector<WatchEvent> back = polls.poll(Answer({{"1", "Zorba"}}));
+    EXPECT_EQ(Kinds(back), std::vector<WatchEventKind>{WatchEventKind::Back});
+    EXPECT_EQ(back.front().downFor, std::chrono::seconds(80))
+        << "since the last answer: seven polls without one, 10 s apart, and this";
     EXPECT_TRUE(polls.poll(Answer({{"1", "Zorba"}})).empty());
     EXPECT_EQ(polls.server.shown, WatchShown::Answering);
 }
@@ -92,9 +94,9 @@ TEST(WatchedServer, TheWatchListPicksFromTheTraysJoinsWhateverTheJoinSwitch) {
          {{.kind = WatchEventKind::Watched, .nicks = {"zorba"}}},
          "joins off: only the watched nick"},
         {true,
-         {{.kind = WatchEventKind::Joined, .nicks = {"Kowal", "zorba"}},
+         {{.kind = WatchEventKind::Joined, .nicks = {"Kowal"}},
           {.kind = WatchEventKind::Watched, .nicks = {"zorba"}}},
-         "joins on: everyone, and the watched nick again"},
+         "joins on: the others, and the watched nick once, as such"},
     };
     for (const Case& c : cases) {
         Polls polls({.events = {.joins = c.joins}, .watchlist = {"ZORBA", "Nobody"}});
@@ -105,6 +107,11 @@ TEST(WatchedServer, TheWatchListPicksFromTheTraysJoinsWhateverTheJoinSwitch) {
         EXPECT_TRUE(polls.poll(Answer({{"3", "Zorba2"}, {"4", "Kowal"}, {"5", "zorba"}})).empty())
             << c.why;
     }
+    // Only a watched nick joins: one event, not the same sentence twice.
+    Polls polls({.events = {.joins = true}, .watchlist = {"Zorba"}});
+    polls.poll(Answer({}));
+    EXPECT_EQ(polls.poll(Answer({{"1", "Zorba"}})),
+              (std::vector<WatchEvent>{{.kind = WatchEventKind::Watched, .nicks = {"Zorba"}}}));
 }
 
 TEST(WatchedServer, JoinsWithinTheQuietPeriodComeTogetherAfterIt) {

@@ -170,6 +170,34 @@ TEST(StepAfter, EachAnswerHasItsWaitAndDiscordsRateLimitIsKept) {
     }
 }
 
+TEST(StepAfter, ARateLimitsWaitIsNeitherNothingNorEndless) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::optional<double> retryAfter;
+        std::chrono::milliseconds wait;
+    };
+    const Case cases[] = {
+        {{{"Retry-After", "0"}}, {}, kShortestRateLimitWait},
+        {{}, 0.0, kShortestRateLimitWait},
+        {{}, 1e-9, kShortestRateLimitWait},
+        {{{"Retry-After", "1e300"}}, {}, kLongestRetry},
+        {{{"Retry-After", "4E24"}}, {}, kLongestRetry},
+        {{{"Retry-After", "inf"}}, {}, kLongestRetry},
+        {{}, 1e300, kLongestRetry},
+        {{{"X-RateLimit-Reset-After", "1e300"}}, {}, kLongestRetry},
+    };
+    for (const Case& c : cases) {
+        const int status = c.headers.empty() || c.headers[0].first == "Retry-After" ? 429 : 200;
+        std::vector<std::pair<std::string, std::string>> headers = c.headers;
+        if (status == 200) {
+            headers.emplace_back("X-RateLimit-Remaining", "0");
+        }
+        const DeliveryStep step = StepAfter(
+            Alert("x"), {.status = status, .headers = headers, .retryAfter = c.retryAfter}, 1);
+        EXPECT_EQ(step.wait, c.wait) << (c.headers.empty() ? "retry_after" : c.headers[0].second);
+    }
+}
+
 TEST(CardIds, KeptPerAddressForTheListsServersOnlyAndReadBackWhateverTheFileHolds) {
     WorkingFolder folder;
     EXPECT_TRUE(LoadCardIds("cards").empty()) << "the first start";

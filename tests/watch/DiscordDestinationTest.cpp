@@ -101,6 +101,37 @@ TEST(DiscordDestination, ACardIsPostedOnceEditedInPlaceAndPostedAnewWhenDeleted)
     EXPECT_EQ(One(again).urlSuffix, "?wait=true") << "the other server's card is new";
 }
 
+TEST(DiscordDestination, ACardRefusedAsUnauthorisedOrUnknownPausesAllCardsForAnHourSaidOnce) {
+    for (const int status : {401, 403, 404}) {
+        WatchClock::time_point now{};
+        std::vector<std::string> logged;
+        RecordingTransport transport;
+        DiscordDestination discord(
+            Config(), transport, {.servers = kServers, .idsPath = {}},
+            [&](LogLevel, const std::string& message, const std::vector<LogField>&) {
+                logged.push_back(message);
+            },
+            [&] { return now; });
+        Poll(discord, 0, Shown(WatchShown::Answering));
+        Poll(discord, 1, Shown(WatchShown::Answering));
+        const std::vector<RecordingTransport::Sent> posts = transport.take();
+        ASSERT_EQ(posts.size(), 2u);
+        transport.listeners[0]->refused(posts[0].delivery, status);
+        transport.listeners[0]->refused(posts[1].delivery, status);
+        EXPECT_EQ(logged.size(), 1u) << "said once: " << status;
+        for (const std::chrono::seconds after :
+             {10s, std::chrono::seconds(30min), std::chrono::seconds(59min)}) {
+            now = WatchClock::time_point{} + after;
+            Poll(discord, 0, Shown(WatchShown::Down));
+            Poll(discord, 1, Shown(WatchShown::Down));
+            EXPECT_TRUE(transport.take().empty()) << status << " no post within the hour";
+        }
+        now = WatchClock::time_point{} + 61min;
+        Poll(discord, 0, Shown(WatchShown::Down));
+        EXPECT_EQ(One(transport).urlSuffix, "?wait=true") << status << " tried again an hour on";
+    }
+}
+
 TEST(DiscordDestination, APostThatCameToNothingIsMadeAgainAndAnEditOfADeletedCardGoesAsAPost) {
     struct Case {
         int answer;  // 0: taken without an id, 1: refused
@@ -115,7 +146,7 @@ TEST(DiscordDestination, APostThatCameToNothingIsMadeAgainAndAnEditOfADeletedCar
         if (c.answer == 0) {
             transport.listeners[0]->taken(post, "{}");
         } else {
-            transport.listeners[0]->refused(post);
+            transport.listeners[0]->refused(post, 400);
         }
         Poll(discord, 0, Shown(WatchShown::Answering));
         EXPECT_EQ(One(transport).urlSuffix, "?wait=true") << c.why;

@@ -180,6 +180,61 @@ TEST(HttpSender, A429IsWaitedOutAndAnEndpointThatIsDownDelaysNoOther) {
     EXPECT_EQ(logged.front().find("T0k"), std::string::npos) << "no token in the log";
 }
 
+// Hears what became of each request.
+struct Outcomes : DeliveryListener {
+    void taken(const Delivery&, const std::string& answer) override {
+        const std::lock_guard lock(mutex);
+        answers.push_back(answer.size());
+    }
+    void refused(const Delivery&, int status) override {
+        const std::lock_guard lock(mutex);
+        refusals.push_back(status);
+    }
+    std::mutex mutex;
+    std::vector<std::size_t> answers;
+    std::vector<int> refusals;
+};
+
+TEST(HttpSender, AnAnswerThatNeverEndsIsReadToItsBoundAndTheRequestCountsAsTaken) {
+    Application();
+    // 200, and then a body that goes on for as long as anyone reads it.
+    httplib::Server endless;
+    std::atomic<int> asked{0};
+    endless.Post(R"(/.*)", [&](const httplib::Request&, httplib::Response& out) {
+        ++asked;
+        out.status = 200;
+        out.set_chunked_content_provider("application/json",
+                                         [](std::size_t, httplib::DataSink& sink) {
+                                             const std::string chunk(64 * 1024, 'x');
+                                             return sink.write(chunk.data(), chunk.size());
+                                         });
+    });
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { endless.listen_after_bind(); });
+    while (!endless.is_running()) {
+        std::this_thread::sleep_for(1ms);
+    }
+    Outcomes outcomes;
+    {
+        HttpSender sender(Settings(), Quiet());
+        sender.addEndpoint(
+            Url("http://127.0.0.1:" + std::to_string(port) + "/hook", EndpointRole::Webhook),
+            &outcomes);
+        sender.send(0, AlertDelivery({.method = "POST", .headers = {}, .body = "down"}));
+        const auto end = std::chrono::steady_clock::now() + kArrives;
+        while (asked == 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(Settles(sender)) << "not stuck reading";
+    }
+    endless.stop();
+    serving.join();
+    const std::lock_guard lock(outcomes.mutex);
+    ASSERT_EQ(outcomes.answers.size(), 1u);
+    EXPECT_LE(outcomes.answers[0], 64u * 1024);
+}
+
 TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
     Application();
     WorkingFolder folder;
@@ -207,7 +262,8 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
         {folder.path() + "/ca.pem", true, "trusted with --ca-file"},
     };
     for (const Case& c : cases) {
-        std::atomic<bool> retrying{false};
+        std::atomic<int> retries{0};
+        std::atomic<int> hints{0};
         std::mutex loggedMutex;
         std::string logged;
         HttpSender sender(Settings(c.caFile), [&](LogLevel, const std::string& message,
@@ -216,7 +272,8 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
             for (const LogField& field : fields) {
                 logged += field.key + "=" + field.value + " ";
             }
-            retrying = retrying || message == "not delivered, trying again";
+            retries += message == "not delivered, trying again" ? 1 : 0;
+            hints += message == "HTTPS to the endpoint failed" ? 1 : 0;
         });
         sender.addEndpoint(Url(endpoint.url("/topic"), EndpointRole::NtfyTopic), nullptr);
         const std::size_t before = endpoint.requests().size();
@@ -225,11 +282,18 @@ TEST(HttpSender, CertificatesAreCheckedAgainstTheSystemsStoreAndTheCaFile) {
             EXPECT_TRUE(endpoint.waitFor(before + 1, kArrives)) << c.why;
         } else {
             const auto end = std::chrono::steady_clock::now() + kArrives;
-            while (!retrying && std::chrono::steady_clock::now() < end) {
+            // Two tries, a second apart: what to check is said after the
+            // first only.
+            while (retries < 2 && std::chrono::steady_clock::now() < end) {
                 std::this_thread::sleep_for(10ms);
             }
-            EXPECT_TRUE(retrying) << c.why;
+            EXPECT_GE(retries, 2) << c.why;
             const std::lock_guard lock(loggedMutex);
+            EXPECT_EQ(hints, 1) << logged;
+            EXPECT_NE(logged.find("check=--ca-file"), std::string::npos) << logged;
+            EXPECT_NE(logged.find("certificate=UnableToGetLocalIssuerCertificate"),
+                      std::string::npos)
+                << logged;
             EXPECT_NE(logged.find("status=SslHandshakeFailedError"), std::string::npos) << logged;
             EXPECT_EQ(logged.find("/topic"), std::string::npos)
                 << "the topic is a secret, whatever Qt's error text says: " << logged;

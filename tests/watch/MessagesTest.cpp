@@ -112,20 +112,27 @@ TEST(EventText, TheTraysWordsWhereTheySayTheSameAndTheirOwnElse) {
     const Case cases[] = {
         {{.kind = WatchEventKind::Down},
          "Serwer nie odpowiada",
-         "Serwer Serwer Łódź przestał odpowiadać."},
-        {{.kind = WatchEventKind::Back},
+         "Serwer Łódź przestał odpowiadać."},
+        {{.kind = WatchEventKind::Back}, "Serwer znów odpowiada", "Serwer Łódź znów odpowiada."},
+        {{.kind = WatchEventKind::Back, .downFor = 40s},
          "Serwer znów odpowiada",
-         "Serwer Serwer Łódź znów odpowiada."},
+         "Serwer Łódź znów odpowiada, po 40 s bez odpowiedzi."},
+        {{.kind = WatchEventKind::Back, .downFor = 725s},
+         "Serwer znów odpowiada",
+         "Serwer Łódź znów odpowiada, po 12 min bez odpowiedzi."},
+        {{.kind = WatchEventKind::Back, .downFor = 11100s},
+         "Serwer znów odpowiada",
+         "Serwer Łódź znów odpowiada, po 3 h 5 min bez odpowiedzi."},
         {{.kind = WatchEventKind::Joined, .nicks = {"A", "B"}},
          "Nowi gracze",
-         "Do serwera Serwer Łódź dołączyli: A, B."},
+         "Do serwera Łódź dołączyli: A, B."},
         {{.kind = WatchEventKind::Watched, .nicks = {"Zorba"}},
          "Gracz z listy obserwowanych",
-         "Do serwera Serwer Łódź dołączył Zorba."},
-        {{.kind = WatchEventKind::Full}, "Serwer pełny", "Serwer Serwer Łódź jest pełny: 2/16."},
+         "Do serwera Łódź dołączył Zorba."},
+        {{.kind = WatchEventKind::Full}, "Serwer pełny", "Serwer Łódź jest pełny: 2/16."},
         {{.kind = WatchEventKind::Empty, .minutes = 30},
          "Serwer pusty",
-         "Na serwerze Serwer Łódź nikt nie gra od 30 min."},
+         "Na serwerze Łódź nikt nie gra od 30 min."},
     };
     for (const Case& c : cases) {
         const EventText text = TextOfEvent(c.event, facts);
@@ -135,9 +142,26 @@ TEST(EventText, TheTraysWordsWhereTheySayTheSameAndTheirOwnElse) {
     const QJsonObject alert = Object(
         DiscordAlert(TextOfEvent({.kind = WatchEventKind::Watched, .nicks = {"@here"}}, facts)));
     EXPECT_EQ(Utf8(alert[QStringLiteral("content")]),
-              "**Gracz z listy obserwowanych**\nDo serwera Serwer Łódź dołączył \\@here.");
+              "**Gracz z listy obserwowanych**\nDo serwera Łódź dołączył \\@here.");
     EXPECT_EQ(alert[QStringLiteral("allowed_mentions")],
               QJsonObject({{QStringLiteral("parse"), QJsonArray()}}));
+}
+
+TEST(EventText, AListsNameThatStartsWithTheWordForServerIsNotGivenItTwice) {
+    const WatchedServer state = Answering();
+    const std::pair<const char*, const char*> cases[] = {
+        {"Alfa", "Serwer Alfa przestał odpowiadać."},
+        {"serwer alfa", "Serwer alfa przestał odpowiadać."},
+        {"SERVER  2", "Serwer 2 przestał odpowiadać."},
+        {"Serwer", "Serwer Serwer przestał odpowiadać."},
+        {"Serwerownia", "Serwer Serwerownia przestał odpowiadać."},
+        {"Alfa Serwer", "Serwer Alfa Serwer przestał odpowiadać."},
+    };
+    for (const auto& [name, body] : cases) {
+        const ServerAddress server{.host = "10.0.0.7", .port = 26001, .name = PL(name)};
+        const ServerFacts facts{server, state, kNow, 1s};
+        EXPECT_EQ(cp1250::ToUtf8(TextOfEvent({.kind = WatchEventKind::Down}, facts).body), body);
+    }
 }
 
 TEST(DiscordCardDelivery, PostedWaitingForItsIdThenPatchedInPlace) {

@@ -260,6 +260,12 @@ TEST(RedactedUrl, RefusesWhatIsNoEndpointAndNeverRepeatsIt) {
         {"https://example.net/s3cr3t here", EndpointRole::Webhook, "no spaces", "a space"},
         {"http://localhost.example.net/s3cr3t", EndpointRole::Webhook, "http:// is taken only",
          "a name that only starts like this machine's"},
+        {"https://disc\xffo]rd.com/api/webhooks/12345/s3cr3t", EndpointRole::DiscordWebhook,
+         "not a URL", "a host Qt cannot use: a byte that is no UTF-8, a bracket"},
+        {"https://disc\xfford.com/api/webhooks/12345/s3cr3t", EndpointRole::DiscordWebhook,
+         "not a URL", "a host that is no UTF-8"},
+        {"https://disc]ord.com/api/webhooks/12345/s3cr3t", EndpointRole::DiscordWebhook,
+         "not a URL", "a bracket outside an IPv6 address"},
     };
     for (const Case& c : cases) {
         std::string problem;

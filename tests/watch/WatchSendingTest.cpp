@@ -170,7 +170,7 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
     // anew as message 57, and one "back" told.
     alphaCardDeleted = true;
     alpha.start();
-    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy, "POST", {"znów odpowiada."}) >= 1; }));
+    ASSERT_TRUE(Within(20s, [&] { return Count(ntfy, "POST", {"znów odpowiada, po "}) >= 1; }));
     ASSERT_TRUE(Within(10s, [&] {
         return Count(discord, "POST", {"?wait=true", "Alpha", kGreen}) >= 2;
     })) << "the deleted card, posted anew, green at once";
@@ -198,10 +198,10 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
         }
     }
     EXPECT_EQ(Matching(requests, "POST", {"przestał odpowiadać."}).size(), 1u) << "one down alert";
-    EXPECT_EQ(Matching(requests, "POST", {"znów odpowiada."}).size(), 1u) << "one back alert";
+    EXPECT_EQ(Matching(requests, "POST", {"znów odpowiada, po "}).size(), 1u) << "one back alert";
     EXPECT_EQ(Matching(requests, "POST", {"Kowal"}).size(), 2u) << "one notice, tried twice";
     EXPECT_EQ(Count(ntfy, "POST", {"przestał odpowiadać."}), 1u);
-    EXPECT_EQ(Count(ntfy, "POST", {"znów odpowiada."}), 1u);
+    EXPECT_EQ(Count(ntfy, "POST", {"znów odpowiada, po "}), 1u);
     EXPECT_EQ(Count(ntfy, "POST", {"Kowal"}), 1u);
 
     const std::string log = watch.readAllStandardError().toStdString();
@@ -220,6 +220,124 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
                            "127.0.0.1:" + std::to_string(beta.port()) + "\t56\n"};
     std::sort(std::begin(lines), std::end(lines));
     EXPECT_EQ(WorkingFolder::read("watch.conf.cards"), lines[0] + lines[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// A stop that leaves requests unsent says how many: Discord hangs on the
+// card's post past the grace the stop gives what waits.
+TEST(WatchSending, AStopWithRequestsNotSentSaysHowManyWereDropped) {
+    WorkingFolder folder;
+    standin::StandinServer alpha;
+    alpha.start();
+    std::atomic<bool> release{false};
+    FakeEndpoint discord([&](const FakeEndpoint::Request&, int) -> FakeEndpoint::Answer {
+        (void)Within(30s, [&] { return release.load(); });
+        return {204, {}};
+    });
+    WorkingFolder::write("config.cfg", ListEntry("Alpha", alpha));
+    WorkingFolder::write("watch.conf",
+                         "[servers]\nlist = config.cfg\ninterval = 3\n"
+                         "[discord]\nwebhook = " +
+                             discord.url("/api/webhooks/1/" + kToken) + "\n");
+    std::filesystem::permissions(
+        "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QProcess watch;
+    watch.start(QStringLiteral(ZB_WATCH_EXECUTABLE),
+                {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf")});
+    ASSERT_TRUE(watch.waitForStarted());
+    ASSERT_TRUE(discord.waitFor(1, 10s)) << "the card's post, under way";
+    watch.terminate();
+    EXPECT_TRUE(watch.waitForFinished(15000));
+    release = true;
+    const std::string log = watch.readAllStandardError().toStdString();
+    EXPECT_NE(log.find("msg=\"stopped with requests not sent, dropped\" alerts=0 cards=1"),
+              std::string::npos)
+        << log;
+}
+
+}  // namespace
+
+namespace {
+
+// --test: one message to each endpoint, and a line for what each answered;
+// any endpoint that did not take it makes the exit status 5.
+TEST(WatchSending, TestSendsOneMessageToEveryEndpointAndTellsWhatEachAnswered) {
+    WorkingFolder folder;
+    FakeEndpoint discord;
+    FakeEndpoint ntfy;
+    std::atomic<int> webhookStatus{204};
+    FakeEndpoint webhook([&](const FakeEndpoint::Request&, int) -> FakeEndpoint::Answer {
+        return {webhookStatus.load(), {}};
+    });
+    WorkingFolder::write("servers.txt", "127.0.0.1:26001\n");
+    WorkingFolder::write("watch.conf", "[servers]\nlist = servers.txt\n[discord]\nwebhook = " +
+                                           discord.url("/api/webhooks/1/" + kToken) +
+                                           "\n[ntfy]\ntopic = " + ntfy.url("/igi2") +
+                                           "\n[webhook]\nurl = " + webhook.url("/hook") +
+                                           "\nsecret = " + kToken + "\n");
+    std::filesystem::permissions(
+        "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const QStringList arguments = {QStringLiteral("--config"), Utf8(folder.path() + "/watch.conf"),
+                                   QStringLiteral("--test")};
+    {
+        ProgramRun run(ZB_WATCH_EXECUTABLE, arguments);
+        EXPECT_EQ(run.exitStatus(), 0) << run.err();
+        for (const char* line : {"msg=\"test message taken\" discord=http://127.0.0.1:",
+                                 "ntfy=http://127.0.0.1:", "webhook=http://127.0.0.1:"}) {
+            EXPECT_NE(run.err().find(line), std::string::npos) << line << "\n" << run.err();
+        }
+        EXPECT_EQ(run.err().find(kToken), std::string::npos) << run.err();
+    }
+    ASSERT_EQ(discord.requests().size(), 1u);
+    EXPECT_NE(discord.requests()[0].body.find("Wiadomość próbna"), std::string::npos);
+    ASSERT_EQ(ntfy.requests().size(), 1u);
+    EXPECT_EQ(ntfy.requests()[0].header("Tags"), "igi2,test_tube");
+    ASSERT_EQ(webhook.requests().size(), 1u);
+    EXPECT_NE(webhook.requests()[0].body.find(R"("event":"test")"), std::string::npos);
+    EXPECT_FALSE(webhook.requests()[0].header("X-Zorbalin-Signature").empty());
+
+    webhookStatus = 403;
+    ProgramRun refused(ZB_WATCH_EXECUTABLE, arguments);
+    EXPECT_EQ(refused.exitStatus(), 5) << refused.err();
+    EXPECT_NE(refused.err().find("level=error msg=\"test message not taken\" webhook="),
+              std::string::npos)
+        << refused.err();
+    EXPECT_NE(refused.err().find("status=403"), std::string::npos) << refused.err();
+}
+
+}  // namespace
+
+namespace {
+
+// webhook-standin, as docs/WATCH.md has a user try the watcher with it:
+// plain HTTP without a certificate, and with --headers each request's
+// headers under its line.
+TEST(WebhookStandin, PrintsEachRequestAndWithHeadersItsHeaders) {
+    QProcess standin;
+    standin.start(QStringLiteral(ZB_WEBHOOK_STANDIN_EXECUTABLE), {QStringLiteral("--headers")});
+    ASSERT_TRUE(standin.waitForStarted());
+    ASSERT_TRUE(standin.waitForReadyRead(10000));
+    const std::string first = standin.readLine().toStdString();
+    const std::string prefix = "* listening on 127.0.0.1:";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    httplib::Client client("127.0.0.1", std::stoi(first.substr(prefix.size())));
+    const httplib::Result answer =
+        client.Post("/igi2", {{"Title", "Serwer pusty"}}, "a\nb", "text/plain");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 204);
+    std::string printed;
+    ASSERT_TRUE(Within(10s, [&] {
+        standin.waitForReadyRead(100);
+        printed += standin.readAll().toStdString();
+        return printed.find("  Title: Serwer pusty\n") != std::string::npos;
+    })) << printed;
+    EXPECT_EQ(printed.rfind("POST /igi2 3 a\\x0ab\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.find("REMOTE_ADDR"), std::string::npos) << printed;
+    standin.terminate();
+    EXPECT_TRUE(standin.waitForFinished(10000));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // each server every interval, and never one poll waiting for another's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -29,7 +30,7 @@ QueryResult Silence() {
 TEST(Watcher, TwoHundredServersAreEachPolledEveryIntervalSpreadOverIt) {
     std::map<std::int32_t, std::vector<WatchClock::time_point>> polls;
     WatchClock::time_point now{};
-    PollPool pool(0, [&](const ServerAddress& server) {
+    PollPool pool(0, [&](const ServerAddress& server, LookUpHold) {
         polls[server.port].push_back(now);
         return Silence();
     });
@@ -71,7 +72,7 @@ TEST(Watcher, PollsRunSideBySideAndAServerStillBeingPolledSkipsItsTurn) {
     int started = 0;
     bool release = false;
     bool allTogether = true;
-    PollPool pool(3, [&](const ServerAddress&) {
+    PollPool pool(3, [&](const ServerAddress&, LookUpHold) {
         std::unique_lock lock(mutex);
         ++started;
         changed.notify_all();
@@ -102,6 +103,31 @@ TEST(Watcher, PollsRunSideBySideAndAServerStillBeingPolledSkipsItsTurn) {
     EXPECT_EQ(watcher.polling(), 0u);
     EXPECT_TRUE(allTogether);
     EXPECT_EQ(started, 3) << "no poll queued behind one under way";
+}
+
+TEST(Watcher, AServerWhoseNameIsStillBeingLookedUpSkipsItsTurn) {
+    // Server 0's look-ups never end in time: each goes on, holding what its
+    // poll gave it, until the test lets them go.
+    std::vector<LookUpHold> stillLookingUp;
+    std::vector<std::int32_t> polled;
+    PollPool pool(0, [&](const ServerAddress& server, LookUpHold hold) {
+        polled.push_back(server.port);
+        if (server.port == 1000) {
+            stillLookingUp.push_back(std::move(hold));
+        }
+        return Silence();
+    });
+    WatchClock::time_point now{};
+    Watcher watcher(
+        Servers(2), 3s, {}, pool, [](auto&&...) {}, now);
+    for (int turn = 1; turn <= 3; ++turn) {
+        watcher.step(now + turn * 3s);
+    }
+    EXPECT_EQ(stillLookingUp.size(), 1u) << "one look-up under way at a time";
+    EXPECT_EQ(std::count(polled.begin(), polled.end(), 1001), 3) << "the other server polled";
+    stillLookingUp.clear();
+    watcher.step(now + 12s);
+    EXPECT_EQ(std::count(polled.begin(), polled.end(), 1000), 2) << "polled once it ended";
 }
 
 TEST(PollPool, ThreadsAreEnoughForEveryPollWithinTheIntervalWithinABound) {

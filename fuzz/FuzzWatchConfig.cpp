@@ -1,0 +1,67 @@
+// Arbitrary bytes as zorbalin-watch's configuration, and its first line as an
+// endpoint URL of each role: the reader never crashes, takes a configuration
+// only without a problem and refuses one always with one, and what it takes
+// can be used: a URL that is https://, or http:// for this machine, whose
+// shown form holds no Discord token.
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "watch/WatchConfig.h"
+
+namespace {
+
+void Check(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+void CheckUrl(const RedactedUrl& url) {
+    const std::string& whole = url.secret();
+    // A scheme and a host name are read in any case ("Https://LOCALHOST").
+    std::string lower = whole.substr(0, 24);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    Check(StartsWith(lower, "https://") || StartsWith(lower, "http://127.0.0.1") ||
+          StartsWith(lower, "http://[::1]") || StartsWith(lower, "http://localhost"));
+    if (url.role() == EndpointRole::DiscordWebhook) {
+        const std::size_t token = whole.rfind('/');
+        Check(token != std::string::npos);
+        const std::string secret = whole.substr(token + 1);
+        Check(secret.empty() || url.shown().find(secret) == std::string::npos);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const ConfigReading reading = ParseWatchConfig(text, "/etc/zorbalin/watch.conf");
+    Check(reading.config.has_value() == reading.problems.empty());
+    if (reading.config) {
+        for (const DestinationConfig& destination : reading.config->destinations) {
+            CheckUrl(destination.url);
+        }
+    }
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    for (const EndpointRole role :
+         {EndpointRole::DiscordWebhook, EndpointRole::NtfyTopic, EndpointRole::Webhook}) {
+        std::string problem;
+        const std::optional<RedactedUrl> url = RedactedUrl::Make(firstLine, role, problem);
+        if (url) {
+            CheckUrl(*url);
+        } else {
+            Check(!problem.empty());
+        }
+    }
+    return 0;
+}
