@@ -102,8 +102,10 @@ void HeadDeadlines::run() {
             continue;
         }
         const auto oldest = m_watched.begin();
-        if (Clock::now() < oldest->second.deadline) {
-            m_changed.wait_until(lock, oldest->second.deadline);
+        // A copy: the entry may be forgotten while this waits.
+        const Clock::time_point deadline = oldest->second.deadline;
+        if (Clock::now() < deadline) {
+            m_changed.wait_until(lock, deadline);
             continue;
         }
         // Whatever the library's descriptor is doing now, this copy is still
