@@ -3,7 +3,9 @@
 // only without a problem and refuses one always with one, and what it takes
 // can be used: a URL that is https://, or http:// for this machine, whose
 // shown form holds no Discord token.
-#include <cctype>
+#include <QString>
+#include <QUrl>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,19 +22,17 @@ void Check(bool holds) {
     }
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-    return text.compare(0, start.size(), start) == 0;
-}
-
 void CheckUrl(const RedactedUrl& url) {
     const std::string& whole = url.secret();
-    // A scheme and a host name are read in any case ("Https://LOCALHOST").
-    std::string lower = whole.substr(0, 24);
-    for (char& c : lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    Check(StartsWith(lower, "https://") || StartsWith(lower, "http://127.0.0.1") ||
-          StartsWith(lower, "http://[::1]") || StartsWith(lower, "http://localhost"));
+    // The host as the connection will read it, as QUrl does: "127.000.1" and
+    // "LOCALHOST" are this machine too.
+    const QUrl parsed(QString::fromStdString(whole));
+    const QString scheme = parsed.scheme().toLower();
+    const QString host = parsed.host();
+    Check(scheme == QLatin1String("https") ||
+          (scheme == QLatin1String("http") &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
+            host == QLatin1String("localhost"))));
     if (url.role() == EndpointRole::DiscordWebhook) {
         const std::size_t token = whole.rfind('/');
         Check(token != std::string::npos);
