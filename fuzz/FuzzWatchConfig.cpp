@@ -37,7 +37,10 @@ void CheckUrl(const RedactedUrl& url) {
         const std::size_t token = whole.rfind('/');
         Check(token != std::string::npos);
         const std::string secret = whole.substr(token + 1);
-        Check(secret.empty() || url.shown().find(secret) == std::string::npos);
+        // The token is the last part of the path; the shown form puts "…"
+        // in its place. (Its letters may stand elsewhere: "a" is in "api".)
+        const std::string shown = url.shown();
+        Check(secret.empty() || shown.substr(shown.rfind('/') + 1) != secret);
     }
 }
 
