@@ -45,11 +45,20 @@ std::string LogLine(const ReceivedDatagram& datagram) {
     std::string line = std::string(clock) + " " + datagram.sender + " |" + Escaped(datagram.bytes) +
                        "| " + std::to_string(datagram.bytes.size()) +
                        (datagram.bytes.size() == 1 ? " byte, " : " bytes, ");
+    const std::size_t n = datagram.replies.size();
     if (datagram.silenced) {
         line += "silent: not answered";
+    } else if (datagram.dropped) {
+        line += "dropped: not carried out";
+    } else if (datagram.notLoggedIn) {
+        line += "not logged in: not carried out";
+    } else if (n == 0 && datagram.repliesDropped == 0) {
+        line += "not answered";
     } else {
-        const std::size_t n = datagram.replies.size();
-        line += n == 0 ? "not answered" : std::to_string(n) + (n == 1 ? " reply" : " replies");
+        line += std::to_string(n) + (n == 1 ? " reply" : " replies");
+        if (datagram.repliesDropped > 0) {
+            line += " (" + std::to_string(datagram.repliesDropped) + " dropped)";
+        }
     }
     return line;
 }

@@ -17,7 +17,9 @@ std::string Escaped(const Text& bytes);
 
 // One line (no line end) about a received datagram:
 //   "14:03:07.215 127.0.0.1:51234 |\status\| 8 bytes, 1 reply"
-// The time is local wall-clock time.
+// The time is local wall-clock time. A datagram not carried out says why
+// ("silent", "dropped", "not logged in"), replies dropped on their way are
+// counted after those sent ("2 replies (1 dropped)").
 std::string LogLine(const ReceivedDatagram& datagram);
 
 }  // namespace standin

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,7 +66,7 @@ constexpr Option kOptions[] = {
          args.options.password = PL(value);
          return true;
      }},
-    {"seed", "S", "seed of the simulated game (default 1)",
+    {"seed", "S", "seed of the simulated game and the losses (default 1)",
      [](const std::string& value, Arguments& args) {
          return TakeNumber(value, 0, 0xFFFFFFFFL, args.options.seed);
      }},
@@ -86,6 +87,19 @@ constexpr Option kOptions[] = {
     {"max-players", "N", "player slots (1..100, default 24)",
      [](const std::string& value, Arguments& args) {
          return TakeNumber(value, 1, kMostPlayers, args.maxPlayers);
+     }},
+    {"login-idle", "SECONDS", "forget logins idle that long; then commands need one",
+     [](const std::string& value, Arguments& args) {
+         long seconds = 0;
+         if (!ParseInt(value, 1, 86400, seconds)) {
+             return false;
+         }
+         args.options.loginIdle = std::chrono::seconds(seconds);
+         return true;
+     }},
+    {"drop-admin", "PERCENT", "lose that % of admin commands and, apart, of replies",
+     [](const std::string& value, Arguments& args) {
+         return TakeNumber(value, 0, 100, args.options.dropAdminPercent);
      }},
     {"silent", "", "start silent: read and print, answer nothing",
      [](const std::string&, Arguments& args) {
@@ -113,7 +127,7 @@ std::string Usage() {
         if (*option.value != '\0') {
             shown += std::string(" ") + option.value;
         }
-        shown.resize(std::max<std::size_t>(shown.size() + 1, 20), ' ');
+        shown.resize(std::max<std::size_t>(shown.size() + 1, 23), ' ');
         text += shown + option.help + "\n";
     }
     text +=

@@ -36,7 +36,16 @@ void SendTo(int socket, const Text& datagram, const sockaddr_in& to) {
 }  // namespace
 
 StandinServer::StandinServer(StandinOptions options)
-    : m_port(options.port), m_game(options.seed), m_console(std::move(options.password)) {}
+    : m_port(options.port),
+      m_game(options.seed),
+      m_console(std::move(options.password)),
+      m_clock(std::move(options.clock)),
+      m_dropPercent(options.dropAdminPercent),
+      m_drops(options.seed) {
+    if (options.loginIdle.count() > 0) {
+        m_logins.emplace(options.loginIdle);
+    }
+}
 
 StandinServer::~StandinServer() {
     stop();
@@ -130,28 +139,63 @@ void StandinServer::serve() {
     }
 }
 
-std::vector<Text> StandinServer::repliesTo(const Text& bytes) {
+std::vector<Text> StandinServer::repliesTo(const Text& bytes, ReceivedDatagram& entry) {
+    if (bytes.starts_with('/')) {
+        return administer(bytes, entry);
+    }
     std::lock_guard lock(m_gameMutex);
     if (bytes.starts_with(kStatusQuery)) {
         ++m_queryId;
         return {m_statusOverride ? *m_statusOverride
                                  : m_game.statusReply(m_port.load(), m_queryId)};
     }
-    if (bytes.starts_with('/')) {
-        return m_console.answer(bytes, m_game);
-    }
     return {};
+}
+
+std::vector<Text> StandinServer::administer(const Text& bytes, ReceivedDatagram& entry) {
+    if (drops()) {
+        entry.dropped = true;
+        return {};
+    }
+    std::vector<Text> made;
+    {
+        std::lock_guard lock(m_gameMutex);
+        if (m_logins) {
+            const bool login = bytes.substr(1) == m_console.password();
+            if (login) {
+                m_logins->logIn(entry.sender, entry.at);
+            } else if (!m_logins->use(entry.sender, entry.at)) {
+                // The real console says nothing either: the command is lost.
+                entry.notLoggedIn = true;
+                return {};
+            }
+        }
+        made = m_console.answer(bytes, m_game);
+    }
+    std::vector<Text> sent;
+    for (Text& reply : made) {
+        if (drops()) {
+            ++entry.repliesDropped;
+        } else {
+            sent.push_back(std::move(reply));
+        }
+    }
+    return sent;
+}
+
+bool StandinServer::drops() {
+    return m_dropPercent > 0 && std::uniform_int_distribution<int>(0, 99)(m_drops) < m_dropPercent;
 }
 
 void StandinServer::handle(const Text& bytes, const sockaddr_in& from) {
     ReceivedDatagram entry;
     entry.bytes = bytes;
-    entry.at = std::chrono::steady_clock::now();
+    entry.at = m_clock();
     entry.wallClock = std::chrono::system_clock::now();
     entry.sender = AddressText(from);
     entry.silenced = m_silent.load();
     if (!entry.silenced) {
-        entry.replies = repliesTo(bytes);
+        entry.replies = repliesTo(bytes, entry);
     }
 
     // Recorded before anything is sent, so that a client holding the reply

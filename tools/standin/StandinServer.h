@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,29 +17,49 @@
 #include "base/Text.h"
 #include "standin/AdminConsole.h"
 #include "standin/GameState.h"
+#include "standin/IdleLogins.h"
 
 namespace standin {
 
 // One datagram as the stand-in read it, with what it sent back.
 struct ReceivedDatagram {
     Text bytes;
-    std::chrono::steady_clock::time_point at;         // for waits and intervals
+    std::chrono::steady_clock::time_point at;         // the options' clock: waits, intervals
     std::chrono::system_clock::time_point wallClock;  // for log lines
     std::string sender;                               // "127.0.0.1:54321"
     std::vector<Text> replies;  // sent in this order; empty when silent or unanswered
     bool silenced = false;      // arrived while the server was silent
+    // An administration datagram dropped on arrival: not carried out.
+    bool dropped = false;
+    // Replies made but dropped on their way, besides those sent.
+    std::size_t repliesDropped = 0;
+    // A command from a sender not logged in, while idle logins are forgotten:
+    // not carried out, not answered.
+    bool notLoggedIn = false;
 };
 
 struct StandinOptions {
     std::uint16_t port = 0;  // 0: the system picks a free port
     Text password = Text::FromBytes(kDefaultPassword);
-    std::uint32_t seed = 1;
+    std::uint32_t seed = 1;  // of the game, and of which datagrams are dropped
+    // When not zero, a login not used for this long is forgotten, as the
+    // game's console drops an idle user, and a command from a sender who is
+    // not logged in (never, or forgotten) is neither carried out nor
+    // answered. Zero: every command is answered, login or not.
+    std::chrono::seconds loginIdle{0};
+    // The share in percent of administration datagrams dropped on arrival,
+    // before they are carried out, and apart from those, of the replies to
+    // the ones carried out, each on its own.
+    int dropAdminPercent = 0;
+    // The time the record and the idle logins go by.
+    std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
 // A stand-in IGI 2 dedicated server on 127.0.0.1 for tests and the demo.
 //
 // A background thread owns the socket: it answers "\status\" with the game's
-// status reply, datagrams that start with "/" through the AdminConsole, and
+// status reply, datagrams that start with "/" through the AdminConsole (as
+// the options have it: idle logins forgotten, datagrams dropped), and
 // ignores anything else. Every datagram is recorded. All methods are
 // thread-safe; none may be called from the on-received callback except the
 // record and game accessors.
@@ -112,7 +133,10 @@ public:
 private:
     void serve();
     void handle(const Text& bytes, const sockaddr_in& from);
-    std::vector<Text> repliesTo(const Text& bytes);
+    std::vector<Text> repliesTo(const Text& bytes, ReceivedDatagram& entry);
+    std::vector<Text> administer(const Text& bytes, ReceivedDatagram& entry);
+    // Whether the next administration datagram is lost, as the options say.
+    bool drops();
     void closeDescriptors();
 
     mutable std::mutex m_lifecycleMutex;  // start, stop and unasked sends
@@ -128,6 +152,12 @@ private:
     AdminConsole m_console;
     std::optional<Text> m_statusOverride;
     int m_queryId = 0;
+    std::optional<IdleLogins> m_logins;  // when idle logins are forgotten
+
+    // Only the server's thread uses these.
+    std::function<std::chrono::steady_clock::time_point()> m_clock;
+    int m_dropPercent;
+    std::mt19937 m_drops;
 
     mutable std::mutex m_recordMutex;
     mutable std::condition_variable m_recordChanged;

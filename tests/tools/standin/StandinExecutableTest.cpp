@@ -190,6 +190,24 @@ TEST(StandinExecutable, SignalsSilenceCloseAndEndItAfterInputHasEnded) {
     EXPECT_EQ(standin.exitStatus(), 0);
 }
 
+// The options reach the server, and its lines say what was lost.
+TEST(StandinExecutable, LostAdministrationIsPrintedAsSuch) {
+    {
+        StandinProcess standin({"--port", "0", "--step-ms", "0", "--login-idle", "60"});
+        LoopbackClient client(standin.port());
+        client.send("/sv finger");
+        EXPECT_TRUE(standin.lineWith("|/sv finger| 10 bytes, not logged in: not carried out"));
+    }
+    {
+        StandinProcess standin({"--port", "0", "--step-ms", "0", "--drop-admin", "100"});
+        LoopbackClient client(standin.port());
+        client.send("/secret");
+        EXPECT_TRUE(standin.lineWith("|/secret| 7 bytes, dropped: not carried out"));
+        client.send("\\status\\");
+        EXPECT_TRUE(standin.lineWith("|\\status\\| 8 bytes, 1 reply"));
+    }
+}
+
 // Like the command-line programs: --help ends at once with 0, anything it
 // cannot take with 64 (sysexits' EX_USAGE) before a port is opened.
 TEST(StandinExecutable, HelpEndsWithZeroAndBadUsageWith64) {

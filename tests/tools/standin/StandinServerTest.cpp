@@ -1,8 +1,12 @@
 // The stand-in server over loopback, as the program and the end-to-end tests
 // meet it.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <regex>
 
 #include "base/IntegerText.h"
@@ -14,6 +18,8 @@ namespace standin {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
 
 // Bound for something that must arrive; only a failing test waits it out.
 constexpr auto kArrives = 2000ms;
@@ -320,6 +326,135 @@ TEST_F(StandinServerTest, StepAdvancesTheClockTheStatusReports) {
     EXPECT_EQ(after[26], "2:14:05");
     EXPECT_EQ(before[28], "12:46");
     EXPECT_EQ(after[28], "11:46");
+}
+
+// A steady clock the test moves; the server's thread reads it.
+class TestClock {
+public:
+    std::function<std::chrono::steady_clock::time_point()> clock() {
+        return [this] {
+            return std::chrono::steady_clock::time_point(std::chrono::seconds(m_seconds.load()));
+        };
+    }
+    void advance(std::chrono::seconds by) { m_seconds += by.count(); }
+
+private:
+    std::atomic<std::int64_t> m_seconds{360000};
+};
+
+// Everything the server answers a client's datagram, once it was handled.
+std::vector<Text> AnswersTo(StandinServer& server, LoopbackClient& client, const Text& datagram) {
+    const std::size_t before = server.receivedCount();
+    client.send(datagram);
+    EXPECT_TRUE(server.waitForReceived(before + 1, kArrives));
+    return client.receive(SIZE_MAX, kQuiet);
+}
+
+bool Present(StandinServer& server, int id) {
+    return server.withGame([&](GameState& game) { return game.findPlayer(id) != nullptr; });
+}
+
+TEST(StandinIdleLogins, ACommandWithoutALoginIsLostAndAnUnusedLoginForgotten) {
+    TestClock time;
+    StandinServer server(
+        {.port = 0, .password = "secret", .seed = 3, .loginIdle = 60s, .clock = time.clock()});
+    server.start();
+    LoopbackClient client(server.port());
+    LoopbackClient other(server.port());
+    const int id = server.withGame([](GameState& game) { return game.players().front().id; });
+    const Text kick = "/sv kick " + IntToText(id);
+
+    EXPECT_THAT(AnswersTo(server, client, kick), IsEmpty()) << "never logged in";
+    EXPECT_TRUE(Present(server, id)) << "nor carried out";
+    EXPECT_TRUE(server.received().back().notLoggedIn);
+    EXPECT_THAT(AnswersTo(server, client, "/wrong"), IsEmpty())
+        << "a wrong password is a command like any other";
+
+    const auto login = AnswersTo(server, client, "/secret");
+    ASSERT_EQ(login.size(), 1u);
+    EXPECT_EQ(login[0].size(), kAcceptedLoginLength);
+    time.advance(59s);
+    EXPECT_THAT(AnswersTo(server, client, "/sv listban"), SizeIs(1)) << "used within the time";
+    EXPECT_THAT(AnswersTo(server, other, "/sv listban"), IsEmpty())
+        << "another port of the same machine has not logged in";
+    time.advance(59s);
+    EXPECT_THAT(AnswersTo(server, client, "/sv listban"), SizeIs(1)) << "each use renews it";
+    EXPECT_THAT(AnswersTo(server, client, "\\status\\"), SizeIs(1)) << "no login needed";
+
+    time.advance(60s);
+    EXPECT_THAT(AnswersTo(server, client, kick), IsEmpty()) << "unused for the whole time";
+    EXPECT_TRUE(Present(server, id));
+    EXPECT_THAT(AnswersTo(server, client, "/sv listban"), IsEmpty()) << "forgotten for good";
+
+    AnswersTo(server, client, "/secret");
+    EXPECT_THAT(AnswersTo(server, client, kick), SizeIs(1));
+    EXPECT_FALSE(Present(server, id));
+}
+
+// What the record says of each datagram: dropped on arrival, or carried out
+// with so many replies sent and so many dropped.
+struct Fate {
+    bool dropped;
+    std::size_t sent;
+    std::size_t lost;
+    bool operator==(const Fate&) const = default;
+};
+
+std::vector<Fate> FatesOf(std::uint32_t seed, const std::vector<Text>& datagrams) {
+    StandinServer server({.port = 0, .password = "secret", .seed = seed, .dropAdminPercent = 30});
+    server.start();
+    LoopbackClient client(server.port());
+    for (std::size_t k = 0; k < datagrams.size(); ++k) {
+        client.send(datagrams[k]);
+        EXPECT_TRUE(server.waitForReceived(k + 1, kArrives));
+    }
+    std::vector<Fate> fates;
+    for (const ReceivedDatagram& d : server.received()) {
+        fates.push_back({d.dropped, d.replies.size(), d.repliesDropped});
+    }
+    return fates;
+}
+
+TEST(StandinDroppedAdministration, ADroppedCommandIsNotCarriedOutAndRepliesAreLostApart) {
+    StandinServer server({.port = 0, .password = "secret", .seed = 5, .dropAdminPercent = 30});
+    server.start();
+    LoopbackClient client(server.port());
+    const auto players = server.withGame([](GameState& game) { return game.players(); });
+    ASSERT_GE(players.size(), 8u);
+    for (std::size_t k = 0; k < players.size(); ++k) {
+        client.send("/sv kick " + IntToText(players[k].id));
+        ASSERT_TRUE(server.waitForReceived(k + 1, kArrives));
+    }
+    int dropped = 0;
+    const auto record = server.received();
+    ASSERT_EQ(record.size(), players.size());
+    for (std::size_t k = 0; k < players.size(); ++k) {
+        const ReceivedDatagram& d = record[k];
+        EXPECT_EQ(Present(server, players[k].id), d.dropped) << "only a dropped kick kicks nobody";
+        EXPECT_EQ(d.replies.size() + d.repliesDropped, d.dropped ? 0u : 1u) << k;
+        dropped += d.dropped ? 1 : 0;
+    }
+    EXPECT_GT(dropped, 0);
+    EXPECT_LT(dropped, static_cast<int>(players.size()));
+
+    for (std::size_t k = 1; k <= 10; ++k) {
+        client.send("\\status\\");
+        ASSERT_TRUE(server.waitForReceived(players.size() + k, kArrives));
+        EXPECT_THAT(server.received().back().replies, SizeIs(1))
+            << "only administration is dropped";
+    }
+}
+
+TEST(StandinDroppedAdministration, TheSeedMakesTheLossesRepeatable) {
+    const std::vector<Text> datagrams(20, "/sv listmaps");
+    const auto once = FatesOf(7, datagrams);
+    EXPECT_EQ(FatesOf(7, datagrams), once);
+    EXPECT_NE(FatesOf(8, datagrams), once);
+    const auto carriedOut = [](const Fate& f) { return !f.dropped; };
+    const auto partly = [](const Fate& f) { return f.sent > 0 && f.lost > 0; };
+    EXPECT_TRUE(std::any_of(once.begin(), once.end(), carriedOut));
+    EXPECT_TRUE(std::any_of(once.begin(), once.end(), partly))
+        << "each reply is lost on its own: a listing arrives with gaps";
 }
 
 }  // namespace
