@@ -8,7 +8,8 @@
 // How the administration core speaks to one game server. The window's
 // channel, aimed at the server the window shows, is one console
 // (WindowConsole, src/admin/ui/); a program that logs in by itself and keeps
-// to one server is another. The core touches no socket and no control.
+// to one server is another (ServiceConsole). The core touches no socket and
+// no control.
 class AdminConsole {
 public:
     virtual ~AdminConsole() = default;
