@@ -27,9 +27,11 @@ inline constexpr std::string_view kDefaultPassword = "secret";
 // "/" + password is a login; it gets one reply of kAcceptedLoginLength
 // characters. Everything else is a command, answered whether or not the
 // sender ever logged in: the clients we serve send commands without the
-// password and rely on the server remembering nothing. No reply other than an
-// accepted login ever has kAcceptedLoginLength characters, so a stray reply
-// read in place of a login answer never looks like an acceptance.
+// password and rely on the server remembering nothing. (Who logged in, and
+// for how long, is the server's when it forgets idle logins: IdleLogins,
+// StandinOptions::loginIdle.) No reply other than an accepted login ever has
+// kAcceptedLoginLength characters, so a stray reply read in place of a login
+// answer never looks like an acceptance.
 class AdminConsole {
 public:
     explicit AdminConsole(Text password = Text::FromBytes(kDefaultPassword));
