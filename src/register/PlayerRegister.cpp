@@ -372,7 +372,7 @@ bool PlayerRegister::available() const {
 }
 
 std::size_t PlayerRegister::openSessions() const {
-    return m_impl->store ? m_impl->store->tracker.openSessions() : 0;
+    return m_impl->store ? m_impl->store->openSessions() : 0;
 }
 
 }  // namespace reg

@@ -29,8 +29,9 @@
 // takeNotice(), that it is unavailable and why; it tries again later. Nothing
 // here waits for the network, and the poll's path costs one transaction.
 //
-// One thread uses a PlayerRegister (the window's). Other programs, and other
-// PlayerRegisters, may use the same file at the same time.
+// One thread uses a PlayerRegister (the window's, or zorbalin-watch's for
+// every server it polls). Other programs, and other PlayerRegisters, may use
+// the same file at the same time.
 
 namespace reg {
 
@@ -222,9 +223,11 @@ public:
     const RegisterSettings& settings() const;
 
     // --- The poll's path: one transaction each, prepared statements.
-    // The register follows one server at a time: a poll of another server
-    // first ends every session of the one before, as endSessions() does.
-    // A session of the same server and nick still open in the file and seen
+    // Each server's sessions are followed on their own, by its own polls: a
+    // program polling many servers (zorbalin-watch) passes them all through
+    // one register, and a poll of one server never ends another's sessions.
+    // The window, following one server, calls endSessions() when another is
+    // chosen. A session of the same server and nick still open in the file and seen
     // in the last 30 seconds (another window watching that server, or this
     // program restarted at once) goes on rather than starting anew; older
     // ones, left open by a program that did not close, end at their last
@@ -233,11 +236,12 @@ public:
     // An answered poll with the players it listed (slots 0..n-1).
     void answeredPoll(const RegisterServer& server, WallTime at,
                       const std::vector<PlayerSlot>& listed);
-    // A poll without an answer; the sixth in a row ends every session.
+    // A poll without an answer; the sixth in a row ends every session of
+    // that server.
     void unansweredPoll(const RegisterServer& server, WallTime at, int unansweredInARow);
     // Another server was chosen, or the window closes: every open session
-    // ends at the last time its player was seen, and what the journal file
-    // (`-wal`) holds is copied into the file.
+    // of every server followed ends at the last time its player was seen,
+    // and what the journal file (`-wal`) holds is copied into the file.
     void endSessions(WallTime at);
 
     // The finger walk's result while logged in: each nick with its address.

@@ -373,24 +373,30 @@ RegisterStore::RegisterStore(sql::Database db) : m_db(std::move(db)) {
 }
 
 std::int64_t RegisterStore::serverId(const RegisterServer& server) {
-    if (m_knownServer && m_knownServer->host == server.host && m_knownServer->port == server.port &&
-        m_knownServer->name == server.name) {
-        return m_knownServer->id;
+    const auto known = m_knownServers.find({server.host, server.port});
+    if (known != m_knownServers.end() && known->second.name == server.name) {
+        return known->second.id;
     }
     poll.upsertServer.bind(kHost, server.host)
         .bind(kPort, server.port)
         .bind(kName, server.name)
         .run();
+    m_knownServers.erase({server.host, server.port});
     const auto id = existingServerId(server);
     if (!id) {
         m_db.fail(SQLITE_INTERNAL);
     }
-    m_knownServer =
-        KnownServer{.host = server.host, .port = server.port, .name = server.name, .id = *id};
+    // Should the transaction that wrote the row fail, the store is closed
+    // with what it knew.
+    m_knownServers[{server.host, server.port}] = {.name = server.name, .id = *id};
     return *id;
 }
 
 std::optional<std::int64_t> RegisterStore::existingServerId(const RegisterServer& server) {
+    if (const auto known = m_knownServers.find({server.host, server.port});
+        known != m_knownServers.end()) {
+        return known->second.id;
+    }
     sql::Statement& find = poll.findServer;
     find.bind(kHost, server.host).bind(kPort, server.port);
     std::optional<std::int64_t> id;
@@ -409,13 +415,25 @@ void RegisterStore::endTracked(const std::vector<std::int64_t>& sessions) {
 }
 
 void RegisterStore::endSessions() {
-    const std::vector<std::int64_t> ended = tracker.endAll();
-    polledServer.reset();
+    std::vector<std::int64_t> ended;
+    for (auto& [server, tracker] : trackers) {
+        const std::vector<std::int64_t> its = tracker.endAll();
+        ended.insert(ended.end(), its.begin(), its.end());
+    }
+    trackers.clear();
     if (!ended.empty()) {
         sql::Transaction transaction(m_db);
         endTracked(ended);
         transaction.commit();
     }
+}
+
+std::size_t RegisterStore::openSessions() const {
+    std::size_t open = 0;
+    for (const auto& [server, tracker] : trackers) {
+        open += tracker.openSessions();
+    }
+    return open;
 }
 
 void RegisterStore::closeStaleSessions(WallTime before) {
@@ -433,9 +451,9 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
         const std::int64_t id = store.serverId(server);
         const std::int64_t now = ToUnixSeconds(at);
         RegisterStore::PollStatements& poll = store.poll;
-        if (store.polledServer != id) {
-            store.endTracked(store.tracker.endAll());
-            store.polledServer = id;
+        const auto [followed, first] = store.trackers.try_emplace(id);
+        SessionTracker& tracker = followed->second;
+        if (first) {
             // Sessions of this server that another window, or this program
             // before a restart, is following: this poll decides about them
             // as about its own.
@@ -445,10 +463,10 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
                 "WHERE server_id = :server_id AND open = 1 AND last_seen >= :since");
             going.bind(kServerId, id).bind("since", now - kGoesOnWithin);
             while (going.step()) {
-                store.tracker.adopt(going.text(kNick), going.integer(kId));
+                tracker.adopt(going.text(kNick), going.integer(kId));
             }
         }
-        const SessionTracker::Step step = store.tracker.answered(listed);
+        const SessionTracker::Step step = tracker.answered(listed);
         for (const SessionTracker::Seen& seen : step.seen) {
             const PlayerSlot& slot = listed[seen.slot];
             std::int64_t session = seen.session;
@@ -465,11 +483,11 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
                 poll.insertSession.bind(kServerId, id).bind(kNick, slot.nick).bind(kStart, now);
                 BindPolled(poll.insertSession, slot, now);
                 poll.insertSession.run();
-                store.tracker.started(slot.nick, store.db().lastInsertId());
+                tracker.started(slot.nick, store.db().lastInsertId());
                 continue;
             }
             if (seen.session == 0) {
-                store.tracker.started(slot.nick, session);
+                tracker.started(slot.nick, session);
             }
             poll.updateSession.bind(kId, session);
             BindPolled(poll.updateSession, slot, now);
@@ -488,13 +506,12 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
 void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
                                     int unansweredInARow) {
     guarded(at, [&](RegisterStore& store) {
-        std::vector<std::int64_t> ended;
-        if (store.polledServer && store.existingServerId(server) == store.polledServer) {
-            ended = store.tracker.unanswered(unansweredInARow);
-        } else {
-            ended = store.tracker.endAll();
-            store.polledServer.reset();
+        const auto id = store.existingServerId(server);
+        const auto followed = id ? store.trackers.find(*id) : store.trackers.end();
+        if (followed == store.trackers.end()) {
+            return;  // none of its sessions followed here
         }
+        const std::vector<std::int64_t> ended = followed->second.unanswered(unansweredInARow);
         if (!ended.empty()) {
             sql::Transaction transaction(store.db());
             store.endTracked(ended);
