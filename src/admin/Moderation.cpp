@@ -7,7 +7,6 @@
 #include "base/Failure.h"
 #include "base/IntegerText.h"
 #include "base/Translation.h"
-#include "register/SystemUser.h"
 #include "status/StatusReply.h"
 
 namespace {
@@ -285,7 +284,6 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
                                .nick = player.nick,
                                .playerNumber = player.number,
                                .reason = request.reason,
-                               .who = reg::SystemUserName(),
                                .limit = request.limit});
     if (!unconfirmed.empty()) {
         moderator.log->setBanState(id, reg::BanState::Unconfirmed, at, unconfirmed);

@@ -17,6 +17,7 @@
 #include "register/RegisterStore.h"
 #include "register/Schema.h"
 #include "register/Sqlite.h"
+#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -140,6 +141,7 @@ class PlayerRegister::Impl {
 public:
     std::filesystem::path file;
     RegisterSettings settings;
+    Text who;
     std::optional<RegisterStore> store;
     // Failed: unavailable until a call with a time a minute after the
     // attempt that failed.
@@ -351,6 +353,14 @@ void PlayerRegister::setSettings(const RegisterSettings& settings) {
 
 const RegisterSettings& PlayerRegister::settings() const {
     return m_impl->settings;
+}
+
+void PlayerRegister::setWho(const Text& who) {
+    m_impl->who = who;
+}
+
+Text PlayerRegister::who() const {
+    return m_impl->who.empty() ? SystemUserName() : m_impl->who;
 }
 
 void PlayerRegister::run(std::optional<WallTime> at,

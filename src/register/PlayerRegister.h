@@ -77,8 +77,8 @@ struct Action {
     Text command{};  // without the leading "/"; for Login: empty
     Text reply{};    // cut by the register to its bound
     Text reason{};   // a kick's or ban's, as the administrator typed it
-    // The system user who sent it; empty when recorded: the one running
-    // this program. Empty when read: a row from before the register kept it.
+    // Who sent it; empty when recorded: the register's own (who()). Empty
+    // when read: a row from before the register kept it.
     Text who{};
 
     // The register keeps a reply's first 64 KiB (characters, as the server
@@ -97,7 +97,7 @@ struct NewBan {
     Text nick{};
     int playerNumber = 0;
     Text reason{};
-    Text who{};  // the system user name
+    Text who{};  // who made it; empty: the register's own (who())
     BanLimit limit = BanLimit::Day;
 };
 
@@ -221,6 +221,11 @@ public:
     const std::filesystem::path& file() const;
     void setSettings(const RegisterSettings& settings);
     const RegisterSettings& settings() const;
+    // The name recorded as who sent a command or made a ban where the
+    // caller names nobody: the one set ("zorbalin-watch" for the service),
+    // else the system user running this program.
+    void setWho(const Text& who);
+    Text who() const;
 
     // --- The poll's path: one transaction each, prepared statements.
     // Each server's sessions are followed on their own, by its own polls: a

@@ -6,7 +6,6 @@
 #include <array>
 
 #include "base/IntegerText.h"
-#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -571,7 +570,7 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
             .bind(kCommand, action.kind == ActionKind::Login ? Text() : action.command)
             .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
             .bind(kReason, action.reason)
-            .bind(kWho, action.who.empty() ? SystemUserName() : action.who)
+            .bind(kWho, action.who.empty() ? who() : action.who)
             .run();
         transaction.commit();
     });
@@ -594,7 +593,7 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
             .bind(kNick, ban.nick)
             .bind(kPlayerNumber, ban.playerNumber)
             .bind(kReason, ban.reason)
-            .bind(kWho, ban.who)
+            .bind(kWho, ban.who.empty() ? who() : ban.who)
             .bind(kAt, ToUnixSeconds(ban.at))
             .bind(kUntil, until)
             .bind(kState, NameOf(kStateNames, BanState::Active))

@@ -8,6 +8,7 @@
 
 #include "register/PlayerRegister.h"
 #include "register/RegisterFixture.h"
+#include "register/RegisterModerationLog.h"
 #include "register/SystemUser.h"
 #include "support/WorkingFolder.h"
 
@@ -280,6 +281,39 @@ TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
     EXPECT_THAT(listed, ElementsAre(attention, unconfirmed, forever, hour)) << "newest first";
     EXPECT_EQ(playerRegister.bans(kServerY).at(0).id, other);
     EXPECT_EQ(reg::BanDuration(reg::BanLimit::Month), std::chrono::hours(24 * 30));
+}
+
+// What the service records names it ("zorbalin-watch"), as the register's
+// own or through the moderation log of one server; an action or ban that
+// names someone keeps him; a register that names nobody records the system
+// user.
+TEST(RegisterActions, RecordedAsWhoTheRegisterOrTheLogSays) {
+    RegisterFolder folder;
+    const Text me = reg::SystemUserName();
+    struct Case {
+        const char* why;
+        const char* registers;  // setWho
+        const char* logs;       // the log's who
+        const char* names;      // the action's and the ban's own
+        Text recorded;
+    };
+    const Case cases[] = {
+        {"nobody named: the system user", "", "", "", me},
+        {"the register's own", "zorbalin-watch", "", "", "zorbalin-watch"},
+        {"the log's, over the register's", "zorbalin", "zorbalin-watch", "", "zorbalin-watch"},
+        {"the action's own, over both", "zorbalin", "zorbalin-watch", "ola", "ola"},
+    };
+    std::int64_t at = 0;
+    for (const Case& c : cases) {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.setWho(c.registers);
+        reg::RegisterModerationLog log(&playerRegister, kServerX, c.logs);
+        ++at;
+        log.recordAction({.at = At(at), .kind = reg::ActionKind::Kick, .who = c.names});
+        const auto ban = log.addBan({.at = At(at), .address = "10.0.0.1", .who = c.names});
+        EXPECT_EQ(playerRegister.actions("", "", 1).at(0).action.who, c.recorded) << c.why;
+        EXPECT_EQ(playerRegister.ban(ban)->who, c.recorded) << c.why;
+    }
 }
 
 TEST(RegisterActions, NewestFirstFilteredAndBounded) {
