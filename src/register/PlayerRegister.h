@@ -268,6 +268,26 @@ public:
     std::vector<BanRecord> bansOfPlayer(const Text& nick, int most = 200);
     std::optional<BanRecord> ban(std::int64_t banId);
 
+    // --- Who lifts a server's bans whose time is up. IGI 2 unbans by the
+    // number its listing gives, which every unban moves, so two programs
+    // lifting the same server's bans (the window and zorbalin-watch on one
+    // file) could each send "sv unban N" from the same listing and lift the
+    // wrong one. One program at a time holds a lease on it, in the file.
+    //
+    // Takes or renews `holder`'s lease on lifting `server`'s bans, until now
+    // + term (at most kLongestBanLease). True when `holder` holds it now. A
+    // lease not renewed by its end passes to the next program that asks; so
+    // does one that ends further ahead than kLongestBanLease, made before the
+    // clock was set back. False too while the register is unavailable, and
+    // for a holder without a name. One transaction that takes the write lock
+    // first: two programs never both hold it.
+    bool holdBanLease(const RegisterServer& server, const Text& holder, WallTime now,
+                      std::chrono::seconds term);
+    // Frees the lease when `holder` holds it (another server chosen, the
+    // program ending); another's stays.
+    void releaseBanLease(const RegisterServer& server, const Text& holder);
+    static constexpr std::chrono::seconds kLongestBanLease{60 * 60};
+
     // --- Notes and forgetting.
     Text note(const Text& nick);
     void setNote(const Text& nick, const Text& note, WallTime at);

@@ -146,6 +146,7 @@ constexpr sql::Column kLiftedAt = "lifted_at";
 constexpr sql::Column kHow = "how";
 constexpr sql::Column kText = "text";
 constexpr sql::Column kUpdated = "updated";
+constexpr sql::Column kHolder = "holder";
 
 // What a query names that is no column of one table: the server's name
 // beside another table's columns, a player's totals, the hours of the week.
@@ -680,6 +681,53 @@ std::optional<BanRecord> PlayerRegister::ban(std::int64_t banId) {
             return std::nullopt;
         }
         return ReadBan(query);
+    });
+}
+
+bool PlayerRegister::holdBanLease(const RegisterServer& server, const Text& holder, WallTime now,
+                                  std::chrono::seconds term) {
+    if (holder.empty()) {
+        return false;
+    }
+    return guarded(now, [&](RegisterStore& store) {
+        const std::int64_t at = ToUnixSeconds(now);
+        const std::int64_t longest = kLongestBanLease.count();
+        // BEGIN IMMEDIATE: the lease is read and written under the write
+        // lock, so another program asking at once waits for the answer.
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        sql::Statement take(
+            store.db(),
+            (sql::InsertSql("ban_leases", {kServerId, kHolder, kUntil}) +
+             " ON CONFLICT (server_id) DO UPDATE SET holder = excluded.holder, "
+             "until = excluded.until "
+             "WHERE holder = excluded.holder OR until <= :now OR until > :now + :longest")
+                .c_str());
+        take.bind(kServerId, id)
+            .bind(kHolder, holder)
+            .bind(kUntil, at + std::clamp<std::int64_t>(term.count(), 1, longest))
+            .bind("now", at)
+            .bind("longest", longest)
+            .run();
+        sql::Statement held(store.db(),
+                            "SELECT holder FROM ban_leases WHERE server_id = :server_id");
+        held.bind(kServerId, id);
+        const bool holds = held.step() && held.text(kHolder) == holder;
+        held.reset();
+        transaction.commit();
+        return holds;
+    });
+}
+
+void PlayerRegister::releaseBanLease(const RegisterServer& server, const Text& holder) {
+    guarded(std::nullopt, [&](RegisterStore& store) {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return;
+        }
+        sql::Statement release(
+            store.db(), "DELETE FROM ban_leases WHERE server_id = :server_id AND holder = :holder");
+        release.bind(kServerId, *id).bind(kHolder, holder).run();
     });
 }
 
