@@ -545,6 +545,11 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
         m_putOff.clear();
         return false;
     }
+    // Asked before anything is read or changed for the ban: whoever holds
+    // the lease lifts it, and this program waits for its next tick.
+    if (moderator.holdsLease && !moderator.holdsLease()) {
+        return false;
+    }
     if (ban->state == reg::BanState::NeedsAttention) {
         m_retried.push_back(ban->id);
     }
