@@ -5,6 +5,11 @@
 // staying) adds, from the register's call to its commit, on a real file in
 // a temporary folder. The goal is well under half a millisecond.
 //
+// PollsOf200Servers: what zorbalin-watch's register costs, polling 200
+// servers of 20 players each through one register: one iteration is a
+// round of 200 answered polls, every server's sessions going on (reported
+// per poll too, as items). Each poll should cost what one server's does.
+//
 // RegisterOver100000Polls: three and a half days of a busy server on a
 // sped-up clock: 30 to 65 players by the hour of the day, each leaving now
 // and then (half an hour on average) and another joining in his place from
@@ -89,6 +94,40 @@ void AnsweredPollFullServer(benchmark::State& state) {
     }
 }
 BENCHMARK(AnsweredPollFullServer)->Unit(benchmark::kMicrosecond);
+
+void PollsOf200Servers(benchmark::State& state) {
+    constexpr int kServers = 200;
+    constexpr int kPlayersEach = 20;
+    WorkingFolder folder;
+    reg::PlayerRegister playerRegister(std::filesystem::path(folder.path()) / "register.sqlite");
+    std::vector<reg::RegisterServer> servers;
+    std::vector<std::vector<PlayerSlot>> listed(kServers);
+    for (int server = 0; server < kServers; ++server) {
+        servers.push_back({.host = "192.0.2." + IntToText(server % 250),
+                           .port = static_cast<std::uint16_t>(26001 + server),
+                           .name = "Bench " + IntToText(server)});
+        for (int slot = 0; slot < kPlayersEach; ++slot) {
+            listed[server].push_back(Player(server * kPlayersEach + slot, slot, 0));
+        }
+    }
+    reg::WallTime at = kStart;
+    // Every server's sessions start outside the timing.
+    for (int server = 0; server < kServers; ++server) {
+        playerRegister.answeredPoll(servers[server], at, listed[server]);
+    }
+    for (auto _ : state) {
+        at += kPollEvery;
+        for (int server = 0; server < kServers; ++server) {
+            playerRegister.answeredPoll(servers[server], at, listed[server]);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kServers);
+    if (playerRegister.takeNotice() ||
+        playerRegister.openSessions() != std::size_t{kServers * kPlayersEach}) {
+        state.SkipWithError("the register did not follow every server");
+    }
+}
+BENCHMARK(PollsOf200Servers)->Unit(benchmark::kMillisecond);
 
 // How many players a busy server has at that hour: 30 at night, 65 in the
 // evening.

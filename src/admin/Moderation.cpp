@@ -7,7 +7,6 @@
 #include "base/Failure.h"
 #include "base/IntegerText.h"
 #include "base/Translation.h"
-#include "register/SystemUser.h"
 #include "status/StatusReply.h"
 
 namespace {
@@ -285,7 +284,6 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
                                .nick = player.nick,
                                .playerNumber = player.number,
                                .reason = request.reason,
-                               .who = reg::SystemUserName(),
                                .limit = request.limit});
     if (!unconfirmed.empty()) {
         moderator.log->setBanState(id, reg::BanState::Unconfirmed, at, unconfirmed);
@@ -545,6 +543,11 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
         // The round is over; what was put off is tried in the next one.
         m_retryMarked = false;
         m_putOff.clear();
+        return false;
+    }
+    // Asked before anything is read or changed for the ban: whoever holds
+    // the lease lifts it, and this program waits for its next tick.
+    if (moderator.holdsLease && !moderator.holdsLease()) {
         return false;
     }
     if (ban->state == reg::BanState::NeedsAttention) {

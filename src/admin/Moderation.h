@@ -45,6 +45,11 @@ struct Moderator {
     // Where actions and bans are recorded; may be null.
     ModerationLog* log;
     std::function<reg::WallTime()> now;
+    // Whether this program may lift the server's bans whose time is up now:
+    // it holds the register's lease on them (PlayerRegister::holdBanLease),
+    // which one program at a time does. Asked right before each lift; empty:
+    // always.
+    std::function<bool()> holdsLease{};
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -139,6 +144,10 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 // not tried again by itself, only lifted by hand. A machine that sleeps
 // counts as a jump too (the monotonic clock stops there), which asks once
 // more than needed, never less.
+//
+// Nothing is lifted while the moderator's holdsLease says no: another
+// program on the same register lifts this server's bans, and two lifters
+// would each unban by a number the other's unban moved.
 class ExpiredBanLifts {
 public:
     using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;

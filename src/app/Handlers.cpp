@@ -9,6 +9,9 @@
 #include "status/ui/StatusPoll.h"
 
 void MainWindow::serverChosen() {
+    // The bans of the server shown before are left to whoever else lifts
+    // them, at once rather than when the lease runs out.
+    releaseBanLease();
     SelectServer({
         .serverChoice = serverChoice,
         .target = target(),

@@ -97,6 +97,7 @@ MainWindow::~MainWindow() {
     // Whoever was playing was last seen now: their sessions end with the
     // window, not at the next start.
     m_registerLink.endSessions();
+    releaseBanLease();
     ui::SetDialogOwner(nullptr);
 }
 

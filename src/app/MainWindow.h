@@ -2,8 +2,10 @@
 
 #include "ui/WidgetsOnly.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "admin/ui/Moderation.h"
 #include "app/ProgramState.h"
@@ -12,6 +14,7 @@
 #include "channel/ServerChannel.h"
 #include "register/PlayerRegister.h"
 #include "register/RegisterModerationLog.h"
+#include "register/ThisProcess.h"
 #include "register/ui/RegisterWindow.h"
 #include "status/ServerWatch.h"
 #include "status/ui/PlayerGrids.h"
@@ -25,6 +28,11 @@
 
 // How often the ban timer looks for bans whose time is up, while none is due.
 inline constexpr unsigned kBanExpiryIntervalMs = 30000;
+// How long the window's lease on lifting the shown server's bans lasts
+// unrenewed: four ticks, so that a tick late by a busy exchange keeps it, and
+// a window that died without releasing it holds another program off for two
+// minutes at most.
+inline constexpr std::chrono::seconds kBanLeaseTerm{120};
 
 // The main window: every control, component and handler of the program. Each
 // handler hands its work to the part of the program that owns it; the window
@@ -165,6 +173,12 @@ private:
     ModerationContext moderation();
     // The players on both grids, as the moderation items would take them.
     std::vector<ModeratedPlayer> playersShown() const;
+    // Takes or renews the lease on lifting the shown server's bans whose
+    // time is up, freeing the one of a server shown before; whether the
+    // window holds it. Without the register (a test's own log) nobody else
+    // lifts them: always.
+    bool renewBanLease();
+    void releaseBanLease();
 
     ProgramState& m_state;
     std::unique_ptr<ServerChannel> m_channel;
@@ -181,4 +195,8 @@ private:
     // The lifting of the bans whose time is up, one a tick of the ban timer,
     // and its watch on the clock.
     ExpiredBanLifts m_banLifts;
+    // The window's name in the register's lease, and the server it asked
+    // the lease of last.
+    Text m_leaseHolder = reg::LeaseHolderName("zorbalin");
+    std::optional<reg::RegisterServer> m_leasedServer;
 };

@@ -73,11 +73,43 @@ void MainWindow::historyItemClicked() {
     }
 }
 
+bool MainWindow::renewBanLease() {
+    reg::PlayerRegister* const playerRegister = m_registerLink.playerRegister();
+    if (playerRegister == nullptr || m_moderationLog != nullptr) {
+        return true;
+    }
+    const reg::RegisterServer server = chosenServer();
+    if (m_leasedServer &&
+        (m_leasedServer->host != server.host || m_leasedServer->port != server.port)) {
+        releaseBanLease();
+    }
+    m_leasedServer = server;
+    return playerRegister->holdBanLease(server, m_leaseHolder, m_registerLink.wallClock()(),
+                                        kBanLeaseTerm);
+}
+
+void MainWindow::releaseBanLease() {
+    reg::PlayerRegister* const playerRegister = m_registerLink.playerRegister();
+    if (playerRegister != nullptr && m_leasedServer) {
+        playerRegister->releaseBanLease(*m_leasedServer, m_leaseHolder);
+    }
+    m_leasedServer.reset();
+}
+
 void MainWindow::banExpiryTick() {
     // One ban a tick, so that the window never waits for more than one ban's
     // exchanges; while more are due the timer comes back sooner, which also
     // paces the commands.
-    const bool more = LiftNextExpiredBan(moderation(), m_banLifts);
+    ModerationContext context = moderation();
+    // While logged in the window holds the lease on the server's lifts,
+    // renewed at every tick, so that zorbalin-watch or another window on
+    // the same register leaves them to it, or it to them. The lift comes
+    // right after, in this tick.
+    if (m_state.loggedIn) {
+        const bool held = renewBanLease();
+        context.holdsLease = [held] { return held; };
+    }
+    const bool more = LiftNextExpiredBan(context, m_banLifts);
     banExpiryTimer.setInterval(more ? kNextBanLiftPauseMs : kBanExpiryIntervalMs);
 }
 

@@ -17,6 +17,7 @@
 #include "register/RegisterStore.h"
 #include "register/Schema.h"
 #include "register/Sqlite.h"
+#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -140,6 +141,7 @@ class PlayerRegister::Impl {
 public:
     std::filesystem::path file;
     RegisterSettings settings;
+    Text who;
     std::optional<RegisterStore> store;
     // Failed: unavailable until a call with a time a minute after the
     // attempt that failed.
@@ -353,6 +355,14 @@ const RegisterSettings& PlayerRegister::settings() const {
     return m_impl->settings;
 }
 
+void PlayerRegister::setWho(const Text& who) {
+    m_impl->who = who;
+}
+
+Text PlayerRegister::who() const {
+    return m_impl->who.empty() ? SystemUserName() : m_impl->who;
+}
+
 void PlayerRegister::run(std::optional<WallTime> at,
                          const std::function<void(RegisterStore&)>& work) {
     m_impl->run(at, work);
@@ -372,7 +382,7 @@ bool PlayerRegister::available() const {
 }
 
 std::size_t PlayerRegister::openSessions() const {
-    return m_impl->store ? m_impl->store->tracker.openSessions() : 0;
+    return m_impl->store ? m_impl->store->openSessions() : 0;
 }
 
 }  // namespace reg

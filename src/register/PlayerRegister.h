@@ -29,8 +29,9 @@
 // takeNotice(), that it is unavailable and why; it tries again later. Nothing
 // here waits for the network, and the poll's path costs one transaction.
 //
-// One thread uses a PlayerRegister (the window's). Other programs, and other
-// PlayerRegisters, may use the same file at the same time.
+// One thread uses a PlayerRegister (the window's, or zorbalin-watch's for
+// every server it polls). Other programs, and other PlayerRegisters, may use
+// the same file at the same time.
 
 namespace reg {
 
@@ -76,8 +77,8 @@ struct Action {
     Text command{};  // without the leading "/"; for Login: empty
     Text reply{};    // cut by the register to its bound
     Text reason{};   // a kick's or ban's, as the administrator typed it
-    // The system user who sent it; empty when recorded: the one running
-    // this program. Empty when read: a row from before the register kept it.
+    // Who sent it; empty when recorded: the register's own (who()). Empty
+    // when read: a row from before the register kept it.
     Text who{};
 
     // The register keeps a reply's first 64 KiB (characters, as the server
@@ -96,7 +97,7 @@ struct NewBan {
     Text nick{};
     int playerNumber = 0;
     Text reason{};
-    Text who{};  // the system user name
+    Text who{};  // who made it; empty: the register's own (who())
     BanLimit limit = BanLimit::Day;
 };
 
@@ -220,11 +221,18 @@ public:
     const std::filesystem::path& file() const;
     void setSettings(const RegisterSettings& settings);
     const RegisterSettings& settings() const;
+    // The name recorded as who sent a command or made a ban where the
+    // caller names nobody: the one set ("zorbalin-watch" for the service),
+    // else the system user running this program.
+    void setWho(const Text& who);
+    Text who() const;
 
     // --- The poll's path: one transaction each, prepared statements.
-    // The register follows one server at a time: a poll of another server
-    // first ends every session of the one before, as endSessions() does.
-    // A session of the same server and nick still open in the file and seen
+    // Each server's sessions are followed on their own, by its own polls: a
+    // program polling many servers (zorbalin-watch) passes them all through
+    // one register, and a poll of one server never ends another's sessions.
+    // The window, following one server, calls endSessions() when another is
+    // chosen. A session of the same server and nick still open in the file and seen
     // in the last 30 seconds (another window watching that server, or this
     // program restarted at once) goes on rather than starting anew; older
     // ones, left open by a program that did not close, end at their last
@@ -233,11 +241,12 @@ public:
     // An answered poll with the players it listed (slots 0..n-1).
     void answeredPoll(const RegisterServer& server, WallTime at,
                       const std::vector<PlayerSlot>& listed);
-    // A poll without an answer; the sixth in a row ends every session.
+    // A poll without an answer; the sixth in a row ends every session of
+    // that server.
     void unansweredPoll(const RegisterServer& server, WallTime at, int unansweredInARow);
     // Another server was chosen, or the window closes: every open session
-    // ends at the last time its player was seen, and what the journal file
-    // (`-wal`) holds is copied into the file.
+    // of every server followed ends at the last time its player was seen,
+    // and what the journal file (`-wal`) holds is copied into the file.
     void endSessions(WallTime at);
 
     // The finger walk's result while logged in: each nick with its address.
@@ -258,6 +267,26 @@ public:
     std::vector<BanRecord> bans(const RegisterServer& server, int most = 1000);
     std::vector<BanRecord> bansOfPlayer(const Text& nick, int most = 200);
     std::optional<BanRecord> ban(std::int64_t banId);
+
+    // --- Who lifts a server's bans whose time is up. IGI 2 unbans by the
+    // number its listing gives, which every unban moves, so two programs
+    // lifting the same server's bans (the window and zorbalin-watch on one
+    // file) could each send "sv unban N" from the same listing and lift the
+    // wrong one. One program at a time holds a lease on it, in the file.
+    //
+    // Takes or renews `holder`'s lease on lifting `server`'s bans, until now
+    // + term (at most kLongestBanLease). True when `holder` holds it now. A
+    // lease not renewed by its end passes to the next program that asks; so
+    // does one that ends further ahead than kLongestBanLease, made before the
+    // clock was set back. False too while the register is unavailable, and
+    // for a holder without a name. One transaction that takes the write lock
+    // first: two programs never both hold it.
+    bool holdBanLease(const RegisterServer& server, const Text& holder, WallTime now,
+                      std::chrono::seconds term);
+    // Frees the lease when `holder` holds it (another server chosen, the
+    // program ending); another's stays.
+    void releaseBanLease(const RegisterServer& server, const Text& holder);
+    static constexpr std::chrono::seconds kLongestBanLease{60 * 60};
 
     // --- Notes and forgetting.
     Text note(const Text& nick);

@@ -3,13 +3,25 @@
 namespace reg {
 
 void RegisterModerationLog::recordAction(const Action& action) {
-    if (m_register != nullptr) {
-        m_register->recordAction(m_server, action);
+    if (m_register == nullptr) {
+        return;
     }
+    Action recorded = action;
+    if (recorded.who.empty()) {
+        recorded.who = m_who;
+    }
+    m_register->recordAction(m_server, recorded);
 }
 
 std::int64_t RegisterModerationLog::addBan(const NewBan& ban) {
-    return m_register != nullptr ? m_register->addBan(m_server, ban) : 0;
+    if (m_register == nullptr) {
+        return 0;
+    }
+    NewBan recorded = ban;
+    if (recorded.who.empty()) {
+        recorded.who = m_who;
+    }
+    return m_register->addBan(m_server, recorded);
 }
 
 void RegisterModerationLog::setBanState(std::int64_t banId, BanState state, WallTime at,

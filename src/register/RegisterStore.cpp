@@ -6,7 +6,6 @@
 #include <array>
 
 #include "base/IntegerText.h"
-#include "register/SystemUser.h"
 
 namespace reg {
 
@@ -147,6 +146,7 @@ constexpr sql::Column kLiftedAt = "lifted_at";
 constexpr sql::Column kHow = "how";
 constexpr sql::Column kText = "text";
 constexpr sql::Column kUpdated = "updated";
+constexpr sql::Column kHolder = "holder";
 
 // What a query names that is no column of one table: the server's name
 // beside another table's columns, a player's totals, the hours of the week.
@@ -373,24 +373,30 @@ RegisterStore::RegisterStore(sql::Database db) : m_db(std::move(db)) {
 }
 
 std::int64_t RegisterStore::serverId(const RegisterServer& server) {
-    if (m_knownServer && m_knownServer->host == server.host && m_knownServer->port == server.port &&
-        m_knownServer->name == server.name) {
-        return m_knownServer->id;
+    const auto known = m_knownServers.find({server.host, server.port});
+    if (known != m_knownServers.end() && known->second.name == server.name) {
+        return known->second.id;
     }
     poll.upsertServer.bind(kHost, server.host)
         .bind(kPort, server.port)
         .bind(kName, server.name)
         .run();
+    m_knownServers.erase({server.host, server.port});
     const auto id = existingServerId(server);
     if (!id) {
         m_db.fail(SQLITE_INTERNAL);
     }
-    m_knownServer =
-        KnownServer{.host = server.host, .port = server.port, .name = server.name, .id = *id};
+    // Should the transaction that wrote the row fail, the store is closed
+    // with what it knew.
+    m_knownServers[{server.host, server.port}] = {.name = server.name, .id = *id};
     return *id;
 }
 
 std::optional<std::int64_t> RegisterStore::existingServerId(const RegisterServer& server) {
+    if (const auto known = m_knownServers.find({server.host, server.port});
+        known != m_knownServers.end()) {
+        return known->second.id;
+    }
     sql::Statement& find = poll.findServer;
     find.bind(kHost, server.host).bind(kPort, server.port);
     std::optional<std::int64_t> id;
@@ -409,13 +415,25 @@ void RegisterStore::endTracked(const std::vector<std::int64_t>& sessions) {
 }
 
 void RegisterStore::endSessions() {
-    const std::vector<std::int64_t> ended = tracker.endAll();
-    polledServer.reset();
+    std::vector<std::int64_t> ended;
+    for (auto& [server, tracker] : trackers) {
+        const std::vector<std::int64_t> its = tracker.endAll();
+        ended.insert(ended.end(), its.begin(), its.end());
+    }
+    trackers.clear();
     if (!ended.empty()) {
         sql::Transaction transaction(m_db);
         endTracked(ended);
         transaction.commit();
     }
+}
+
+std::size_t RegisterStore::openSessions() const {
+    std::size_t open = 0;
+    for (const auto& [server, tracker] : trackers) {
+        open += tracker.openSessions();
+    }
+    return open;
 }
 
 void RegisterStore::closeStaleSessions(WallTime before) {
@@ -433,9 +451,9 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
         const std::int64_t id = store.serverId(server);
         const std::int64_t now = ToUnixSeconds(at);
         RegisterStore::PollStatements& poll = store.poll;
-        if (store.polledServer != id) {
-            store.endTracked(store.tracker.endAll());
-            store.polledServer = id;
+        const auto [followed, first] = store.trackers.try_emplace(id);
+        SessionTracker& tracker = followed->second;
+        if (first) {
             // Sessions of this server that another window, or this program
             // before a restart, is following: this poll decides about them
             // as about its own.
@@ -445,10 +463,10 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
                 "WHERE server_id = :server_id AND open = 1 AND last_seen >= :since");
             going.bind(kServerId, id).bind("since", now - kGoesOnWithin);
             while (going.step()) {
-                store.tracker.adopt(going.text(kNick), going.integer(kId));
+                tracker.adopt(going.text(kNick), going.integer(kId));
             }
         }
-        const SessionTracker::Step step = store.tracker.answered(listed);
+        const SessionTracker::Step step = tracker.answered(listed);
         for (const SessionTracker::Seen& seen : step.seen) {
             const PlayerSlot& slot = listed[seen.slot];
             std::int64_t session = seen.session;
@@ -465,11 +483,11 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
                 poll.insertSession.bind(kServerId, id).bind(kNick, slot.nick).bind(kStart, now);
                 BindPolled(poll.insertSession, slot, now);
                 poll.insertSession.run();
-                store.tracker.started(slot.nick, store.db().lastInsertId());
+                tracker.started(slot.nick, store.db().lastInsertId());
                 continue;
             }
             if (seen.session == 0) {
-                store.tracker.started(slot.nick, session);
+                tracker.started(slot.nick, session);
             }
             poll.updateSession.bind(kId, session);
             BindPolled(poll.updateSession, slot, now);
@@ -488,13 +506,12 @@ void PlayerRegister::answeredPoll(const RegisterServer& server, WallTime at,
 void PlayerRegister::unansweredPoll(const RegisterServer& server, WallTime at,
                                     int unansweredInARow) {
     guarded(at, [&](RegisterStore& store) {
-        std::vector<std::int64_t> ended;
-        if (store.polledServer && store.existingServerId(server) == store.polledServer) {
-            ended = store.tracker.unanswered(unansweredInARow);
-        } else {
-            ended = store.tracker.endAll();
-            store.polledServer.reset();
+        const auto id = store.existingServerId(server);
+        const auto followed = id ? store.trackers.find(*id) : store.trackers.end();
+        if (followed == store.trackers.end()) {
+            return;  // none of its sessions followed here
         }
+        const std::vector<std::int64_t> ended = followed->second.unanswered(unansweredInARow);
         if (!ended.empty()) {
             sql::Transaction transaction(store.db());
             store.endTracked(ended);
@@ -554,7 +571,7 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
             .bind(kCommand, action.kind == ActionKind::Login ? Text() : action.command)
             .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
             .bind(kReason, action.reason)
-            .bind(kWho, action.who.empty() ? SystemUserName() : action.who)
+            .bind(kWho, action.who.empty() ? who() : action.who)
             .run();
         transaction.commit();
     });
@@ -577,7 +594,7 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
             .bind(kNick, ban.nick)
             .bind(kPlayerNumber, ban.playerNumber)
             .bind(kReason, ban.reason)
-            .bind(kWho, ban.who)
+            .bind(kWho, ban.who.empty() ? who() : ban.who)
             .bind(kAt, ToUnixSeconds(ban.at))
             .bind(kUntil, until)
             .bind(kState, NameOf(kStateNames, BanState::Active))
@@ -664,6 +681,53 @@ std::optional<BanRecord> PlayerRegister::ban(std::int64_t banId) {
             return std::nullopt;
         }
         return ReadBan(query);
+    });
+}
+
+bool PlayerRegister::holdBanLease(const RegisterServer& server, const Text& holder, WallTime now,
+                                  std::chrono::seconds term) {
+    if (holder.empty()) {
+        return false;
+    }
+    return guarded(now, [&](RegisterStore& store) {
+        const std::int64_t at = ToUnixSeconds(now);
+        const std::int64_t longest = kLongestBanLease.count();
+        // BEGIN IMMEDIATE: the lease is read and written under the write
+        // lock, so another program asking at once waits for the answer.
+        sql::Transaction transaction(store.db());
+        const std::int64_t id = store.serverId(server);
+        sql::Statement take(
+            store.db(),
+            (sql::InsertSql("ban_leases", {kServerId, kHolder, kUntil}) +
+             " ON CONFLICT (server_id) DO UPDATE SET holder = excluded.holder, "
+             "until = excluded.until "
+             "WHERE holder = excluded.holder OR until <= :now OR until > :now + :longest")
+                .c_str());
+        take.bind(kServerId, id)
+            .bind(kHolder, holder)
+            .bind(kUntil, at + std::clamp<std::int64_t>(term.count(), 1, longest))
+            .bind("now", at)
+            .bind("longest", longest)
+            .run();
+        sql::Statement held(store.db(),
+                            "SELECT holder FROM ban_leases WHERE server_id = :server_id");
+        held.bind(kServerId, id);
+        const bool holds = held.step() && held.text(kHolder) == holder;
+        held.reset();
+        transaction.commit();
+        return holds;
+    });
+}
+
+void PlayerRegister::releaseBanLease(const RegisterServer& server, const Text& holder) {
+    guarded(std::nullopt, [&](RegisterStore& store) {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return;
+        }
+        sql::Statement release(
+            store.db(), "DELETE FROM ban_leases WHERE server_id = :server_id AND holder = :holder");
+        release.bind(kServerId, *id).bind(kHolder, holder).run();
     });
 }
 

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "register/PlayerRegister.h"
@@ -29,8 +32,8 @@ WallTime FromUnixSeconds(std::int64_t seconds);
 Text FoldCase(const Text& text);
 
 // The register's file while it is open: the connection, and what the poll
-// keeps from one call to the next (its prepared statements, the server it
-// follows, the sessions open in memory). PlayerRegister's calls run their
+// keeps from one call to the next (its prepared statements, the servers'
+// rows, each server's sessions open in memory). PlayerRegister's calls run their
 // SQL on it, each in RegisterStore.cpp. The queries meet the database only
 // through Sqlite.h's Database and Statement; what is SQLite's own is the
 // search function the constructor adds and PlayerRegister.cpp's opening.
@@ -43,20 +46,22 @@ public:
     sql::Database& db() { return m_db; }
 
     // The server's row, made (or its name updated) where needed; a poll of
-    // the same server asks the file nothing.
+    // a server seen before asks the file nothing.
     std::int64_t serverId(const RegisterServer& server);
     std::optional<std::int64_t> existingServerId(const RegisterServer& server);
 
-    // Every session followed ends at the last time its player was seen.
+    // Every session followed, of every server, ends at the last time its
+    // player was seen.
     void endSessions();
     // These sessions end; only their flag changes.
     void endTracked(const std::vector<std::int64_t>& sessions);
     // Ends the sessions left open in the file and not seen since `before`.
     void closeStaleSessions(WallTime before);
 
-    SessionTracker tracker;
-    // The server whose sessions `tracker` follows.
-    std::optional<std::int64_t> polledServer;
+    // Each server's open sessions, by its row, from its first poll on (when
+    // the sessions another program follows are adopted).
+    std::unordered_map<std::int64_t, SessionTracker> trackers;
+    std::size_t openSessions() const;
 
     // The poll's own statements, prepared once.
     struct PollStatements {
@@ -74,12 +79,11 @@ private:
     sql::Database m_db;
 
     struct KnownServer {
-        Text host;
-        std::uint16_t port = 0;
         Text name;
         std::int64_t id = 0;
     };
-    std::optional<KnownServer> m_knownServer;
+    // By host and port: rows are never deleted, so an id once read holds.
+    std::map<std::pair<Text, std::uint16_t>, KnownServer> m_knownServers;
 };
 
 }  // namespace reg

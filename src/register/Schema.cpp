@@ -110,6 +110,16 @@ UPDATE bans SET how = 'by hand' WHERE state = 'lifted' AND how IN ('zdjęty ręc
 ALTER TABLE actions ADD COLUMN who TEXT NOT NULL DEFAULT '';
 ALTER TABLE actions ADD COLUMN ban_id INTEGER REFERENCES bans (id);
 )sql"},
+    // Which program lifts a server's bans whose time is up: one at a time,
+    // since IGI 2 unbans by a number that the other's unban moves. A
+    // program holds the row until `until` and renews it while it lifts.
+    {4, R"sql(
+CREATE TABLE ban_leases (
+    server_id INTEGER PRIMARY KEY REFERENCES servers (id),
+    holder TEXT NOT NULL,
+    until INTEGER NOT NULL
+);
+)sql"},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace reg::schema {
 
 // The version this program writes, kept in the file's PRAGMA user_version.
 // 0 is a file without tables; 1 the first release; 2 names how a lifted ban
-// was lifted.
+// was lifted; 3 says who sent each command; 4 holds the ban lifters' leases.
 int CurrentVersion();
 
 enum class Outcome {

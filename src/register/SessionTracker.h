@@ -10,7 +10,7 @@
 
 namespace reg {
 
-// The open sessions of the server being polled, kept in memory so that a poll
+// The open sessions of one server, kept in memory so that its poll
 // decides what starts, goes on and ends without asking the file: its cost
 // follows the players listed, never the size of the register.
 //
@@ -44,7 +44,7 @@ public:
     // The sessions a poll without an answer ends: none before the server
     // counts as down.
     std::vector<std::int64_t> unanswered(int unansweredInARow);
-    // Every session ends: another server, the window closing.
+    // Every session ends: another server chosen, the program closing.
     std::vector<std::int64_t> endAll();
 
     std::size_t openSessions() const { return m_open.size(); }

@@ -223,6 +223,36 @@ TEST_F(Core, ExpiredBansAreLiftedOneAStep) {
     EXPECT_THAT(console.sent, IsEmpty());
 }
 
+// Another program on the same register holds the lease on the server's
+// lifts: nothing is read or sent for a due ban, not even one marked for a
+// retry after a login, which waits for the lease rather than being spent.
+TEST_F(Core, NothingIsLiftedWhileAnotherProgramHoldsTheLease) {
+    log.due = {FakeModerationLog::ban(5, "Bolek", "10.0.0.7", reg::BanState::NeedsAttention)};
+    bool held = false;
+    int asked = 0;
+    Moderator leased = moderator();
+    leased.holdsLease = [&] {
+        ++asked;
+        return held;
+    };
+    ExpiredBanLifts lifts;
+    lifts.retryMarked();
+    EXPECT_FALSE(lifts.liftNext(leased));
+    LiftExpiredBans(leased, true);
+    EXPECT_EQ(asked, 2);
+    EXPECT_THAT(console.sent, IsEmpty());
+    EXPECT_EQ(console.aimed, 0);
+    EXPECT_THAT(log.states, IsEmpty());
+    EXPECT_THAT(sink.lines, IsEmpty());
+
+    held = true;
+    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    EXPECT_FALSE(lifts.liftNext(leased));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    ASSERT_EQ(log.states.size(), 1u);
+    EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
+}
+
 // IGI 2 unbans by position: a second administrator's unban between our
 // listing and ours moves the entries up, and ours lifts someone else's ban.
 // That is said at once, naming him, and his ban is made again when he is

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ServerSession.h"
+#include "base/IntegerText.h"
 #include "channel/SocketErrors.h"
 #include "channel/SocketFailure.h"
 #include "register/PlayerRegister.h"
@@ -155,6 +156,53 @@ TEST_F(RegisterLink, ARoundOfRepeatedCommandsIsOneRowWithItsRepliesCut) {
     EXPECT_EQ(actions[0].action.kind, reg::ActionKind::Repeated);
     EXPECT_EQ(actions[0].action.command, "sv status\nsv listmaps\n");
     EXPECT_EQ(actions[0].action.reply, Text(4096, 'a') + "b\n");
+}
+
+// The window lifts the shown server's expired bans only while it holds the
+// register's lease on them, taken at its ticks while logged in; it frees the
+// lease when another server is chosen and when it closes, so that
+// zorbalin-watch on the same file takes over at once.
+TEST_F(RegisterLink, ExpiredBansAreLiftedOnlyWhileTheWindowHoldsTheLease) {
+    form->pollTimer.setEnabled(false);
+    form->banExpiryTimer.setEnabled(false);
+    std::int32_t port = 0;
+    ASSERT_TRUE(TryTextToInt(form->targetPort.text(), port));
+    const reg::RegisterServer shown{.host = form->targetAddress.text(),
+                                    .port = static_cast<std::uint16_t>(port),
+                                    .name = form->serverChoice.text()};
+    reg::PlayerRegister service(file);
+    const Text watch = "zorbalin-watch 22@srv";
+    const auto serviceHolds = [&] {
+        return service.holdBanLease(shown, watch, now, std::chrono::seconds(120));
+    };
+
+    logIn();
+    EXPECT_FALSE(serviceHolds()) << "the login's tick took it";
+    pick(1);
+    EXPECT_TRUE(serviceHolds()) << "freed when another server was chosen";
+
+    playerRegister.addBan(shown, {.at = now - std::chrono::hours(2),
+                                  .address = "10.0.0.7",
+                                  .nick = "Bolek",
+                                  .limit = reg::BanLimit::Hour});
+    pick(0);
+    channel->clearSent();
+    logIn();
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo")) << "the service lifts it";
+
+    service.releaseBanLease(shown, watch);
+    channel->clearSent();
+    channel->queueTimeout();
+    for (const char* reply : {"1: 10.0.0.7", "1: 10.0.0.7", "Unbanned", "Ban list is empty"}) {
+        channel->queueReceive(framed(reply)).queueTimeout();
+    }
+    form->banExpiryTick();
+    EXPECT_THAT(channel->sentTexts(),
+                ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    EXPECT_FALSE(serviceHolds());
+
+    form.reset();
+    EXPECT_TRUE(serviceHolds()) << "freed when the window closed";
 }
 
 }  // namespace

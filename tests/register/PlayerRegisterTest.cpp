@@ -8,7 +8,10 @@
 
 #include "register/PlayerRegister.h"
 #include "register/RegisterFixture.h"
+#include "register/RegisterModerationLog.h"
+#include "register/Schema.h"
 #include "register/SystemUser.h"
+#include "register/ThisProcess.h"
 #include "support/WorkingFolder.h"
 
 namespace {
@@ -282,6 +285,120 @@ TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
     EXPECT_EQ(reg::BanDuration(reg::BanLimit::Month), std::chrono::hours(24 * 30));
 }
 
+// The lease on lifting a server's bans whose time is up, between a window
+// and the service on one file: one holder at a time, renewed by its holder,
+// passed on when it ends or is released.
+TEST(RegisterBanLease, OneHolderAtATime) {
+    using std::chrono::seconds;
+    struct Ask {
+        char who;  // 'W' the window, 'S' the service
+        std::int64_t at;
+        bool held;                    // the answer expected; for a release, none
+        bool release = false;         // frees it instead of asking
+        seconds term = seconds(120);  // as asked
+        const reg::RegisterServer* server = &kServerX;
+    };
+    struct Case {
+        const char* why;
+        std::vector<Ask> asks;
+    };
+    const Case cases[] = {
+        {"a free lease is taken, and renewed by its holder alone",
+         {{'W', 0, true}, {'S', 1, false}, {'W', 60, true}, {'S', 179, false}, {'W', 179, true}}},
+        {"unrenewed, it passes at its very end, and its old holder is refused then",
+         {{'W', 0, true}, {'S', 119, false}, {'S', 120, true}, {'W', 121, false}}},
+        {"released, it passes at once", {{'S', 0, true}, {'S', 1, false, true}, {'W', 2, true}}},
+        {"another's release leaves it where it is",
+         {{'S', 0, true}, {'W', 1, false, true}, {'W', 2, false}, {'S', 3, true}}},
+        {"each server has its own",
+         {{'W', 0, true}, {'S', 1, true, false, seconds(120), &kServerY}, {'S', 2, false}}},
+        {"a term beyond an hour is cut to an hour",
+         {{'W', 0, true, false, seconds(10 * 3600)}, {'S', 3599, false}, {'S', 3600, true}}},
+        {"a lease ending further ahead than an hour was made before the clock went back",
+         {{'W', 0, true}, {'S', -3600, true}}},
+        {"a clock set back less than that keeps it", {{'W', 0, true}, {'S', -3400, false}}},
+        {"a term of nothing still holds it for a second",
+         {{'W', 0, true, false, seconds(0)}, {'S', 0, false}, {'S', 1, true}}},
+    };
+    for (const Case& c : cases) {
+        RegisterFolder folder;
+        reg::PlayerRegister window(folder.file);
+        reg::PlayerRegister service(folder.file);
+        for (const Ask& ask : c.asks) {
+            reg::PlayerRegister& asking = ask.who == 'W' ? window : service;
+            const Text holder = ask.who == 'W' ? "zorbalin 11@desk" : "zorbalin-watch 22@desk";
+            if (ask.release) {
+                asking.releaseBanLease(*ask.server, holder);
+                continue;
+            }
+            EXPECT_EQ(asking.holdBanLease(*ask.server, holder, At(ask.at), ask.term), ask.held)
+                << c.why << ": " << ask.who << " at " << ask.at;
+        }
+        EXPECT_EQ(window.takeNotice(), std::nullopt) << c.why;
+        EXPECT_EQ(service.takeNotice(), std::nullopt) << c.why;
+    }
+}
+
+// The file says who holds it, until when; a holder without a name, or a
+// register turned off, holds nothing.
+TEST(RegisterBanLease, TheFileNamesItsHolder) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    const Text holder = reg::LeaseHolderName("zorbalin-watch");
+    EXPECT_FALSE(playerRegister.holdBanLease(kServerX, "", At(0), std::chrono::seconds(120)));
+    EXPECT_TRUE(playerRegister.holdBanLease(kServerX, holder, At(0), std::chrono::seconds(120)));
+    RawFile raw(folder.file);
+    EXPECT_THAT(raw.rows("SELECT s.port, l.holder, l.until - " + std::to_string(kBase) +
+                         " FROM ban_leases l JOIN servers s ON s.id = l.server_id"),
+                ElementsAre("26001|" + cp1250::ToUtf8(holder) + "|120"));
+    playerRegister.releaseBanLease(kServerX, holder);
+    EXPECT_EQ(raw.value("SELECT count(*) FROM ban_leases"), "0");
+
+    reg::PlayerRegister off(folder.file, {.enabled = false});
+    EXPECT_FALSE(off.holdBanLease(kServerX, holder, At(1), std::chrono::seconds(120)));
+}
+
+TEST(RegisterBanLease, AHoldersNameIsTheProgramItsProcessAndItsHost) {
+    const std::string name = cp1250::ToUtf8(reg::LeaseHolderName("zorbalin-watch"));
+    const std::string process = std::to_string(reg::ThisProcessId());
+    const std::string host = cp1250::ToUtf8(reg::ThisHostName());
+    EXPECT_EQ(name, "zorbalin-watch " + process + (host.empty() ? "" : "@" + host));
+    EXPECT_GT(reg::ThisProcessId(), 0);
+}
+
+// What the service records names it ("zorbalin-watch"), as the register's
+// own or through the moderation log of one server; an action or ban that
+// names someone keeps him; a register that names nobody records the system
+// user.
+TEST(RegisterActions, RecordedAsWhoTheRegisterOrTheLogSays) {
+    RegisterFolder folder;
+    const Text me = reg::SystemUserName();
+    struct Case {
+        const char* why;
+        const char* registers;  // setWho
+        const char* logs;       // the log's who
+        const char* names;      // the action's and the ban's own
+        Text recorded;
+    };
+    const Case cases[] = {
+        {"nobody named: the system user", "", "", "", me},
+        {"the register's own", "zorbalin-watch", "", "", "zorbalin-watch"},
+        {"the log's, over the register's", "zorbalin", "zorbalin-watch", "", "zorbalin-watch"},
+        {"the action's own, over both", "zorbalin", "zorbalin-watch", "ola", "ola"},
+    };
+    std::int64_t at = 0;
+    for (const Case& c : cases) {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.setWho(c.registers);
+        reg::RegisterModerationLog log(&playerRegister, kServerX, c.logs);
+        ++at;
+        log.recordAction({.at = At(at), .kind = reg::ActionKind::Kick, .who = c.names});
+        const auto ban = log.addBan({.at = At(at), .address = "10.0.0.1", .who = c.names});
+        EXPECT_EQ(playerRegister.actions("", "", 1).at(0).action.who, c.recorded) << c.why;
+        EXPECT_EQ(playerRegister.ban(ban)->who, c.recorded) << c.why;
+    }
+}
+
 TEST(RegisterActions, NewestFirstFilteredAndBounded) {
     RegisterFolder folder;
     reg::PlayerRegister playerRegister(folder.file);
@@ -396,6 +513,7 @@ TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     }
     {
         RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);
         ASSERT_EQ(raw.exec("PRAGMA user_version = 2"), SQLITE_OK);
     }
@@ -407,7 +525,27 @@ TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     EXPECT_EQ(actions[1].action.who, "");
     EXPECT_EQ(actions[1].action.command, "sv old");
     RawFile raw(folder.file);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
+}
+
+// A file of version 3 gets the table of leases, and the lease works in it.
+TEST(RegisterFile, AFileOfVersionThreeGetsTheLeases) {
+    RegisterFolder folder;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.recordAction(kServerX, {.at = At(0), .command = "sv old"});
+    }
+    {
+        RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
+        ASSERT_EQ(raw.exec("PRAGMA user_version = 3"), SQLITE_OK);
+    }
+    reg::PlayerRegister playerRegister(folder.file);
+    EXPECT_TRUE(playerRegister.holdBanLease(kServerX, "zorbalin-watch 1@host", At(1),
+                                            std::chrono::seconds(120)));
+    EXPECT_EQ(playerRegister.actions("", "").size(), 1u);
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "4");
 }
 
 // The remote-administration password reaches no table and no journal,
@@ -501,10 +639,10 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_TRUE(std::filesystem::exists(folder.file));
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), "4");
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-                ElementsAre("actions", "addresses", "bans", "notes", "player_counts", "servers",
-                            "sessions"));
+                ElementsAre("actions", "addresses", "ban_leases", "bans", "notes", "player_counts",
+                            "servers", "sessions"));
     EXPECT_THAT(raw.rows("SELECT host, port, name FROM servers"),
                 ElementsAre("192.0.2.10|26001|Serwer X"));
     EXPECT_TRUE(playerRegister.available());

@@ -96,9 +96,13 @@ TEST_F(RegisterFailure, AFileAnotherProgramHoldsLocked) {
                           PathText(folder.file)));
         other.exec("ROLLBACK");
     }
+    const Text holder = "zorbalin 1@desk";
+    EXPECT_FALSE(playerRegister.holdBanLease(kServerX, holder, At(4), std::chrono::seconds(120)))
+        << "nobody lifts while the register is unavailable";
     playerRegister.answeredPoll(kServerX, At(63), Listed({{"A", 1}}));
     EXPECT_TRUE(playerRegister.available());
     EXPECT_EQ(playerRegister.sessions("A").size(), 2u);
+    EXPECT_TRUE(playerRegister.holdBanLease(kServerX, holder, At(64), std::chrono::seconds(120)));
 }
 
 // A file of garbage is moved aside with its journal, nothing deleted, and a

@@ -107,6 +107,12 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// Takes from a file what version 4 added, the ban lifters' leases, so that
+// it is as a program of version 3 left it; the caller sets the version.
+inline int WithoutVersionFour(RawFile& raw) {
+    return raw.exec("DROP TABLE ban_leases");
+}
+
 // Takes from a file what version 3 added to the journal, so that it is as
 // an older program left it; the caller sets the version. The journal is
 // made again as version 1 made it. SQLITE_OK when that went through.

@@ -34,8 +34,8 @@ Event Poll(std::int64_t at, std::vector<Player> players,
            const reg::RegisterServer& server = kServerX) {
     return {.kind = Event::Answered, .at = at, .players = std::move(players), .server = &server};
 }
-Event Silent(std::int64_t at, int inARow) {
-    return {.kind = Event::Unanswered, .at = at, .inARow = inARow};
+Event Silent(std::int64_t at, int inARow, const reg::RegisterServer& server = kServerX) {
+    return {.kind = Event::Unanswered, .at = at, .inARow = inARow, .server = &server};
 }
 
 // A session as the register gives it back, in a form the table can spell.
@@ -168,9 +168,29 @@ TEST(RegisterSessions, FollowNicksThroughPolls) {
         {"choosing another server ends the sessions of the one before",
          {Poll(0, {{"A", 1}}), {.kind = Event::End, .at = 3}, Poll(6, {{"A", 1}}, kServerY)},
          {{"A", 1, 0, 0, false}, {"A", 1, 6, 6, true, "Y"}}},
-        {"a poll of another server ends them too, should the window not say so",
+        {"a poll of another server leaves the first one's sessions to their own polls",
          {Poll(0, {{"A", 1}}), Poll(3, {{"A", 1}}, kServerY), Silent(6, 1), Poll(9, {{"B", 2}})},
-         {{"A", 1, 0, 0, false}, {"A", 1, 3, 3, false, "Y"}, {"B", 2, 9, 9, true}}},
+         {{"A", 1, 0, 0, true}, {"A", 1, 3, 3, true, "Y"}, {"B", 2, 9, 9, true}}},
+        {"two servers polled in turn: each one's polls decide its own sessions",
+         {Poll(0, {{"A", 1}, {"B", 2}}), Poll(1, {{"C", 1}}, kServerY), Poll(3, {{"A", 1}}),
+          Poll(4, {{"C", 1}, {"B", 3}}, kServerY), Poll(6, {{"A", 1}}),
+          Poll(7, {{"C", 1}, {"B", 3}}, kServerY)},
+         {{"A", 1, 0, 6, true},
+          {"B", 2, 0, 0, false},
+          {"B", 3, 4, 7, true, "Y"},
+          {"C", 1, 1, 7, true, "Y"}}},
+        {"one server down ends its sessions alone; the other's go on",
+         {Poll(0, {{"A", 1}}), Poll(1, {{"B", 1}}, kServerY), Silent(3, 1, kServerY),
+          Silent(6, 2, kServerY), Silent(9, 3, kServerY), Silent(12, 4, kServerY),
+          Silent(15, 5, kServerY), Poll(16, {{"A", 1}}), Silent(18, 6, kServerY),
+          Poll(19, {{"A", 1}})},
+         {{"A", 1, 0, 19, true}, {"B", 1, 1, 1, false, "Y"}}},
+        {"a silent poll of a server never answered ends nothing",
+         {Poll(0, {{"A", 1}}), Silent(3, 6, kServerY), Poll(6, {{"A", 1}})},
+         {{"A", 1, 0, 6, true}}},
+        {"closing ends the sessions of every server",
+         {Poll(0, {{"A", 1}}), Poll(1, {{"B", 1}}, kServerY), {.kind = Event::End, .at = 3}},
+         {{"A", 1, 0, 0, false}, {"B", 1, 1, 1, false, "Y"}}},
         {"two slots with one nick are one player, the first slot counts",
          {Poll(0, {{"A", 1}, {"A", 5}})},
          {{"A", 1, 0, 0, true}}},

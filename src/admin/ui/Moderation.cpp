@@ -50,7 +50,11 @@ void MemoSink::attention(const Text& text) {
 WindowModeration::WindowModeration(const ModerationContext& context)
     : m_console(context.channel, context.target, context.loggedIn),
       m_sink(context.adminOutput, context.attention),
-      m_moderator{.console = m_console, .sink = m_sink, .log = context.log, .now = context.now} {}
+      m_moderator{.console = m_console,
+                  .sink = m_sink,
+                  .log = context.log,
+                  .now = context.now,
+                  .holdsLease = context.holdsLease} {}
 
 reg::RegisterServer RegisterServerOf(const ServerTarget& target, const Text& name) {
     std::int32_t port = 0;

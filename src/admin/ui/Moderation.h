@@ -84,6 +84,9 @@ struct ModerationContext {
     // Told when a ban whose time is up could not be lifted safely; may be
     // empty.
     std::function<void(const Text& message)> attention{};
+    // Whether this window lifts the bans whose time is up (Moderator's
+    // holdsLease); empty: always.
+    std::function<bool()> holdsLease{};
 };
 
 // The core's moderator over the window's console and sink, for as long as
