@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <deque>
 #include <system_error>
 #include <vector>
@@ -78,8 +79,7 @@ struct PollJournal::Impl {
         // bounded while the disk is full.
         for (auto& [server, frame] : servers) {
             lostToFailures += frame.records;
-            frame.content.clear();
-            frame.records = 0;
+            clearFrame(frame, limits.frameBytes);
             frame.folderMade = false;
         }
         if (!failedAt) {
@@ -136,13 +136,38 @@ struct PollJournal::Impl {
             return;
         }
         frame.fileBytes += size;
-        frame.content.clear();
-        frame.records = 0;
+        clearFrame(frame, limits.frameBytes);
+        if (compressed.capacity() > ZSTD_compressBound(limits.frameBytes)) {
+            std::string().swap(compressed);
+        }
         if (failedAt) {
             failedAt.reset();
             notices.push_back(
                 Tr("PollJournal", "Dziennik odpowiedzi serwerów jest znowu zapisywany"));
         }
+    }
+
+    // A frame's buffer grows up to the frame's bound and no further, unless
+    // one reply alone is bigger; such a buffer is given back once written.
+    // A new string is given the capacity asked for exactly, which a
+    // string's reserve() need not do (it may double instead).
+    void reserve(ServerFrame& frame, std::size_t record) const {
+        const std::size_t needed = frame.content.size() + record;
+        if (needed > frame.content.capacity()) {
+            std::string grown;
+            grown.reserve(
+                std::max(needed, std::min(limits.frameBytes, 2 * frame.content.capacity())));
+            grown.append(frame.content);
+            frame.content.swap(grown);
+        }
+    }
+
+    static void clearFrame(ServerFrame& frame, std::size_t bound) {
+        if (frame.content.capacity() > bound) {
+            std::string().swap(frame.content);
+        }
+        frame.content.clear();
+        frame.records = 0;
     }
 
     // While a failure is being retried, a frame is written at once: one
@@ -226,6 +251,10 @@ void PollJournal::record(const Server& server, WallTime at, const Text& reply) {
         // A frame belongs to one day's file.
         if (frame.records > 0) {
             impl.write(server, frame, steady);
+            if (impl.failedAt) {
+                ++impl.lostToFailures;
+                return;
+            }
         }
         impl.startDay(server, frame, day);
     }
@@ -243,9 +272,18 @@ void PollJournal::record(const Server& server, WallTime at, const Text& reply) {
         }
         return;
     }
+    const std::size_t needed = frame.content.size() + kRecordHeaderBytes + reply.size();
+    if (frame.records > 0 && needed > impl.limits.frameBytes) {
+        impl.write(server, frame, steady);
+        if (impl.failedAt) {
+            ++impl.lostToFailures;
+            return;
+        }
+    }
     if (frame.records == 0) {
         frame.opened = steady;
     }
+    impl.reserve(frame, kRecordHeaderBytes + reply.size());
     AppendRecord(frame.content, at, reply.bytes());
     ++frame.records;
     impl.writeDue(steady, false);

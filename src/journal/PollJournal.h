@@ -33,13 +33,17 @@ namespace journal {
 
 struct JournalLimits {
     // A frame is written once it is this old, or holds this many bytes of
-    // records: what a crash may lose, against how well the files compress.
+    // records: what a crash may lose, and what the writer holds per server,
+    // against how well the files compress (bench_journal: a busy server's
+    // week takes 4.5 MB with frames of 5 minutes, 10 MB with frames of one).
     std::chrono::seconds frameAge{300};
-    std::size_t frameBytes = 256 * 1024;
+    std::size_t frameBytes = 64 * 1024;
     // A server's day file is not written beyond this size: the replies of
-    // the rest of that day are dropped, counted and told once.
+    // the rest of that day are dropped, counted and told once. A busy
+    // server's day takes under 1 MB.
     std::uint64_t dayFileBytes = 16 * 1024 * 1024;
-    int compressionLevel = 6;
+    // zstd's: higher levels cost four times the CPU for 2 % less.
+    int compressionLevel = 3;
 };
 
 class PollJournal {

@@ -107,12 +107,15 @@ TEST_F(PollJournalTest, AReaderReadsEveryFrameWrittenWhileTheWriterGoesOn) {
     EXPECT_EQ(all(kFirst), written);
 }
 
-TEST_F(PollJournalTest, AFullFrameIsWrittenAtOnce) {
+TEST_F(PollJournalTest, AFrameIsWrittenBeforeItPassesItsBound) {
     PollJournal poll(folder(), 7, m_clock.clock(), {.frameBytes = 1000});
     poll.record(kFirst, kMonday, Text(600, 'a'));
     EXPECT_TRUE(all(kFirst).empty());
     poll.record(kFirst, kMonday + 1s, Text(600, 'b'));
-    EXPECT_EQ(all(kFirst).size(), 2u);
+    EXPECT_EQ(all(kFirst).size(), 1u);
+    // A reply bigger than the bound alone is a frame of its own at once.
+    poll.record(kFirst, kMonday + 2s, Text(1500, 'c'));
+    EXPECT_EQ(all(kFirst).size(), 3u);
 }
 
 TEST_F(PollJournalTest, OldDaysAreRemovedAtMostOnceAnHour) {
