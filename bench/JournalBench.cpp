@@ -12,11 +12,8 @@
 //
 // JournalHeld200Servers/<frame age s>: 200 such servers for an hour:
 // what the writer holds in memory at most (its frames and the compression
-// context), and the process's resident memory. Numbers are reported, never
-// asserted.
+// context). Numbers are reported, never asserted.
 #include <benchmark/benchmark.h>
-
-#include "ResidentMemory.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -149,8 +146,8 @@ BENCHMARK(JournalWeekOfABusyServer)
     ->ArgNames({"frame_s", "level"})
     ->Args({60, 3})
     ->Args({300, 3})
+    ->Args({600, 3})
     ->Args({300, 6})
-    ->Args({600, 6})
     ->Iterations(kPollsAWeek)
     ->Unit(benchmark::kMicrosecond);
 
@@ -179,7 +176,6 @@ void JournalHeld200Servers(benchmark::State& state) {
             now += kPollEvery;
         }
         state.counters["held_kB"] = static_cast<double>(held) / 1024;
-        state.counters["rss_kB"] = ResidentKilobytes();
     }
 }
 BENCHMARK(JournalHeld200Servers)
