@@ -1,6 +1,7 @@
 #include "journal/JournalFiles.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace journal {
 
@@ -99,6 +100,16 @@ std::optional<std::chrono::sys_days> DayOfFileName(std::string_view name) {
         return std::nullopt;
     }
     return std::chrono::sys_days(date);
+}
+
+std::optional<std::chrono::sys_days> DayOfFile(const std::filesystem::path& file) {
+    try {
+        const std::u8string name = file.filename().u8string();
+        return DayOfFileName(
+            std::string_view(reinterpret_cast<const char*>(name.data()), name.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::chrono::sys_days DayOf(std::chrono::system_clock::time_point at) {

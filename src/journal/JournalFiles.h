@@ -36,6 +36,9 @@ std::string ServerFolderName(const Server& server);
 // "2027-01-04.zst", and back: none for any other name.
 std::string DayFileName(std::chrono::sys_days day);
 std::optional<std::chrono::sys_days> DayOfFileName(std::string_view name);
+// The day of a file found in a server's folder; none for a file of another
+// name, and for one whose name the system cannot even give as UTF-8.
+std::optional<std::chrono::sys_days> DayOfFile(const std::filesystem::path& file);
 
 std::chrono::sys_days DayOf(std::chrono::system_clock::time_point at);
 

@@ -41,7 +41,7 @@ ReadDamage JournalReader::forEach(WallTime from, WallTime until,
     std::error_code error;
     for (std::filesystem::directory_iterator file(m_serverFolder, error), end;
          !error && file != end; file.increment(error)) {
-        const auto day = DayOfFileName(file->path().filename().string());
+        const auto day = DayOfFile(file->path());
         if (day && *day >= first && *day <= last) {
             days.push_back(*day);
         }

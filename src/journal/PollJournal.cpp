@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <exception>
 #include <system_error>
 #include <vector>
 
@@ -198,7 +199,7 @@ struct PollJournal::Impl {
             std::error_code inner;
             for (std::filesystem::directory_iterator file(server->path(), inner);
                  !inner && file != std::filesystem::directory_iterator(); file.increment(inner)) {
-                const auto day = DayOfFileName(file->path().filename().string());
+                const auto day = DayOfFile(file->path());
                 if (day && (days <= 0 || *day + std::chrono::days(1 + days) <= wallNow)) {
                     std::error_code ignored;
                     std::filesystem::remove(file->path(), ignored);
@@ -217,6 +218,79 @@ struct PollJournal::Impl {
             frame.folderMade = false;
         }
     }
+
+    void record(const Server& server, WallTime at, const Text& reply) {
+        if (days <= 0) {
+            return;
+        }
+        const SteadyTime steady = now();
+        if (failingAt(steady)) {
+            ++lostToFailures;
+            return;
+        }
+        if (reply.size() > kMostReplyBytes) {
+            ++droppedOverBound;
+            return;
+        }
+        ServerFrame& frame = servers[server];
+        const std::chrono::sys_days day = DayOf(at);
+        if (frame.day != day) {
+            // A frame belongs to one day's file.
+            if (frame.records > 0) {
+                write(server, frame, steady);
+                if (failedAt) {
+                    ++lostToFailures;
+                    return;
+                }
+            }
+            startDay(server, frame, day);
+        }
+        if (frame.fileBytes >= limits.dayFileBytes) {
+            ++droppedOverBound;
+            if (!frame.toldOverBound) {
+                frame.toldOverBound = true;
+                notices.push_back(WithArgs(
+                    Tr("PollJournal",
+                       "Dziennik odpowiedzi serwera %1 ma już %2 MiB z dnia %3: dalszych "
+                       "odpowiedzi z tego dnia nie zapisuje"),
+                    {ServerText(server),
+                     IntToText(static_cast<std::int64_t>(limits.dayFileBytes / (1024 * 1024))),
+                     DateText(day)}));
+            }
+            return;
+        }
+        const std::size_t needed = frame.content.size() + kRecordHeaderBytes + reply.size();
+        if (frame.records > 0 && needed > limits.frameBytes) {
+            write(server, frame, steady);
+            if (failedAt) {
+                ++lostToFailures;
+                return;
+            }
+        }
+        if (frame.records == 0) {
+            frame.opened = steady;
+        }
+        reserve(frame, kRecordHeaderBytes + reply.size());
+        AppendRecord(frame.content, at, reply.bytes());
+        ++frame.records;
+        writeDue(steady, false);
+    }
+
+    void prune(WallTime wallNow) {
+        const SteadyTime steady = now();
+        writeDue(steady, false);
+        if (prunedAt && steady - *prunedAt < kPruneEvery) {
+            return;
+        }
+        prunedAt = steady;
+        removeOldDays(wallNow);
+    }
+
+    // Memory, or a name the system cannot convert: as a failure to write,
+    // never an exception out of the poll.
+    void failed(const std::exception& error) {
+        fail(cp1250::FromUtf8(error.what()), folder, now());
+    }
 };
 
 PollJournal::PollJournal(std::filesystem::path folder, int days, Clock now, JournalLimits limits)
@@ -232,76 +306,27 @@ PollJournal::~PollJournal() {
 }
 
 void PollJournal::record(const Server& server, WallTime at, const Text& reply) {
-    Impl& impl = *m_impl;
-    if (impl.days <= 0) {
-        return;
+    try {
+        m_impl->record(server, at, reply);
+    } catch (const std::exception& error) {
+        m_impl->failed(error);
     }
-    const SteadyTime steady = impl.now();
-    if (impl.failingAt(steady)) {
-        ++impl.lostToFailures;
-        return;
-    }
-    if (reply.size() > kMostReplyBytes) {
-        ++impl.droppedOverBound;
-        return;
-    }
-    ServerFrame& frame = impl.servers[server];
-    const std::chrono::sys_days day = DayOf(at);
-    if (frame.day != day) {
-        // A frame belongs to one day's file.
-        if (frame.records > 0) {
-            impl.write(server, frame, steady);
-            if (impl.failedAt) {
-                ++impl.lostToFailures;
-                return;
-            }
-        }
-        impl.startDay(server, frame, day);
-    }
-    if (frame.fileBytes >= impl.limits.dayFileBytes) {
-        ++impl.droppedOverBound;
-        if (!frame.toldOverBound) {
-            frame.toldOverBound = true;
-            impl.notices.push_back(WithArgs(
-                Tr("PollJournal",
-                   "Dziennik odpowiedzi serwera %1 ma już %2 MiB z dnia %3: dalszych odpowiedzi z "
-                   "tego dnia nie zapisuje"),
-                {ServerText(server),
-                 IntToText(static_cast<std::int64_t>(impl.limits.dayFileBytes / (1024 * 1024))),
-                 DateText(day)}));
-        }
-        return;
-    }
-    const std::size_t needed = frame.content.size() + kRecordHeaderBytes + reply.size();
-    if (frame.records > 0 && needed > impl.limits.frameBytes) {
-        impl.write(server, frame, steady);
-        if (impl.failedAt) {
-            ++impl.lostToFailures;
-            return;
-        }
-    }
-    if (frame.records == 0) {
-        frame.opened = steady;
-    }
-    impl.reserve(frame, kRecordHeaderBytes + reply.size());
-    AppendRecord(frame.content, at, reply.bytes());
-    ++frame.records;
-    impl.writeDue(steady, false);
 }
 
 void PollJournal::flush() {
-    m_impl->writeDue(m_impl->now(), true);
+    try {
+        m_impl->writeDue(m_impl->now(), true);
+    } catch (const std::exception& error) {
+        m_impl->failed(error);
+    }
 }
 
 void PollJournal::prune(WallTime now) {
-    Impl& impl = *m_impl;
-    const SteadyTime steady = impl.now();
-    impl.writeDue(steady, false);
-    if (impl.prunedAt && steady - *impl.prunedAt < kPruneEvery) {
-        return;
+    try {
+        m_impl->prune(now);
+    } catch (const std::exception& error) {
+        m_impl->failed(error);
     }
-    impl.prunedAt = steady;
-    impl.removeOldDays(now);
 }
 
 std::optional<Text> PollJournal::takeNotice() {

@@ -31,6 +31,9 @@
 // PollJournal.
 namespace journal {
 
+// How many days the journal keeps unless the configuration says otherwise.
+inline constexpr int kDefaultJournalDays = 7;
+
 struct JournalLimits {
     // A frame is written once it is this old, or holds this many bytes of
     // records: what a crash may lose, and what the writer holds per server,
