@@ -107,6 +107,29 @@ TEST_F(PollJournalTest, AReaderReadsEveryFrameWrittenWhileTheWriterGoesOn) {
     EXPECT_EQ(all(kFirst), written);
 }
 
+TEST_F(PollJournalTest, AFrameCutByACrashIsSkippedAndTheNextRunWritesOn) {
+    {
+        PollJournal poll(folder(), 7, m_clock.clock());
+        poll.record(kFirst, kMonday, Reply(3, 1));
+    }
+    const fs::path file = folder() / ServerFolderName(kFirst) / "2027-01-04.zst";
+    const std::string whole = WorkingFolder::read(file.string());
+    // The process died half-way through writing its next frame.
+    WorkingFolder::write(file.string(), whole + whole.substr(0, whole.size() / 2));
+    {
+        PollJournal poll(folder(), 7, m_clock.clock());
+        poll.record(kFirst, kMonday + 10s, Reply(3, 2));
+    }
+    std::vector<Record> read;
+    const ReadDamage damage =
+        JournalReader(folder(), kFirst).forEach(kMonday, kMonday + 1h, [&](const Record& record) {
+            read.push_back(record);
+        });
+    EXPECT_EQ(read, (std::vector<Record>{{.at = kMonday, .reply = Reply(3, 1)},
+                                         {.at = kMonday + 10s, .reply = Reply(3, 2)}}));
+    EXPECT_EQ(damage.skippedParts, 1u);
+}
+
 TEST_F(PollJournalTest, AFrameIsWrittenBeforeItPassesItsBound) {
     PollJournal poll(folder(), 7, m_clock.clock(), {.frameBytes = 1000});
     poll.record(kFirst, kMonday, Text(600, 'a'));
