@@ -196,7 +196,11 @@ struct PollJournal::Impl {
         std::error_code error;
         for (std::filesystem::directory_iterator server(folder, error), end;
              !error && server != end; server.increment(error)) {
+            // Only the servers' folders, never a file or a link put beside them.
             std::error_code inner;
+            if (server->symlink_status(inner).type() != std::filesystem::file_type::directory) {
+                continue;
+            }
             for (std::filesystem::directory_iterator file(server->path(), inner);
                  !inner && file != std::filesystem::directory_iterator(); file.increment(inner)) {
                 const auto day = DayOfFile(file->path());

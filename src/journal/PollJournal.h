@@ -69,8 +69,8 @@ public:
     // Writes every frame not written yet.
     void flush();
     // Writes the frames that are due; at most once an hour, removes the day
-    // files whose whole day is more than `days` days before `now`. Meant to
-    // be called after every round of polls.
+    // files whose day ended `days` days or more before `now`. Meant to be
+    // called after every round of polls.
     void prune(WallTime now);
 
     // What the journal says once: that it stopped writing and why, that it

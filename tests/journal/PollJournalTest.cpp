@@ -150,6 +150,7 @@ TEST_F(PollJournalTest, OldDaysAreRemovedAtMostOnceAnHour) {
         }
     }
     WorkingFolder::write((folder() / ServerFolderName(kFirst) / "notes.txt").string(), "mine");
+    WorkingFolder::write((folder() / "2027-01-04.zst").string(), "not a server's");
     // 2027-01-13 is today; the 7 whole days before it are kept, and
     // 2027-01-05, which ended exactly 7 days ago, goes.
     const WallTime today = kMonday + 9 * 24h + 12h;
@@ -162,6 +163,7 @@ TEST_F(PollJournalTest, OldDaysAreRemovedAtMostOnceAnHour) {
     std::vector<std::string> keptWithNotes = kept;
     keptWithNotes.push_back("notes.txt");
     EXPECT_EQ(dayFiles(kFirst), keptWithNotes) << "a file not of the journal stays";
+    EXPECT_TRUE(fs::exists(folder() / "2027-01-04.zst")) << "so does one beside the servers";
     // A day later within the hour: nothing more goes.
     m_clock.at += 59min;
     poll.prune(today + 24h);
