@@ -447,6 +447,25 @@
     </message>
 </context>
 <context>
+    <name>PollJournal</name>
+    <message>
+        <source>Dziennik odpowiedzi serwerów nie jest zapisywany (%1: %2); następna próba za minutę</source>
+        <translation>The poll journal is not being written (%1: %2); next attempt in a minute</translation>
+    </message>
+    <message>
+        <source>brak pamięci</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>Dziennik odpowiedzi serwerów jest znowu zapisywany</source>
+        <translation>The poll journal is being written again</translation>
+    </message>
+    <message>
+        <source>Dziennik odpowiedzi serwera %1 ma już %2 MiB z dnia %3: dalszych odpowiedzi z tego dnia nie zapisuje</source>
+        <translation>The poll journal of server %1 holds %2 MiB for %3 already: further replies of that day are not kept</translation>
+    </message>
+</context>
+<context>
     <name>RegisterWindow</name>
     <message>
         <source>Lista banów serwera: zaloguj się najpierw.</source>
