@@ -89,7 +89,11 @@ protected:
                          [this](const Text& message) { notices.push_back(message); });
         form->show();
     }
-    ~BanListAgainstStandin() override { form.reset(); }
+    ~BanListAgainstStandin() override {
+        EXPECT_TRUE(dialogs.messages().empty()) << dialogs.messages().front();
+        EXPECT_TRUE(dialogs.errors().empty()) << dialogs.errors().front();
+        form.reset();
+    }
 
     reg::RegisterServer where() const {
         return {.host = "127.0.0.1", .port = server.port(), .name = "Stand-in"};
@@ -172,13 +176,13 @@ protected:
 
     WorkingFolder folder;
     ScriptedDialogs dialogs;
+    std::atomic<int> unbansSeen{0};  // by the stand-in, since the other unban was set up
     standin::StandinServer server;
     ProgramState state;
     reg::PlayerRegister playerRegister{std::filesystem::path(folder.path()) / "register.sqlite"};
     reg::WallTime now = reg::WallClock::now();
     std::unique_ptr<MainWindow> form;
     std::vector<Text> notices;  // what the tray is told
-    std::atomic<int> unbansSeen{0};
 };
 
 // Ala's unban, by the ban timer once her hour is up or by the administrator
@@ -201,13 +205,13 @@ class UnbanRace : public BanListAgainstStandin, public testing::WithParamInterfa
 
 TEST_P(UnbanRace, SaysWhoseBanWentAndBansHimAgainWhenSeen) {
     const RaceCase& c = GetParam();
-    logInAndPoll();
+    ASSERT_NO_FATAL_FAILURE(logInAndPoll());
     anotherUnbanBeforeOurs();
     now += 61min;
     if (c.by == UnbanBy::Timer) {
         form->banExpiryTick();
     } else {
-        unbanOnTheTab(banTab(), kAla.address);
+        ASSERT_NO_FATAL_FAILURE(unbanOnTheTab(banTab(), kAla.address));
     }
 
     // Ygor's entry went first, so "sv unban 2" hit Xawery's; Ala is still
@@ -292,9 +296,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the entries below renumbered, and the lifted ban once, as the register's;
 // "Odśwież" shows the same.
 TEST_F(BanListAgainstStandin, TheTabShowsAnUnbanOnceUntilRefreshed) {
-    logInAndPoll();
+    ASSERT_NO_FATAL_FAILURE(logInAndPoll());
     RegisterWindow& window = banTab();
-    unbanOnTheTab(window, kAla.address);
+    ASSERT_NO_FATAL_FAILURE(unbanOnTheTab(window, kAla.address));
     ASSERT_EQ(dialogs.texts(ScriptedDialogs::Kind::Question).size(), 1u);
     EXPECT_EQ(form->adminOutput.lines().back(), PL("Adres 198.51.100.20 zdjęty z listy banów."));
     EXPECT_EQ(serverBans(), (std::vector<Text>{kYgor.address, kXawery.address}));
