@@ -144,6 +144,9 @@ std::vector<Text> StandinServer::repliesTo(const Text& bytes, ReceivedDatagram& 
         return administer(bytes, entry);
     }
     std::lock_guard lock(m_gameMutex);
+    if (m_beforeAnswer) {
+        m_beforeAnswer(bytes, m_game);
+    }
     if (bytes.starts_with(kStatusQuery)) {
         ++m_queryId;
         return {m_statusOverride ? *m_statusOverride
@@ -160,6 +163,9 @@ std::vector<Text> StandinServer::administer(const Text& bytes, ReceivedDatagram&
     std::vector<Text> made;
     {
         std::lock_guard lock(m_gameMutex);
+        if (m_beforeAnswer) {
+            m_beforeAnswer(bytes, m_game);
+        }
         if (m_logins) {
             const bool login = bytes.substr(1) == m_console.password();
             if (login) {
@@ -266,6 +272,12 @@ void StandinServer::setRecordLimit(std::size_t limit) {
 void StandinServer::setOnReceived(std::function<void(const ReceivedDatagram&)> callback) {
     std::lock_guard lock(m_recordMutex);
     m_onReceived = std::move(callback);
+}
+
+void StandinServer::setBeforeAnswer(
+    std::function<void(const Text& datagram, GameState& game)> change) {
+    std::lock_guard lock(m_gameMutex);
+    m_beforeAnswer = std::move(change);
 }
 
 void StandinServer::step(int steps, std::chrono::milliseconds elapsed) {

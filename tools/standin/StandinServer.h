@@ -108,6 +108,12 @@ public:
 
     // Called on the server thread for each datagram, after its replies.
     void setOnReceived(std::function<void(const ReceivedDatagram&)> callback);
+    // Called on the server thread for each datagram that is answered, with
+    // the game locked, before its replies are made: a test changes the game
+    // there as another client's datagram arriving just before would (another
+    // administrator's unban between a client's listing and its own unban).
+    // Empty: none.
+    void setBeforeAnswer(std::function<void(const Text& datagram, GameState& game)> change);
 
     // Runs f on the simulated game with the game locked and returns its result.
     template <class F>
@@ -151,6 +157,7 @@ private:
     GameState m_game;
     AdminConsole m_console;
     std::optional<Text> m_statusOverride;
+    std::function<void(const Text& datagram, GameState& game)> m_beforeAnswer;
     int m_queryId = 0;
     std::optional<IdleLogins> m_logins;  // when idle logins are forgotten
 

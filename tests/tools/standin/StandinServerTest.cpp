@@ -316,6 +316,34 @@ TEST_F(StandinServerTest, OverrideAndUnaskedDatagramsReachTheClient) {
     EXPECT_EQ(m_client->receive(kArrives), "late");
 }
 
+// A test's change before the answer is what a second client's datagram
+// just before would have done: the answer to the very datagram shows it.
+TEST_F(StandinServerTest, AChangeBeforeTheAnswerShowsInThatAnswer) {
+    m_server.withGame([](GameState& g) {
+        for (const char* address : {"10.0.0.1:26001", "10.0.0.2:26001", "10.0.0.3:26001"}) {
+            ASSERT_TRUE(g.banPlayer(g.addPlayer(Text("Gracz ") + address, -1, address)));
+        }
+    });
+    // Another administrator's "sv unban 1" lands right before ours.
+    std::atomic<int> changes{0};
+    m_server.setBeforeAnswer([&](const Text& datagram, GameState& g) {
+        if (changes.fetch_add(1) == 0 && datagram == "/sv unban 1") {
+            g.unban(1);
+        }
+    });
+    const std::vector<Text> unban = answersTo("/sv unban 1");
+    ASSERT_EQ(unban.size(), 1u);
+    EXPECT_EQ(Content(unban[0]), "Unbanned 10.0.0.2");
+    const std::vector<Text> listing = answersTo("/sv listban");
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(Content(listing[0]), "1: 10.0.0.3");
+    EXPECT_EQ(changes.load(), 2) << "the change ran for each datagram";
+
+    m_server.setBeforeAnswer(nullptr);
+    ASSERT_EQ(answersTo("/sv unban 1").size(), 1u);
+    EXPECT_EQ(changes.load(), 2) << "a change taken away still ran";
+}
+
 TEST_F(StandinServerTest, StepAdvancesTheClockTheStatusReports) {
     const auto before = StatusElements(status());
     m_server.step(10, 6s);
