@@ -99,6 +99,11 @@ struct NewBan {
     Text reason{};
     Text who{};  // who made it; empty: the register's own (who())
     BanLimit limit = BanLimit::Day;
+    // A ban made on this server because another listed server bans the
+    // address: that ban's id. It ends when that one does (`until`, which
+    // then replaces `limit`), and is lifted with it.
+    std::optional<std::int64_t> carriesBan{};
+    std::optional<WallTime> until{};
 };
 
 enum class BanState {
@@ -121,6 +126,7 @@ struct BanRecord {
     BanState state = BanState::Active;
     std::optional<WallTime> liftedAt;
     Text liftedHow;  // one of the k... names below, or why it needs attention
+    std::optional<std::int64_t> carriesBan;  // as NewBan::carriesBan
 };
 
 // The names a lifted ban's `how` holds in the file (bans.how): they stay the

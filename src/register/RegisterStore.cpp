@@ -144,6 +144,7 @@ constexpr sql::Column kUntil = "until";
 constexpr sql::Column kState = "state";
 constexpr sql::Column kLiftedAt = "lifted_at";
 constexpr sql::Column kHow = "how";
+constexpr sql::Column kCarries = "carries";
 constexpr sql::Column kText = "text";
 constexpr sql::Column kUpdated = "updated";
 constexpr sql::Column kHolder = "holder";
@@ -209,7 +210,8 @@ BanRecord ReadBan(const sql::Statement& row) {
             .until = OptionalTime(row, kUntil),
             .state = ValueOf(kStateNames, row.text(kState), BanState::NeedsAttention),
             .liftedAt = OptionalTime(row, kLiftedAt),
-            .liftedHow = row.text(kHow)};
+            .liftedHow = row.text(kHow),
+            .carriesBan = row.optionalInteger(kCarries)};
 }
 
 std::vector<BanRecord> ReadBans(sql::Statement& statement) {
@@ -583,10 +585,12 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
         const std::int64_t id = store.serverId(server);
         sql::Statement insert(
             store.db(), sql::InsertSql("bans", {kServerId, kAddress, kNick, kPlayerNumber, kReason,
-                                                kWho, kAt, kUntil, kState})
+                                                kWho, kAt, kUntil, kState, kCarries})
                             .c_str());
         std::optional<std::int64_t> until;
-        if (const auto duration = BanDuration(ban.limit)) {
+        if (ban.until) {
+            until = ToUnixSeconds(*ban.until);
+        } else if (const auto duration = BanDuration(ban.limit)) {
             until = ToUnixSeconds(ban.at) + duration->count();
         }
         insert.bind(kServerId, id)
@@ -598,6 +602,7 @@ std::int64_t PlayerRegister::addBan(const RegisterServer& server, const NewBan& 
             .bind(kAt, ToUnixSeconds(ban.at))
             .bind(kUntil, until)
             .bind(kState, NameOf(kStateNames, BanState::Active))
+            .bind(kCarries, ban.carriesBan)
             .run();
         const std::int64_t banId = store.db().lastInsertId();
         // The journal's row of the command that made it is written first

@@ -120,6 +120,11 @@ CREATE TABLE ban_leases (
     until INTEGER NOT NULL
 );
 )sql"},
+    // A ban made on one server because another listed server bans the
+    // address points at that ban, which it ends and is lifted with.
+    {5, R"sql(
+ALTER TABLE bans ADD COLUMN carries INTEGER REFERENCES bans (id);
+)sql"},
 };
 
 }  // namespace

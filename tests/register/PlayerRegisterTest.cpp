@@ -282,6 +282,17 @@ TEST(RegisterBans, TimeLimitsStatesAndWhatIsDue) {
     }
     EXPECT_THAT(listed, ElementsAre(attention, unconfirmed, forever, hour)) << "newest first";
     EXPECT_EQ(playerRegister.bans(kServerY).at(0).id, other);
+    EXPECT_EQ(playerRegister.bans(kServerY).at(0).carriesBan, std::nullopt);
+
+    // The same address banned on Y because X bans it: it ends with X's ban,
+    // whatever the limit says, and names it.
+    const auto carried = playerRegister.addBan(kServerY, {.at = At(600),
+                                                          .address = "10.0.0.1",
+                                                          .limit = reg::BanLimit::Day,
+                                                          .carriesBan = hour,
+                                                          .until = At(3600)});
+    EXPECT_EQ(playerRegister.ban(carried)->carriesBan, hour);
+    EXPECT_EQ(playerRegister.ban(carried)->until, At(3600));
     EXPECT_EQ(reg::BanDuration(reg::BanLimit::Month), std::chrono::hours(24 * 30));
 }
 
@@ -503,8 +514,8 @@ TEST(RegisterActions, ABanCommandLeadsToItsBan) {
                                    std::to_string(day) + "/" + std::to_string(103 + kDay), "-/-"));
 }
 
-// A file of the version before gets the journal's `who` (empty in the rows it
-// had) and `ban_id`; what is recorded from then on has them.
+// A file of version 2 gets the journal's `who` (empty in the rows it had),
+// `ban_id` and the bans' `carries`; what is recorded from then on has them.
 TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     RegisterFolder folder;
     {
@@ -513,6 +524,7 @@ TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     }
     {
         RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionFive(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);
         ASSERT_EQ(raw.exec("PRAGMA user_version = 2"), SQLITE_OK);
@@ -524,6 +536,9 @@ TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     EXPECT_EQ(actions[0].action.who, "ola");
     EXPECT_EQ(actions[1].action.who, "");
     EXPECT_EQ(actions[1].action.command, "sv old");
+    const auto carried = playerRegister.addBan(
+        kServerY, {.at = At(2), .address = "10.0.0.5", .carriesBan = 1, .until = At(90)});
+    EXPECT_EQ(playerRegister.ban(carried)->carriesBan, 1);
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
 }
@@ -537,6 +552,7 @@ TEST(RegisterFile, AFileOfVersionThreeGetsTheLeases) {
     }
     {
         RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionFive(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(raw.exec("PRAGMA user_version = 3"), SQLITE_OK);
     }
@@ -545,7 +561,7 @@ TEST(RegisterFile, AFileOfVersionThreeGetsTheLeases) {
                                             std::chrono::seconds(120)));
     EXPECT_EQ(playerRegister.actions("", "").size(), 1u);
     RawFile raw(folder.file);
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "4");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
 }
 
 // The remote-administration password reaches no table and no journal,
@@ -639,7 +655,7 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_TRUE(std::filesystem::exists(folder.file));
     RawFile raw(folder.file);
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.value("PRAGMA user_version"), "4");
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
                 ElementsAre("actions", "addresses", "ban_leases", "bans", "notes", "player_counts",
                             "servers", "sessions"));

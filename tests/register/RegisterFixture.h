@@ -134,4 +134,31 @@ CREATE INDEX actions_at ON actions (at);
 )sql");
 }
 
+// Takes from a file what version 5 added to the bans, the link of a carried
+// ban, as WithoutVersionThree does for the journal.
+inline int WithoutVersionFive(RawFile& raw) {
+    return raw.exec(R"sql(
+CREATE TABLE older (
+    id INTEGER PRIMARY KEY,
+    server_id INTEGER NOT NULL REFERENCES servers (id),
+    address TEXT NOT NULL,
+    nick TEXT NOT NULL DEFAULT '',
+    player_number INTEGER NOT NULL DEFAULT 0,
+    reason TEXT NOT NULL DEFAULT '',
+    who TEXT NOT NULL DEFAULT '',
+    at INTEGER NOT NULL,
+    until INTEGER,
+    state TEXT NOT NULL DEFAULT 'active',
+    lifted_at INTEGER,
+    how TEXT NOT NULL DEFAULT ''
+);
+INSERT INTO older SELECT id, server_id, address, nick, player_number, reason, who, at, until,
+    state, lifted_at, how FROM bans;
+DROP TABLE bans;
+ALTER TABLE older RENAME TO bans;
+CREATE INDEX bans_server ON bans (server_id, state, until);
+CREATE INDEX bans_nick ON bans (nick);
+)sql");
+}
+
 }  // namespace register_test
