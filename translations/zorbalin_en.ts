@@ -327,6 +327,14 @@
         <source>Ban gracza %1 (%2) wygasł tylko według zegara komputera, który od nałożenia bana przestawiono do przodu o %3 h; nie zdjęto go. Zdejmij go ręcznie na karcie Bany, jeśli jego czas naprawdę minął.</source>
         <translation>The ban of player %1 (%2) is up only by the computer&apos;s clock, which was set %3 h forward since the ban was made; it was not lifted. Lift it by hand on the Bans tab if its time is really up.</translation>
     </message>
+    <message>
+        <source>Ban gracza %1 (%2) przeniesiony z innego serwera skończył się tam, ale tu go nie zdjęto: %3</source>
+        <translation>The ban of player %1 (%2) carried from another server ended there, but it was not lifted here: %3</translation>
+    </message>
+    <message>
+        <source>Ban gracza %1 (%2) przeniesiony z innego serwera skończył się tam i został zdjęty także tutaj.</source>
+        <translation>The ban of player %1 (%2) carried from another server ended there and was lifted here too.</translation>
+    </message>
 </context>
 <context>
     <name>PlayerColumn</name>
@@ -778,6 +786,10 @@
     <message>
         <source>czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie</source>
         <translation>up only by a clock set forward; lift by hand</translation>
+    </message>
+    <message>
+        <source>zdjęty, gdy skończył się ban innego serwera</source>
+        <translation>lifted when the other server&apos;s ban ended</translation>
     </message>
 </context>
 <context>

@@ -210,9 +210,8 @@ bool ToldOthersGone(const Moderator& moderator, const UnbanConfirmation& after,
     return true;
 }
 
-// The listing read on a quiet channel, twice: the entry is chosen from the
-// second, read right before the unban, and the unban goes out only when it
-// agrees with the first. None when they differ.
+}  // namespace
+
 std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     moderator.console.drain();
     const BanListing first = AskBanListing(moderator);
@@ -225,8 +224,6 @@ std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     }
     return second;
 }
-
-}  // namespace
 
 void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request) {
     if (!ReadyFor(moderator, player)) {
@@ -394,19 +391,19 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown) {
     return outcome;
 }
 
-namespace {
-
-// One ban whose time is up (false when it was put off: the list kept
-// changing): the listing read steady on a quiet channel, the
-// one entry holding its address unbanned, and the listing read again must
-// lack it and nothing else. No pause falls inside: the caller paces between
-// bans.
-bool LiftExpiredBan(const Moderator& moderator, const reg::BanRecord& ban) {
+// The listing read steady on a quiet channel, the one entry holding its
+// address unbanned, and the listing read again must lack it and nothing
+// else. No pause falls inside: the caller paces between bans.
+bool LiftRecordedBan(const Moderator& moderator, const reg::BanRecord& ban, LiftCause cause) {
+    const bool expired = cause == LiftCause::Expired;
     const auto needsAttention = [&](const Text& why) {
         moderator.log->setBanState(ban.id, reg::BanState::NeedsAttention, moderator.now(), why);
-        const Text message =
-            WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł, ale go nie zdjęto: %3"),
-                     {ban.nick, ban.address, why});
+        const Text message = WithArgs(
+            expired ? Tr("Moderation", "Ban gracza %1 (%2) wygasł, ale go nie zdjęto: %3")
+                    : Tr("Moderation",
+                         "Ban gracza %1 (%2) przeniesiony z innego serwera skończył się tam, "
+                         "ale tu go nie zdjęto: %3"),
+            {ban.nick, ban.address, why});
         moderator.sink.line(message);
         moderator.sink.attention(message);
     };
@@ -449,12 +446,18 @@ bool LiftExpiredBan(const Moderator& moderator, const reg::BanRecord& ban) {
                              number));
     } else {
         moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
-                                   reg::kLiftedExpired);
-        moderator.sink.line(WithArgs(Tr("Moderation", "Ban gracza %1 (%2) wygasł i został zdjęty."),
-                                     {ban.nick, entry.address.text()}));
+                                   expired ? reg::kLiftedExpired : reg::kLiftedWithCarried);
+        moderator.sink.line(WithArgs(
+            expired ? Tr("Moderation", "Ban gracza %1 (%2) wygasł i został zdjęty.")
+                    : Tr("Moderation",
+                         "Ban gracza %1 (%2) przeniesiony z innego serwera skończył się tam "
+                         "i został zdjęty także tutaj."),
+            {ban.nick, entry.address.text()}));
     }
     return true;
 }
+
+namespace {
 
 // The limit a ban was made with; one no limit gives is taken for good.
 reg::BanLimit LimitOf(const reg::BanRecord& ban) {
@@ -573,7 +576,7 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
     // round tries them again.
     try {
         moderator.console.aim();
-        if (!LiftExpiredBan(moderator, *ban)) {
+        if (!LiftRecordedBan(moderator, *ban, LiftCause::Expired)) {
             m_putOff.push_back(ban->id);
         }
     } catch (const Failure& failure) {

@@ -65,6 +65,13 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
+// The listing read on a drained channel, twice: an unban's entry is chosen
+// from the second, read right before it, and only when it agrees with the
+// first (the same numbers and addresses); none when they differ. An
+// unreadable first reading is given back as it is. The console must be
+// aimed already.
+std::optional<BanListing> SteadyListing(const Moderator& moderator);
+
 // The ban listing of the server, for the ban list's tab, read on a drained
 // channel (a late datagram of an earlier exchange is no entry); an unanswered
 // listing when logged out or when the server cannot be reached.
@@ -121,6 +128,19 @@ struct UnbanOutcome {
 // of the address as lifted by hand (reg::kLiftedByHand) once it is gone
 // from the list.
 UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
+
+// Why a recorded ban is lifted: its time is up, or it carried another
+// server's ban (reg::NewBan::carriesBan) and that one ended.
+enum class LiftCause { Expired, CarriedEnded };
+
+// Lifts one ban of the register as ExpiredBanLifts does (below): the
+// listing read twice on a drained channel, "sv unban" with the number of
+// the one entry holding its address, the listing read after it lacking it;
+// then recorded as lifted (reg::kLiftedExpired or reg::kLiftedWithCarried),
+// else marked NeedsAttention with why. False when it was put off: the list
+// changed between the two readings. The console must be logged in and
+// aimed, and the moderator's log set.
+bool LiftRecordedBan(const Moderator& moderator, const reg::BanRecord& ban, LiftCause cause);
 
 // The lifting of bans whose time is up, one ban a step, so that a window
 // calls it from a timer and stays responsive: for each, the listing is read,

@@ -143,6 +143,9 @@ inline constexpr char kBannedAgain[] = "banned again";
 // Due only by a wall clock that was set forward since the ban was made
 // (NeedsAttention): lifted by hand, never by itself.
 inline constexpr char kClockJumped[] = "clock set forward";
+// Lifted because the other server's ban it carried (NewBan::carriesBan)
+// ended.
+inline constexpr char kLiftedWithCarried[] = "with the ban it carried";
 
 struct PlayerSummary {
     Text nick;

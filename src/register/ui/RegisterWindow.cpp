@@ -138,6 +138,9 @@ QString ShownHow(const Text& how) {
     if (how == reg::kBannedAgain) {
         return ui::ToQt(Tr("RegisterWindow", "zbanowany ponownie"));
     }
+    if (how == reg::kLiftedWithCarried) {
+        return ui::ToQt(Tr("RegisterWindow", "zdjęty, gdy skończył się ban innego serwera"));
+    }
     return ui::ToQt(how);
 }
 
