@@ -793,6 +793,21 @@
     </message>
 </context>
 <context>
+    <name>ServerDuties</name>
+    <message>
+        <source>Przerwano obowiązki administratora: %1</source>
+        <translation>The administrator&apos;s duties were cut short: %1</translation>
+    </message>
+    <message>
+        <source>po dwóch sv kick %1 gracz %2 nadal jest na serwerze pod tym numerem.</source>
+        <translation>after two sv kick %1, player %2 is still on the server under that number.</translation>
+    </message>
+    <message>
+        <source>sv kick %1 nie wyszedł: trzy razy serwer nie potwierdził, że gracz %2 ma ten numer.</source>
+        <translation>sv kick %1 did not go out: three times the server did not confirm that player %2 holds that number.</translation>
+    </message>
+</context>
+<context>
     <name>ServerList</name>
     <message>
         <source>Nie wypełniłeś wszystkich pól!</source>

@@ -1,0 +1,601 @@
+// The standing duties of one server, against the stand-in's game run in
+// this process: its administration answers each command as the real
+// console does, and a console double may lose commands and answers.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "admin/AdminReplies.h"
+#include "admin/Moderation.h"
+#include "admin/ServerDuties.h"
+#include "admin/TestConsole.h"
+#include "base/IntegerText.h"
+#include "register/PlayerRegister.h"
+#include "register/RegisterModerationLog.h"
+#include "standin/AdminConsole.h"
+#include "standin/GameState.h"
+#include "status/StatusReply.h"
+#include "support/WorkingFolder.h"
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = DutyReport::Kind;
+
+// A console logged in to the stand-in's game. Each command is lost before
+// the game sees it with `loss`, and, separately, its answer after the game
+// carried it out (all of its replies: a listing comes whole or not at
+// all); the status query is lost as often. A read that got no answer is
+// asked once more, as the service's console does; a command that changes
+// the server never is. `lose` decides for a command in place of chance.
+class GameConsole : public AdminConsole {
+public:
+    explicit GameConsole(standin::GameState& game, double loss = 0, std::uint32_t seed = 1)
+        : m_game(game), m_loss(loss), m_random(seed) {}
+
+    bool loggedIn() const override { return true; }
+    std::optional<Text> aimForUser() override { return std::nullopt; }
+    void aim() override {}
+    void command(const Text& text, const std::function<void(const Text& content)>& reply) override {
+        const bool read = text == "sv listban" || text == "sv finger";
+        for (int attempt = 0; attempt < (read ? 2 : 1); ++attempt) {
+            sent.push_back(text);
+            if (beforeGame) {
+                beforeGame(text);
+            }
+            if ((lose && lose(text)) || lost()) {
+                continue;
+            }
+            const std::vector<Text> replies = m_admin.answer("/" + text, m_game);
+            if (lost()) {
+                continue;
+            }
+            for (const Text& datagram : replies) {
+                reply(StripReplyFraming(datagram));
+            }
+            return;
+        }
+    }
+    void drain() override {}
+    Text status() override {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!lost()) {
+                return m_game.statusReply(26001, ++m_queryId);
+            }
+        }
+        return Text();
+    }
+
+    int count(const Text& command) const {
+        return static_cast<int>(std::count(sent.begin(), sent.end(), command));
+    }
+    int countStarting(const Text& start) const {
+        return static_cast<int>(std::count_if(
+            sent.begin(), sent.end(), [&](const Text& text) { return text.starts_with(start); }));
+    }
+
+    std::vector<Text> sent;
+    // Called with each command before the game may see it.
+    std::function<void(const Text&)> beforeGame;
+    std::function<bool(const Text&)> lose;
+
+private:
+    bool lost() {
+        return m_loss > 0 && std::uniform_real_distribution<double>(0, 1)(m_random) < m_loss;
+    }
+
+    standin::GameState& m_game;
+    standin::AdminConsole m_admin;
+    double m_loss;
+    std::mt19937 m_random;
+    int m_queryId = 0;
+};
+
+// One server's bans and actions kept in memory as the register keeps them.
+class MemoryLog : public ModerationLog {
+public:
+    void recordAction(const reg::Action&) override { ++actions; }
+    std::int64_t addBan(const reg::NewBan& ban) override {
+        reg::BanRecord record;
+        record.id = static_cast<std::int64_t>(records.size()) + 1;
+        record.address = ban.address;
+        record.nick = ban.nick;
+        record.playerNumber = ban.playerNumber;
+        record.reason = ban.reason;
+        record.who = ban.who;
+        record.at = ban.at;
+        record.carriesBan = ban.carriesBan;
+        const auto duration = reg::BanDuration(ban.limit);
+        record.until = ban.until  ? ban.until
+                       : duration ? std::optional(ban.at + *duration)
+                                  : std::nullopt;
+        records.push_back(record);
+        return record.id;
+    }
+    void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime at,
+                     const Text& how) override {
+        reg::BanRecord& record = ban(banId);
+        record.state = state;
+        record.liftedHow = how;
+        record.liftedAt = state == reg::BanState::Lifted ? std::optional(at) : std::nullopt;
+    }
+    std::vector<reg::BanRecord> bansDue(reg::WallTime now) override {
+        std::vector<reg::BanRecord> due;
+        for (const reg::BanRecord& record : records) {
+            if ((record.state == reg::BanState::Active ||
+                 record.state == reg::BanState::Unconfirmed) &&
+                record.until && *record.until <= now) {
+                due.push_back(record);
+            }
+        }
+        return due;
+    }
+    std::vector<reg::BanRecord> bans() override { return {records.rbegin(), records.rend()}; }
+
+    reg::BanRecord& ban(std::int64_t id) { return records.at(static_cast<std::size_t>(id - 1)); }
+
+    std::vector<reg::BanRecord> records;
+    int actions = 0;
+};
+
+// The players an answered poll of the game lists.
+std::vector<PlayerSlot> Listed(const standin::GameState& game) {
+    PlayerTable table{};
+    std::vector<Text> elements;
+    const int listed = ListedSlots(DecodeStatusReply(game.statusReply(26001, 1), elements, table));
+    return {table.begin(), table.begin() + listed};
+}
+
+ModeratedPlayer Player(const standin::GameState& game, int id) {
+    const standin::SimulatedPlayer* player = game.findPlayer(id);
+    return {.nick = player->nick,
+            .number = id,
+            .team = Text(),
+            .address = SoleAddressIn(player->address)->text()};
+}
+
+bool OnList(const standin::GameState& game, const Text& address) {
+    return std::find(game.bans().begin(), game.bans().end(), address) != game.bans().end();
+}
+
+std::vector<Kind> KindsOf(const std::vector<DutyReport>& reports) {
+    std::vector<Kind> kinds;
+    for (const DutyReport& report : reports) {
+        kinds.push_back(report.kind);
+    }
+    return kinds;
+}
+
+// The clocks every test steps by hand: a poll every 20 seconds, the two
+// clocks in step.
+struct Clocks {
+    reg::WallTime wall = reg::WallTime(std::chrono::seconds(1'780'000'000));
+    std::chrono::steady_clock::time_point steady{};
+
+    void pass(std::chrono::seconds period) {
+        wall += period;
+        steady += period;
+    }
+};
+
+// --- Ban everywhere: two servers and one register file.
+
+TEST(BanEverywhere, ABanOnOneServerIsMadeOnTheOtherWhenSeenAndEndsWithIt) {
+    enum class End { LiftedByHand, TimeUp, NeedsAttention };
+    struct Case {
+        const char* why;
+        End end;
+    };
+    const Case cases[] = {
+        {"lifted by hand on the first before its hour is up", End::LiftedByHand},
+        {"its hour runs out: each server lifts its own", End::TimeUp},
+        {"the first's ban waits for the administrator: carried nowhere", End::NeedsAttention},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder folder;
+        Clocks clocks;
+        const auto wallNow = [&] { return clocks.wall; };
+        reg::PlayerRegister playerRegister("register.sqlite");
+        const reg::RegisterServer first{.host = "192.0.2.10", .port = 26001, .name = "A"};
+        const reg::RegisterServer second{.host = "192.0.2.20", .port = 26001, .name = "B"};
+        reg::RegisterModerationLog firstLog(&playerRegister, first);
+        reg::RegisterModerationLog secondLog(&playerRegister, second);
+        standin::GameState firstGame;
+        standin::GameState secondGame;
+        firstGame.clearPlayers();
+        secondGame.clearPlayers();
+        GameConsole firstConsole(firstGame);
+        GameConsole secondConsole(secondGame);
+        TestSink quiet;
+
+        // The window's administrator bans Zbój on the first for an hour.
+        const int zboj = firstGame.addPlayer("Zboj", 0, "10.1.1.1:2000");
+        const Moderator window{
+            .console = firstConsole, .sink = quiet, .log = &firstLog, .now = wallNow};
+        ASSERT_TRUE(Ban(window, Player(firstGame, zboj),
+                        {.reason = "aimbot", .limit = reg::BanLimit::Hour}));
+        const std::int64_t banId = playerRegister.bans(first).at(0).id;
+        if (c.end == End::NeedsAttention) {
+            playerRegister.setBanState(banId, reg::BanState::NeedsAttention, clocks.wall,
+                                       "listed twice");
+        }
+
+        const auto dutiesOf = [&](GameConsole& console, ModerationLog& log,
+                                  const reg::RegisterServer& other) {
+            return std::make_unique<ServerDuties>(ServerDuties::Setup{
+                .console = console,
+                .log = log,
+                .wallNow = wallNow,
+                .steadyNow = [&] { return clocks.steady; },
+                .settings = {.liftBans = true, .banEverywhere = true},
+                .elsewhere = {.active =
+                                  [&playerRegister, other] {
+                                      std::vector<reg::BanRecord> active;
+                                      for (const reg::BanRecord& ban : playerRegister.bans(other)) {
+                                          if (ban.state == reg::BanState::Active) {
+                                              active.push_back(ban);
+                                          }
+                                      }
+                                      return active;
+                                  },
+                              .find = [&](std::int64_t id) { return playerRegister.ban(id); }}});
+        };
+        const auto firstDuties = dutiesOf(firstConsole, firstLog, second);
+        const auto secondDuties = dutiesOf(secondConsole, secondLog, first);
+
+        // He comes to the second server, under another nick.
+        secondGame.addPlayer("Ktos", 1, "10.1.1.1:2001");
+        clocks.pass(20s);
+        const DutyStep seen = secondDuties->step(Listed(secondGame), {});
+        EXPECT_THAT(seen.addresses, ElementsAre(std::pair<Text, Text>("Ktos", "10.1.1.1")))
+            << c.why;
+        if (c.end == End::NeedsAttention) {
+            EXPECT_THAT(seen.reports, IsEmpty()) << c.why;
+            EXPECT_EQ(secondConsole.countStarting("sv ban"), 0) << c.why;
+            EXPECT_THAT(playerRegister.bans(second), IsEmpty()) << c.why;
+            continue;
+        }
+        ASSERT_THAT(KindsOf(seen.reports), ElementsAre(Kind::BanCarried)) << c.why;
+        EXPECT_EQ(seen.reports[0].carries, banId) << c.why;
+        EXPECT_EQ(seen.reports[0].from.name, "A") << c.why;
+        EXPECT_THAT(secondGame.bans(), ElementsAre("10.1.1.1")) << c.why;
+        const std::vector<reg::BanRecord> carried = playerRegister.bans(second);
+        ASSERT_EQ(carried.size(), 1u) << c.why;
+        EXPECT_EQ(carried[0].carriesBan, banId) << c.why;
+        EXPECT_EQ(carried[0].state, reg::BanState::Active) << c.why;
+        EXPECT_EQ(carried[0].reason, "aimbot") << c.why;
+        EXPECT_EQ(carried[0].until, playerRegister.ban(banId)->until) << c.why << ": ends with it";
+
+        // Nothing more while both stand: one ban, one report.
+        clocks.pass(20s);
+        EXPECT_THAT(secondDuties->step(Listed(secondGame), {}).reports, IsEmpty()) << c.why;
+        EXPECT_EQ(playerRegister.bans(second).size(), 1u) << c.why;
+
+        if (c.end == End::LiftedByHand) {
+            const UnbanOutcome byHand =
+                UnbanEntry(window, {.number = 1, .address = *SoleAddressIn("10.1.1.1")});
+            ASSERT_TRUE(byHand.confirmed) << c.why;
+            clocks.pass(20s);
+            const DutyStep lifted = secondDuties->step(Listed(secondGame), {});
+            EXPECT_THAT(KindsOf(lifted.reports), ElementsAre(Kind::CarriedBanLifted)) << c.why;
+            EXPECT_EQ(playerRegister.ban(carried[0].id)->liftedHow, reg::kLiftedWithCarried)
+                << c.why;
+        } else {
+            clocks.pass(61min);
+            EXPECT_THAT(KindsOf(firstDuties->step(Listed(firstGame), {}).reports),
+                        ElementsAre(Kind::BanLifted))
+                << c.why;
+            EXPECT_THAT(KindsOf(secondDuties->step(Listed(secondGame), {}).reports),
+                        ElementsAre(Kind::BanLifted))
+                << c.why;
+            EXPECT_EQ(playerRegister.ban(carried[0].id)->liftedHow, reg::kLiftedExpired) << c.why;
+        }
+        EXPECT_THAT(secondGame.bans(), IsEmpty()) << c.why;
+        EXPECT_EQ(playerRegister.ban(carried[0].id)->state, reg::BanState::Lifted) << c.why;
+        EXPECT_EQ(secondConsole.count("sv unban 1"), 1) << c.why;
+        clocks.pass(20s);
+        EXPECT_THAT(secondDuties->step(Listed(secondGame), {}).reports, IsEmpty()) << c.why;
+    }
+}
+
+// --- One server, no register file.
+
+struct OneServer {
+    explicit OneServer(double loss = 0, std::uint32_t seed = 1,
+                       DutySettings settings = {.liftBans = true, .banEverywhere = true})
+        : console(game, loss, seed),
+          duties({.console = console,
+                  .log = log,
+                  .wallNow = [this] { return clocks.wall; },
+                  .steadyNow = [this] { return clocks.steady; },
+                  .holdsLease = [this] { return leaseHeld; },
+                  .settings = settings,
+                  .elsewhere = {.active = [this] { return elsewhere; },
+                                .find = [this](std::int64_t id) -> std::optional<reg::BanRecord> {
+                                    for (const reg::BanRecord& ban : elsewhere) {
+                                        if (ban.id == id) {
+                                            return ban;
+                                        }
+                                    }
+                                    return std::nullopt;
+                                }}}) {
+        game.clearPlayers();
+    }
+
+    // A poll later.
+    DutyStep step(const ConsoleHealth& health = {}) {
+        clocks.pass(20s);
+        return duties.step(Listed(game), health);
+    }
+
+    // A ban the window made two hours ago for an hour, on the list since.
+    std::int64_t expiredBan(const Text& nick, const Text& address) {
+        const int id = game.addPlayer(nick, 0, address + ":1");
+        game.banPlayer(id);
+        return log.addBan({.at = clocks.wall - 2h,
+                           .address = address,
+                           .nick = nick,
+                           .limit = reg::BanLimit::Hour});
+    }
+
+    Clocks clocks;
+    standin::GameState game;
+    GameConsole console;
+    MemoryLog log;
+    bool leaseHeld = true;
+    std::vector<reg::BanRecord> elsewhere;
+    ServerDuties duties;
+};
+
+TEST(ServerDuties, AKickIsConfirmedByTheNextPollAndTriedOnceMore) {
+    struct Case {
+        const char* why;
+        int kicksLost;       // the first ones lost before the game sees them
+        bool leavesHimself;  // after the first kick, before the retry
+        int kicksSent;
+        bool stillThere;
+        std::vector<Kind> reports;  // over every poll
+    };
+    const Case cases[] = {
+        {"kicked at once", 0, false, 1, false, {}},
+        {"the first kick lost: the next poll lists him, the second kicks", 1, false, 2, false, {}},
+        {"both lost: the administrator is told once",
+         2,
+         false,
+         2,
+         true,
+         {Kind::NeedsAdministrator}},
+        {"he left by himself: no second kick", 1, true, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        OneServer server;
+        const int bolek = server.game.addPlayer("Bolek", 0, "10.0.0.7:1");
+        server.game.addPlayer("Ala", 1, "10.0.0.4:1");
+        int lost = 0;
+        server.console.lose = [&](const Text& command) {
+            return command.starts_with("sv kick") && lost++ < c.kicksLost;
+        };
+        ASSERT_TRUE(server.duties.kick(Player(server.game, bolek), {.reason = "spam"}));
+        std::vector<Kind> reports;
+        for (int poll = 0; poll < 5; ++poll) {
+            const std::vector<Kind> kinds = KindsOf(server.step().reports);
+            reports.insert(reports.end(), kinds.begin(), kinds.end());
+            if (poll == 0 && c.leavesHimself) {
+                server.game.removePlayer(bolek);
+            }
+        }
+        EXPECT_EQ(server.console.count("sv kick " + IntToText(bolek)), c.kicksSent) << c.why;
+        EXPECT_EQ(server.game.findPlayer(bolek) != nullptr, c.stillThere) << c.why;
+        EXPECT_EQ(reports, c.reports) << c.why;
+        EXPECT_NE(server.game.findPlayerByNick("Ala"), -1) << c.why;
+    }
+}
+
+TEST(ServerDuties, AnExpiredBanIsLiftedUnderTheLeaseAndAFailedLiftTriedOnceMoreFromANewListing) {
+    struct Case {
+        const char* why;
+        bool leaseHeld;
+        int unbansLost;
+        int unbansSent;
+        reg::BanState state;
+        std::vector<Kind> reports;
+    };
+    const Case cases[] = {
+        {"lifted", true, 0, 1, reg::BanState::Lifted, {Kind::BanLifted}},
+        {"another program holds the lease", false, 0, 0, reg::BanState::Active, {}},
+        {"the first unban lost: the next poll reads the list again and lifts it",
+         true,
+         1,
+         2,
+         reg::BanState::Lifted,
+         {Kind::BanLifted}},
+        {"both lost: needs the administrator, told once",
+         true,
+         2,
+         2,
+         reg::BanState::NeedsAttention,
+         {Kind::NeedsAdministrator}},
+    };
+    for (const Case& c : cases) {
+        OneServer server;
+        server.leaseHeld = c.leaseHeld;
+        const std::int64_t id = server.expiredBan("Bolek", "10.0.0.7");
+        int lost = 0;
+        server.console.lose = [&](const Text& command) {
+            return command.starts_with("sv unban") && lost++ < c.unbansLost;
+        };
+        std::vector<Kind> reports;
+        for (int poll = 0; poll < 6; ++poll) {
+            const std::vector<Kind> kinds = KindsOf(server.step().reports);
+            reports.insert(reports.end(), kinds.begin(), kinds.end());
+        }
+        EXPECT_EQ(server.console.count("sv unban 1"), c.unbansSent) << c.why;
+        EXPECT_EQ(server.log.ban(id).state, c.state) << c.why;
+        EXPECT_EQ(OnList(server.game, "10.0.0.7"), c.state != reg::BanState::Lifted) << c.why;
+        EXPECT_EQ(reports, c.reports) << c.why;
+    }
+}
+
+TEST(ServerDuties, TheLoginsTroublesAreToldOncePerSpell) {
+    OneServer server;
+    std::vector<Kind> reports;
+    for (const ConsoleHealth health :
+         {ConsoleHealth{.refused = true}, ConsoleHealth{.refused = true}, ConsoleHealth{},
+          ConsoleHealth{.refused = true}, ConsoleHealth{.recentRelogins = 6},
+          ConsoleHealth{.recentRelogins = 9}, ConsoleHealth{.recentRelogins = 4},
+          ConsoleHealth{.recentRelogins = 3}, ConsoleHealth{.recentRelogins = 6}}) {
+        const std::vector<Kind> kinds = KindsOf(server.step(health).reports);
+        reports.insert(reports.end(), kinds.begin(), kinds.end());
+    }
+    EXPECT_THAT(reports, ElementsAre(Kind::PasswordRefused, Kind::PasswordRefused,
+                                     Kind::ConsoleDrops, Kind::ConsoleDrops));
+}
+
+// A thousand actions of each kind the duties do, a kick, the lift of a ban
+// whose time is up and a ban carried from another server, with 30 % of the
+// commands and, separately, 30 % of the answers lost. No unban ever names
+// an entry other than the one meant; no action's command goes out more than
+// twice; each action ends done on the game, or needs the administrator with
+// exactly one report.
+TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
+    OneServer server(0.3, 20270104);
+    std::vector<Text> meantToLift;
+    std::vector<Text> wrongUnbans;
+    server.console.beforeGame = [&](const Text& command) {
+        if (!command.starts_with("sv unban ")) {
+            return;
+        }
+        std::int32_t number = 0;
+        TryTextToInt(command.substr(9), number);
+        const auto& list = server.game.bans();
+        if (number < 1 || static_cast<std::size_t>(number) > list.size() ||
+            std::find(meantToLift.begin(), meantToLift.end(),
+                      list[static_cast<std::size_t>(number - 1)]) == meantToLift.end()) {
+            wrongUnbans.push_back(command);
+        }
+    };
+    std::map<std::int64_t, int> toldOfBan;
+    int kicksTold = 0;
+    int done = 0;
+    int needingAdministrator = 0;
+    for (int action = 0; action < 1000; ++action) {
+        const Text address = "10." + IntToText(action / 250) + "." + IntToText(action % 250) + ".9";
+        const Text nick = "P" + IntToText(action);
+        server.game.clearPlayers();
+        server.game.addPlayer("Staly", 0, "10.200.0.1:1");
+        std::function<bool()> over;
+        std::function<bool()> succeeded;
+        std::optional<std::int64_t> banId;
+        std::size_t sentBefore = server.console.sent.size();
+        Text changing;
+        switch (action % 3) {
+            case 0: {
+                const int id = server.game.addPlayer(nick, 1, address + ":1");
+                server.duties.kick(Player(server.game, id), {.reason = "test"});
+                changing = "sv kick " + IntToText(id);
+                succeeded = [&server, id] { return server.game.findPlayer(id) == nullptr; };
+                break;
+            }
+            case 1: {
+                meantToLift.push_back(address);
+                banId = server.expiredBan(nick, address);
+                changing = "sv unban";
+                succeeded = [&server, address, id = *banId] {
+                    return server.log.ban(id).state == reg::BanState::Lifted &&
+                           !OnList(server.game, address);
+                };
+                break;
+            }
+            default: {
+                const std::int64_t otherId = 10'000 + action;
+                reg::BanRecord other;
+                other.id = otherId;
+                other.server = {.host = "192.0.2.99", .port = 26001, .name = "Inny"};
+                other.address = address;
+                other.nick = nick;
+                other.at = server.clocks.wall;
+                other.until = server.clocks.wall + 24h;
+                server.elsewhere = {other};
+                server.game.addPlayer(nick, 1, address + ":1");
+                changing = "sv ban";
+                succeeded = [&server, address, otherId] {
+                    for (const reg::BanRecord& ban : server.log.records) {
+                        if (ban.carriesBan == otherId) {
+                            return ban.state == reg::BanState::Active &&
+                                   OnList(server.game, address);
+                        }
+                    }
+                    return false;
+                };
+                break;
+            }
+        }
+        const std::size_t kicksToldBefore = static_cast<std::size_t>(kicksTold);
+        bool finished = false;
+        for (int poll = 0; poll < 40 && !finished; ++poll) {
+            for (const DutyReport& report : server.step().reports) {
+                if (report.kind == Kind::NeedsAdministrator) {
+                    if (report.banId != 0) {
+                        ++toldOfBan[report.banId];
+                    } else {
+                        ++kicksTold;
+                    }
+                }
+            }
+            if (action % 3 == 2 && !banId) {
+                for (const reg::BanRecord& ban : server.log.records) {
+                    if (ban.carriesBan == 10'000 + action) {
+                        banId = ban.id;
+                    }
+                }
+            }
+            const bool told = banId && toldOfBan.contains(*banId);
+            finished = succeeded() || told ||
+                       (action % 3 == 0 && static_cast<std::size_t>(kicksTold) > kicksToldBefore);
+        }
+        ASSERT_TRUE(finished) << "action " << action << " never ended";
+        int sent = 0;
+        for (std::size_t k = sentBefore; k < server.console.sent.size(); ++k) {
+            sent += server.console.sent[k].starts_with(changing) ? 1 : 0;
+        }
+        EXPECT_LE(sent, 2) << "action " << action << ": " << changing;
+        if (succeeded()) {
+            ++done;
+        } else {
+            ++needingAdministrator;
+            if (banId) {
+                EXPECT_EQ(toldOfBan[*banId], 1) << "action " << action;
+            } else {
+                EXPECT_EQ(static_cast<std::size_t>(kicksTold), kicksToldBefore + 1)
+                    << "action " << action;
+            }
+        }
+        server.elsewhere.clear();
+        while (!server.game.bans().empty()) {
+            server.game.unban(1);
+        }
+        for (reg::BanRecord& ban : server.log.records) {
+            if (ban.state != reg::BanState::Lifted) {
+                ban.state = reg::BanState::Lifted;
+            }
+        }
+    }
+    EXPECT_THAT(wrongUnbans, IsEmpty());
+    for (const auto& [id, told] : toldOfBan) {
+        EXPECT_EQ(told, 1) << "ban " << id;
+    }
+    EXPECT_EQ(done + needingAdministrator, 1000);
+    EXPECT_GT(done, 800) << "a lost command is mostly made up for by the second try";
+}
+
+}  // namespace
