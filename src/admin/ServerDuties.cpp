@@ -409,28 +409,27 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         });
     };
 
-    // Carried bans whose ban was lifted before its time go with it; those
-    // whose time is up are lifted as any other (the same end).
+    // A carried ban whose ban was lifted before its time goes with it, one
+    // a poll as bans whose time is up; one whose time is up is lifted as
+    // any other (the same end). A ban lifted because its address was
+    // banned again (reg::kBannedAgain) did not end: its successor stands.
     if (m_setup.elsewhere.find && (!m_setup.holdsLease || m_setup.holdsLease())) {
-        for (const reg::BanRecord& ban : own) {
+        const auto ended = std::find_if(own.begin(), own.end(), [&](const reg::BanRecord& ban) {
             if (!ban.carriesBan ||
-                (ban.state != reg::BanState::Active && ban.state != reg::BanState::Unconfirmed)) {
-                continue;
+                (ban.state != reg::BanState::Active && ban.state != reg::BanState::Unconfirmed) ||
+                (ban.until && *ban.until <= now)) {
+                return false;
             }
             const std::optional<reg::BanRecord> carried = m_setup.elsewhere.find(*ban.carriesBan);
-            if (!carried || carried->state != reg::BanState::Lifted ||
-                (ban.until && *ban.until <= now)) {
-                continue;
-            }
-            bool lifted = false;
-            lifting([&] { lifted = LiftRecordedBan(moderator(), ban, LiftCause::CarriedEnded); });
-            if (!lifted) {
-                // The list changed between two readings: the next poll.
-                continue;
-            }
-            // One lift a poll, as for bans whose time is up.
+            return carried && carried->state == reg::BanState::Lifted &&
+                   carried->liftedHow != reg::kBannedAgain;
+        });
+        if (ended != own.end()) {
+            const reg::BanRecord ban = *ended;
+            // Put off when the list changed between two readings: the next
+            // poll tries again.
+            lifting([&] { LiftRecordedBan(moderator(), ban, LiftCause::CarriedEnded); });
             own = m_log->bans();
-            break;
         }
     }
 
