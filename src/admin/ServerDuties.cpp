@@ -182,7 +182,11 @@ ServerDuties::ServerDuties(Setup setup)
 ServerDuties::~ServerDuties() = default;
 
 Moderator ServerDuties::moderator() const {
-    return {.console = *m_console, .sink = *m_sink, .log = m_log.get(), .now = m_setup.wallNow};
+    return {.console = *m_console,
+            .sink = *m_sink,
+            .log = m_log.get(),
+            .now = m_setup.wallNow,
+            .holdsLease = m_setup.holdsLease};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {
@@ -537,11 +541,8 @@ void ServerDuties::reportCarried(const reg::BanRecord& ban) {
 }
 
 void ServerDuties::liftExpired() {
-    // The clock is watched at every poll, lease or not; a lift goes out
-    // only while the lease is held.
-    if (m_setup.holdsLease && !m_setup.holdsLease()) {
-        return;
-    }
+    // The lifts watch the clock at every poll and ask for the lease right
+    // before a lift.
     lifting([&] { m_lifts.liftNext(moderator()); });
 }
 
