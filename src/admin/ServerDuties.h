@@ -14,6 +14,7 @@
 #include "admin/Moderation.h"
 #include "admin/ModerationLog.h"
 #include "admin/ModerationSink.h"
+#include "admin/ServiceConsole.h"
 #include "base/Text.h"
 #include "register/PlayerRegister.h"
 #include "status/PlayerTable.h"
@@ -77,6 +78,12 @@ struct ConsoleHealth {
     bool refused = false;    // the password was refused at the last login
     int recentRelogins = 0;  // logins lost and made again in the last hour
 };
+
+// What a service's console says of its login.
+inline ConsoleHealth HealthOf(const ServiceConsole& console) {
+    return {.refused = console.login() == ServiceConsole::Login::Refused,
+            .recentRelogins = console.recentRelogins()};
+}
 
 // What a step found and did.
 struct DutyStep {
