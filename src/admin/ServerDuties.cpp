@@ -437,17 +437,22 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         }
     }
 
-    if (!m_setup.elsewhere.active) {
+    if (!m_setup.elsewhere.active || players.empty()) {
         return;
     }
+    // An address two other servers ban is banned here once a poll: the
+    // ban removes him, and the other is carried when he is seen again.
+    std::vector<Ipv4> bannedNow;
     for (const reg::BanRecord& other : m_setup.elsewhere.active()) {
         if (!Carriable(other, now) || carriedHere(other.id)) {
             continue;
         }
-        const ModeratedPlayer* player = PlayerAt(players, *SoleAddressIn(other.address));
-        if (player == nullptr) {
+        const Ipv4 address = *SoleAddressIn(other.address);
+        const ModeratedPlayer* player = PlayerAt(players, address);
+        if (player == nullptr || Holds(bannedNow, address)) {
             continue;
         }
+        bannedNow.push_back(address);
         m_log->carried = other;
         const std::size_t before = m_log->added.size();
         // Its end is the carried ban's (the log puts it in).

@@ -138,9 +138,10 @@ public:
     bool kick(const ModeratedPlayer& player, const KickRequest& request);
 
     // After an answered poll of the server: its listed players (slots
-    // 0..n-1) and the console's login. Blocks while the exchanges run; a
-    // channel failure ends the step, and what it left undone waits for the
-    // next one.
+    // 0..n-1) and the console's login, which the caller made first
+    // (ServiceConsole::logIn); logged out, only the login's troubles are
+    // reported. Blocks while the exchanges run; a channel failure ends the
+    // step, and what it left undone waits for the next one.
     DutyStep step(const std::vector<PlayerSlot>& listed, const ConsoleHealth& health);
 
     // How many kicks may wait, and how many facts, retried bans and made
