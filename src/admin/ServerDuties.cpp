@@ -598,11 +598,17 @@ void ServerDuties::reportChanges() {
                         .address = address},
                        Key("lifted", change.id));
             } else if (change.how == reg::kLiftedWithCarried) {
+                const std::int64_t carries = ban ? ban->carriesBan.value_or(0) : 0;
+                std::optional<reg::BanRecord> other;
+                if (carries != 0 && m_setup.elsewhere.find) {
+                    other = m_setup.elsewhere.find(carries);
+                }
                 report({.kind = DutyReport::Kind::CarriedBanLifted,
                         .banId = change.id,
                         .nick = nick,
                         .address = address,
-                        .carries = ban ? ban->carriesBan.value_or(0) : 0},
+                        .carries = carries,
+                        .from = other ? other->server : reg::RegisterServer{}},
                        Key("lifted", change.id));
             }
             continue;

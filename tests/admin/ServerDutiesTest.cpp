@@ -287,7 +287,8 @@ TEST(BanEverywhere, ABanOnOneServerIsMadeOnTheOtherWhenSeenAndEndsWithIt) {
             ASSERT_TRUE(byHand.confirmed) << c.why;
             clocks.pass(20s);
             const DutyStep lifted = secondDuties->step(Listed(secondGame), {});
-            EXPECT_THAT(KindsOf(lifted.reports), ElementsAre(Kind::CarriedBanLifted)) << c.why;
+            ASSERT_THAT(KindsOf(lifted.reports), ElementsAre(Kind::CarriedBanLifted)) << c.why;
+            EXPECT_EQ(lifted.reports[0].from.name, "A") << c.why;
             EXPECT_EQ(playerRegister.ban(carried[0].id)->liftedHow, reg::kLiftedWithCarried)
                 << c.why;
         } else {
