@@ -494,10 +494,9 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
         const Text nick = "P" + IntToText(action);
         server.game.clearPlayers();
         server.game.addPlayer("Staly", 0, "10.200.0.1:1");
-        std::function<bool()> over;
         std::function<bool()> succeeded;
         std::optional<std::int64_t> banId;
-        std::size_t sentBefore = server.console.sent.size();
+        const std::size_t sentBefore = server.console.sent.size();
         Text changing;
         switch (action % 3) {
             case 0: {
@@ -541,7 +540,7 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
                 break;
             }
         }
-        const std::size_t kicksToldBefore = static_cast<std::size_t>(kicksTold);
+        const int kicksToldBefore = kicksTold;
         bool finished = false;
         for (int poll = 0; poll < 40 && !finished; ++poll) {
             for (const DutyReport& report : server.step().reports) {
@@ -561,8 +560,7 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
                 }
             }
             const bool told = banId && toldOfBan.contains(*banId);
-            finished = succeeded() || told ||
-                       (action % 3 == 0 && static_cast<std::size_t>(kicksTold) > kicksToldBefore);
+            finished = succeeded() || told || (action % 3 == 0 && kicksTold > kicksToldBefore);
         }
         ASSERT_TRUE(finished) << "action " << action << " never ended";
         int sent = 0;
@@ -577,18 +575,16 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
             if (banId) {
                 EXPECT_EQ(toldOfBan[*banId], 1) << "action " << action;
             } else {
-                EXPECT_EQ(static_cast<std::size_t>(kicksTold), kicksToldBefore + 1)
-                    << "action " << action;
+                EXPECT_EQ(kicksTold, kicksToldBefore + 1) << "action " << action;
             }
         }
         server.elsewhere.clear();
         while (!server.game.bans().empty()) {
             server.game.unban(1);
         }
+        // The next action starts on an empty list.
         for (reg::BanRecord& ban : server.log.records) {
-            if (ban.state != reg::BanState::Lifted) {
-                ban.state = reg::BanState::Lifted;
-            }
+            ban.state = reg::BanState::Lifted;
         }
     }
     EXPECT_THAT(wrongUnbans, IsEmpty());
