@@ -37,7 +37,8 @@ using Kind = DutyReport::Kind;
 // carried it out (all of its replies: a listing comes whole or not at
 // all); the status query is lost as often. A read that got no answer is
 // asked once more, as the service's console does; a command that changes
-// the server never is. `lose` decides for a command in place of chance.
+// the server never is. `lose` and `loseAnswer` decide for a command in
+// place of chance.
 class GameConsole : public AdminConsole {
 public:
     explicit GameConsole(standin::GameState& game, double loss = 0, std::uint32_t seed = 1)
@@ -57,7 +58,7 @@ public:
                 continue;
             }
             const std::vector<Text> replies = m_admin.answer("/" + text, m_game);
-            if (lost()) {
+            if ((loseAnswer && loseAnswer(text)) || lost()) {
                 continue;
             }
             for (const Text& datagram : replies) {
@@ -88,6 +89,7 @@ public:
     // Called with each command before the game may see it.
     std::function<void(const Text&)> beforeGame;
     std::function<bool(const Text&)> lose;
+    std::function<bool(const Text&)> loseAnswer;
 
 private:
     bool lost() {
@@ -407,25 +409,35 @@ TEST(ServerDuties, AnExpiredBanIsLiftedUnderTheLeaseAndAFailedLiftTriedOnceMoreF
         const char* why;
         bool leaseHeld;
         int unbansLost;
+        bool listingAfterLost;  // the answer to the listing after the first unban, asked twice
         int unbansSent;
         reg::BanState state;
         std::vector<Kind> reports;
     };
     const Case cases[] = {
-        {"lifted", true, 0, 1, reg::BanState::Lifted, {Kind::BanLifted}},
-        {"another program holds the lease", false, 0, 0, reg::BanState::Active, {}},
+        {"lifted", true, 0, false, 1, reg::BanState::Lifted, {Kind::BanLifted}},
+        {"another program holds the lease", false, 0, false, 0, reg::BanState::Active, {}},
         {"the first unban lost: the next poll reads the list again and lifts it",
          true,
          1,
+         false,
          2,
          reg::BanState::Lifted,
          {Kind::BanLifted}},
         {"both lost: needs the administrator, told once",
          true,
          2,
+         false,
          2,
          reg::BanState::NeedsAttention,
          {Kind::NeedsAdministrator}},
+        {"the unban went through unconfirmed: the next poll's listing lacks it, no second unban",
+         true,
+         0,
+         true,
+         1,
+         reg::BanState::Lifted,
+         {Kind::BanLifted}},
     };
     for (const Case& c : cases) {
         OneServer server;
@@ -434,6 +446,13 @@ TEST(ServerDuties, AnExpiredBanIsLiftedUnderTheLeaseAndAFailedLiftTriedOnceMoreF
         int lost = 0;
         server.console.lose = [&](const Text& command) {
             return command.starts_with("sv unban") && lost++ < c.unbansLost;
+        };
+        int listings = 0;
+        server.console.loseAnswer = [&](const Text& command) {
+            // Two readings before the unban; the third and its second
+            // asking after it.
+            return command == "sv listban" && ++listings >= 3 && listings <= 4 &&
+                   c.listingAfterLost;
         };
         std::vector<Kind> reports;
         for (int poll = 0; poll < 6; ++poll) {
