@@ -466,6 +466,67 @@ TEST(ServerDuties, AnExpiredBanIsLiftedUnderTheLeaseAndAFailedLiftTriedOnceMoreF
     }
 }
 
+TEST(ServerDuties, ACarriedBanIsConfirmedByTheListingAndMadeOnceMoreOnlyAfterANewOne) {
+    struct Case {
+        const char* why;
+        int bansLost;
+        bool firstListingLost;  // the answer to the listing after the first ban, asked twice
+        int bansSent;
+        reg::BanState state;
+        std::vector<Kind> reports;
+    };
+    const Case cases[] = {
+        {"banned and listed at once", 0, false, 1, reg::BanState::Active, {Kind::BanCarried}},
+        {"banned, but the listing after it lost: the next poll's shows it, no second ban",
+         0,
+         true,
+         1,
+         reg::BanState::Active,
+         {Kind::BanCarried}},
+        {"the first ban lost: the next poll's listing lacks it and he is still here",
+         1,
+         false,
+         2,
+         reg::BanState::Active,
+         {Kind::BanCarried}},
+        {"both lost: needs the administrator, told once",
+         2,
+         false,
+         2,
+         reg::BanState::NeedsAttention,
+         {Kind::NeedsAdministrator}},
+    };
+    for (const Case& c : cases) {
+        OneServer server;
+        reg::BanRecord other;
+        other.id = 77;
+        other.address = "10.0.0.9";
+        other.reason = "wallhack";
+        other.until = server.clocks.wall + 24h;
+        server.elsewhere = {other};
+        server.game.addPlayer("Celina", 1, "10.0.0.9:1");
+        int lost = 0;
+        server.console.lose = [&](const Text& command) {
+            return command.starts_with("sv ban") && lost++ < c.bansLost;
+        };
+        int listings = 0;
+        server.console.loseAnswer = [&](const Text& command) {
+            return command == "sv listban" && ++listings <= 2 && c.firstListingLost;
+        };
+        std::vector<Kind> reports;
+        for (int poll = 0; poll < 5; ++poll) {
+            const std::vector<Kind> kinds = KindsOf(server.step().reports);
+            reports.insert(reports.end(), kinds.begin(), kinds.end());
+        }
+        EXPECT_EQ(server.console.countStarting("sv ban "), c.bansSent) << c.why;
+        ASSERT_EQ(server.log.records.size(), 1u) << c.why << ": a second try keeps the record";
+        EXPECT_EQ(server.log.records[0].carriesBan, 77) << c.why;
+        EXPECT_EQ(server.log.records[0].state, c.state) << c.why;
+        EXPECT_EQ(OnList(server.game, "10.0.0.9"), c.state == reg::BanState::Active) << c.why;
+        EXPECT_EQ(reports, c.reports) << c.why;
+    }
+}
+
 TEST(ServerDuties, TheLoginsTroublesAreToldOncePerSpell) {
     OneServer server;
     std::vector<Kind> reports;
