@@ -144,6 +144,34 @@ std::vector<Key> Keys(const std::vector<DestinationKind>& kinds) {
                  p.config.watchlistPath = p.pathOf(line.value);
              }
          }},
+        {"admin", "passwords",
+         [](Parsing& p, const KeyLine& line, int) {
+             if (!line.value.empty()) {
+                 p.config.admin.passwordsNamed = true;
+                 p.config.admin.passwordsPath = p.pathOf(line.value);
+             }
+         }},
+        {"admin", "lift_bans",
+         [](Parsing& p, const KeyLine& line, int) { SetBool(p, line, p.config.admin.liftBans); }},
+        {"admin", "ban_everywhere",
+         [](Parsing& p, const KeyLine& line, int) {
+             SetBool(p, line, p.config.admin.banEverywhere);
+         }},
+        {"register", "file",
+         [](Parsing& p, const KeyLine& line, int) {
+             p.config.registerKeeping.file = line.value.empty() ? "" : p.pathOf(line.value);
+         }},
+        {"register", "journal_days",
+         [](Parsing& p, const KeyLine& line, int) {
+             long days = 0;
+             if (!TryWhole(line.value, 0, kLongestJournalDays, days)) {
+                 p.problem(line.where, "journal_days '" + line.value +
+                                           "' is not a number of days from 0 (none) to " +
+                                           std::to_string(kLongestJournalDays));
+             } else {
+                 p.config.registerKeeping.journalDays = static_cast<int>(days);
+             }
+         }},
     };
     for (const DestinationKind& kind : kinds) {
         keys.push_back({kind.section, kind.urlKey, [kind](Parsing& p, const KeyLine& line, int) {
@@ -314,6 +342,9 @@ Parsing Parse(const std::string& content, const std::string& path,
     const std::vector<Key> keys = Keys(kinds);
     Parsing parsing;
     parsing.folder = files::FolderOf(path);
+    // The passwords are looked for beside the configuration unless it says
+    // otherwise: the service's copy of both is in one folder.
+    parsing.config.admin.passwordsPath = parsing.pathOf(kPasswordsFileName);
     IniReading reading{.parsing = parsing,
                        .keys = keys,
                        .path = path,
@@ -386,30 +417,37 @@ std::vector<Text> ParseWatchlist(const std::string& content) {
     return nicks;
 }
 
-SetupReading ReadWatchSetup(const std::string& path, const std::vector<DestinationKind>& kinds) {
-    SetupReading reading;
+std::optional<std::string> ReadSecretsFile(const std::string& path, std::size_t limit,
+                                           const SecretsFileKind& kind, std::string& bytes) {
     files::InputFileStart file;
     try {
-        file = files::ReadInputFile(path, kLongestConfigFile);
+        file = files::ReadInputFile(path, limit);
     } catch (const Failure& failure) {
-        reading.problems.push_back(path + ": " + Utf8Message(failure));
-        return reading;
+        return path + ": " + Utf8Message(failure);
     }
     if (!file.whole) {
-        reading.problems.push_back(path + ": it is longer than " +
-                                   std::to_string(kLongestConfigFile / 1024) +
-                                   " KiB, more than any configuration");
-        return reading;
+        return path + ": it is longer than " + std::to_string(limit / 1024) +
+               " KiB, more than any " + kind.name;
     }
     if (file.readableByOthers || file.writableByOthers) {
-        reading.problems.push_back(path + ": others than its owner may " +
-                                   (file.readableByOthers ? "read" : "write") +
-                                   " it, and it holds secrets (webhook URLs, tokens); "
-                                   "it is refused until only its owner may: chmod 600 " +
-                                   path);
+        return path + ": others than its owner may " + (file.readableByOthers ? "read" : "write") +
+               " it, and it holds secrets (" + kind.holds +
+               "); it is refused until only its owner may: chmod 600 " + path;
+    }
+    bytes = std::move(file.bytes);
+    return std::nullopt;
+}
+
+SetupReading ReadWatchSetup(const std::string& path, const std::vector<DestinationKind>& kinds) {
+    SetupReading reading;
+    std::string bytes;
+    if (const std::optional<std::string> problem =
+            ReadSecretsFile(path, kLongestConfigFile,
+                            {.name = "configuration", .holds = "webhook URLs, tokens"}, bytes)) {
+        reading.problems.push_back(*problem);
         return reading;
     }
-    Parsing parsing = Parse(file.bytes, path, kinds);
+    Parsing parsing = Parse(bytes, path, kinds);
     reading.problems = std::move(parsing.problems);
     WatchSetup setup;
     if (parsing.listLine != 0 && !parsing.config.listPath.empty()) {
@@ -436,6 +474,14 @@ SetupReading ReadWatchSetup(const std::string& path, const std::vector<Destinati
             reading.problems.push_back(path + ":" + std::to_string(parsing.watchlistLine) + ": " +
                                        parsing.config.watchlistPath + ": " + Utf8Message(failure));
         }
+    }
+    if (!setup.servers.empty()) {
+        PasswordsReading passwords = ReadPasswordsFile(
+            parsing.config.admin.passwordsPath, parsing.config.admin.passwordsNamed, setup.servers);
+        for (std::string& problem : passwords.problems) {
+            reading.problems.push_back(std::move(problem));
+        }
+        setup.passwords = std::move(passwords.passwords);
     }
     if (reading.problems.empty()) {
         setup.config = std::move(parsing.config);

@@ -10,21 +10,26 @@
 #include "query/ServerAddress.h"
 #include "status/ServerWatch.h"
 #include "watch/Endpoint.h"
+#include "watch/PasswordsFile.h"
 
 // zorbalin-watch's configuration: one INI file of fixed sections and keys
-// (WatchConfigKeys: [servers] list, interval; [events] joins, full ...; and
-// a section for each destination, DestinationKinds()), read by inih and checked strictly, so that a
-// misspelt key is told rather than silently left at its default: an unknown section or key, a key
-// given twice, a bad value or a line that is no "key = value" is an error naming the file and the
-// line. Comments start with ";" or "#", at the start of a line or after a space. Texts are UTF-8.
-// Relative paths are taken from the configuration file's folder, so that a service finds what its
-// file names wherever it was started.
+// (WatchConfigKeys: [servers] list, interval; [events] joins, full ...;
+// [admin] passwords, lift_bans, ban_everywhere; [register] file, journal_days;
+// and a section for each destination, DestinationKinds()), read by inih and checked strictly, so
+// that a misspelt key is told rather than silently left at its default: an unknown section or key,
+// a key given twice, a bad value or a line that is no "key = value" is an error naming the file and
+// the line. Comments start with ";" or "#", at the start of a line or after a space. Texts are
+// UTF-8. Relative paths are taken from the configuration file's folder, so that a service finds
+// what its file names wherever it was started.
 
 inline constexpr std::chrono::seconds kDefaultWatchInterval{10};
 inline constexpr std::chrono::seconds kShortestWatchInterval{3};
 inline constexpr std::chrono::seconds kLongestWatchInterval{300};
 // A week: "empty for longer" is no news anyone waits for.
 inline constexpr int kLongestEmptyMinutes = 7 * 24 * 60;
+// The poll journal keeps at most a year of answered replies.
+inline constexpr int kLongestJournalDays = 366;
+inline constexpr int kDefaultJournalDays = 7;
 // More than any configuration or watch list of nicks needs.
 inline constexpr std::size_t kLongestConfigFile = 64 * 1024;
 
@@ -49,11 +54,36 @@ struct DestinationConfig {
     std::optional<Secret> secret;
 };
 
+// The passwords file's name beside the configuration when [admin] names
+// none.
+inline constexpr char kPasswordsFileName[] = "passwords";
+
+// What the service does as the administrator of the servers it has a
+// password for ([admin]).
+struct AdminSettings {
+    // The passwords file: `passwords`, else (left out or empty) "passwords"
+    // beside the configuration.
+    std::string passwordsPath;
+    // Whether the file must be there: `passwords` names it. The default
+    // one may be missing: then no server is administered.
+    bool passwordsNamed = false;
+    bool liftBans = true;
+    bool banEverywhere = false;
+};
+
+// The register the service keeps ([register]).
+struct RegisterKeeping {
+    std::string file;  // empty: the default (the state folder's, or the user's own)
+    int journalDays = kDefaultJournalDays;  // 0: no journal
+};
+
 struct WatchConfig {
     std::string listPath;
     std::chrono::seconds interval = kDefaultWatchInterval;
     WatchEventSwitches events;
     std::string watchlistPath;  // empty: no watch list
+    AdminSettings admin;
+    RegisterKeeping registerKeeping;
     // In the order of their kinds, each kind at most once.
     std::vector<DestinationConfig> destinations;
 };
@@ -81,11 +111,13 @@ ConfigReading ParseWatchConfig(const std::string& content, const std::string& pa
                                const std::vector<DestinationKind>& kinds = DestinationKinds());
 
 // Everything zorbalin-watch starts from: the configuration, the servers of
-// its list (with their names), and the nicks of its watch list.
+// its list (with their names), the nicks of its watch list, and the
+// passwords of the servers it administers.
 struct WatchSetup {
     WatchConfig config;
     std::vector<ServerAddress> servers;
     std::vector<Text> watchlist;
+    std::vector<ServerPassword> passwords;
 };
 struct SetupReading {
     std::optional<WatchSetup> setup;
@@ -95,9 +127,21 @@ struct SetupReading {
 // Reads the file at `path` (bounded, as every file a user names), refusing
 // one that others than its owner may read, as ssh refuses such a key: it
 // holds the endpoints' secrets. Then the server list and the watch list it
-// names; a list that cannot be read is a problem at its key's line.
+// names; a list that cannot be read is a problem at its key's line. Then the
+// passwords file ([admin] passwords, else the one beside the configuration
+// if there is one), refused as a whole on any problem.
 SetupReading ReadWatchSetup(const std::string& path,
                             const std::vector<DestinationKind>& kinds = DestinationKinds());
+
+// Reads a file that holds secrets as the configuration is read: at most
+// `limit` bytes, refused while others than its owner may read or write it.
+// The problem, "PATH: ...", or none and the file's bytes.
+struct SecretsFileKind {
+    std::string name;   // "configuration": what no such file is longer than
+    std::string holds;  // "webhook URLs, tokens": the secrets it holds
+};
+std::optional<std::string> ReadSecretsFile(const std::string& path, std::size_t limit,
+                                           const SecretsFileKind& kind, std::string& bytes);
 
 // The nicks of a watch list file: one a line, UTF-8, blank lines and lines
 // starting with "#" left out, spaces around a nick dropped.

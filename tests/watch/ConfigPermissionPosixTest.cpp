@@ -45,4 +45,30 @@ TEST(WatchConfigPermissions, AFileTheGroupOrOthersMayReadOrWriteIsRefusedWithWha
     }
 }
 
+// The passwords file is refused alike, and with it the whole start: no
+// server is logged in to with a password others may have read.
+TEST(WatchConfigPermissions, APasswordsFileOthersMayReadRefusesTheStart) {
+    using std::filesystem::perms;
+    WorkingFolder folder;
+    WorkingFolder::write("servers.txt", "10.0.0.7\n");
+    WorkingFolder::write("watch.conf", "[servers]\nlist = servers.txt\n");
+    std::filesystem::permissions("watch.conf", perms::owner_read | perms::owner_write);
+    WorkingFolder::write("passwords", "10.0.0.7:26001:s3cr3t\n");
+    std::filesystem::permissions("passwords",
+                                 perms::owner_read | perms::owner_write | perms::others_read);
+    const SetupReading reading = ReadWatchSetup("watch.conf");
+    EXPECT_FALSE(reading.setup);
+    ASSERT_EQ(reading.problems.size(), 1u);
+    EXPECT_EQ(reading.problems[0],
+              "passwords: others than its owner may read it, and it holds secrets (the servers' "
+              "administration passwords); it is refused until only its owner may: chmod 600 "
+              "passwords");
+
+    std::filesystem::permissions("passwords", perms::others_read,
+                                 std::filesystem::perm_options::remove);
+    const SetupReading fixed = ReadWatchSetup("watch.conf");
+    ASSERT_TRUE(fixed.setup);
+    EXPECT_EQ(fixed.setup->passwords.size(), 1u);
+}
+
 }  // namespace

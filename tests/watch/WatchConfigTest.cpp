@@ -111,6 +111,37 @@ TEST(WatchConfig, OnlyTheListIsNeededAndEmptyEndpointsStayOff) {
         << "an empty URL leaves its destination off, and an empty token is none";
     EXPECT_EQ(reading.setup->servers.size(), 2u) << "HOST[:PORT] lines";
     EXPECT_TRUE(reading.setup->watchlist.empty());
+    const WatchConfig& config = reading.setup->config;
+    EXPECT_EQ(config.admin.passwordsPath, "passwords") << "beside the configuration";
+    EXPECT_FALSE(config.admin.passwordsNamed) << "and it need not be there";
+    EXPECT_TRUE(reading.setup->passwords.empty());
+    EXPECT_TRUE(config.admin.liftBans);
+    EXPECT_FALSE(config.admin.banEverywhere);
+    EXPECT_EQ(config.registerKeeping.file, "") << "the default register";
+    EXPECT_EQ(config.registerKeeping.journalDays, kDefaultJournalDays);
+}
+
+TEST(WatchConfig, TheAdministrationAndRegisterKeysAndThePasswordsBesideTheConfiguration) {
+    WorkingFolder folder;
+    std::filesystem::create_directory("etc");
+    WorkingFolder::write("etc/servers.txt", "10.0.0.7\nhost:26002\n");
+    WriteOwnerOnly("etc/passwords", "host:26002:pass:with:colons\n");
+    WriteOwnerOnly("etc/watch.conf",
+                   "[servers]\nlist = servers.txt\n"
+                   "[admin]\npasswords =\nlift_bans = false\nban_everywhere = true\n"
+                   "[register]\nfile = state/register.sqlite\njournal_days = 0\n");
+    const SetupReading reading = ReadWatchSetup("etc/watch.conf");
+    ASSERT_TRUE(reading.setup) << Joined(reading.problems);
+    const WatchSetup& setup = *reading.setup;
+    EXPECT_EQ(setup.config.admin.passwordsPath, "etc/passwords")
+        << "an empty key is the default, as an empty register file is";
+    EXPECT_FALSE(setup.config.admin.liftBans);
+    EXPECT_TRUE(setup.config.admin.banEverywhere);
+    EXPECT_EQ(setup.config.registerKeeping.file, "etc/state/register.sqlite");
+    EXPECT_EQ(setup.config.registerKeeping.journalDays, 0);
+    ASSERT_EQ(setup.passwords.size(), 1u);
+    EXPECT_EQ(setup.passwords[0].server, 1u);
+    EXPECT_EQ(setup.passwords[0].password.reveal(), "pass:with:colons");
 }
 
 TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
@@ -161,11 +192,24 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
          "watch.conf:5: section [events] is given twice", "at the second heading"},
         {list + "[ntfy]\ntoken = " + std::string(3000, 'x') + "s3cr3t-T0KEN_x\n",
          "watch.conf:4: the line is longer than 2048 bytes", "a line too long is not cut"},
+        {list + "[admin]\nlift_bans = 1\n", "watch.conf:4: '1' is neither true nor false",
+         "a switch of the administration"},
+        {list + "[admin]\npasswords = nowhere\n", "nowhere: File not found",
+         "a passwords file the configuration names must be there"},
+        {list + "[register]\njournal_days = 367\n",
+         "watch.conf:4: journal_days '367' is not a number of days from 0 (none) to 366",
+         "beyond a year"},
+        {list + "[register]\njournal_days = -1\n", "watch.conf:4: journal_days '-1'",
+         "no negative days"},
+        {list + "[admin]\npasswords = passwords.txt\n",
+         "passwords.txt:1: the password of 10.0.0.7:26001 is empty",
+         "the passwords file's problems are the configuration's, with their own line"},
     };
     for (const Case& c : cases) {
         WorkingFolder folder;
         WriteLists();
         WorkingFolder::write("bad.txt", "10.0.0.7\nhost:99999\n");
+        WriteOwnerOnly("passwords.txt", "10.0.0.7:26001:\n");
         WriteOwnerOnly("watch.conf", c.content);
         const SetupReading reading = ReadWatchSetup("watch.conf");
         EXPECT_FALSE(reading.setup) << c.why;
