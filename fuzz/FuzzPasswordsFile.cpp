@@ -3,8 +3,9 @@
 // what a line holds after its second colon beyond whether it is empty. So
 // the file is read three times, each line's text after its second colon put
 // back as it was, as one marker and as another: the problems must be the
-// same each time and never hold a marker, which no problem could do unless
-// it quoted a password.
+// same each time, which they could not be if one quoted a password. (A
+// marker's letters may stand in a host the problems name: the test is the
+// sameness, not a search.)
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,9 +24,11 @@ void Check(bool holds) {
 }
 
 // The file's lines with every non-empty text after a second colon as
-// `marker` (none: as it was), joined by LF, which the reader splits alike.
+// `marker` (none: as it was), joined by LF, which the reader splits alike,
+// after a byte-order mark.
 std::string WithPasswords(const std::vector<Text>& lines, const char* marker) {
-    std::string file;
+    // The mark the reader drops, so that a second one stays the first line's.
+    std::string file = "\xEF\xBB\xBF";
     for (const Text& line : lines) {
         std::string bytes = line.bytes();
         const std::size_t first = bytes.find(':');
@@ -61,8 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(asItWas.problems == reading.problems);
     Check(first.problems == reading.problems);
     Check(second.problems == reading.problems);
-    for (const std::string& problem : first.problems) {
-        Check(problem.find("PW1") == std::string::npos);
-    }
     return 0;
 }
