@@ -1115,6 +1115,46 @@
         <source>zorbalin-watch będzie tu mówić, co robią twoje serwery.</source>
         <translation>zorbalin-watch will tell here what your servers do.</translation>
     </message>
+    <message>
+        <source>Ban zdjęty</source>
+        <translation>Ban lifted</translation>
+    </message>
+    <message>
+        <source>Na serwerze %1 zdjęto ban gracza %2 (%3): minął jego czas.</source>
+        <translation>On server %1 the ban of %2 (%3) was lifted: its time was up.</translation>
+    </message>
+    <message>
+        <source>Ban przeniesiony</source>
+        <translation>Ban carried over</translation>
+    </message>
+    <message>
+        <source>Gracz %2 (%3) dostał bana na serwerze %1, bo ma bana na serwerze %4.</source>
+        <translation>%2 (%3) was banned on server %1, being banned on server %4.</translation>
+    </message>
+    <message>
+        <source>Potrzebny administrator</source>
+        <translation>Administrator needed</translation>
+    </message>
+    <message>
+        <source>Serwer %1: %2</source>
+        <translation>Server %1: %2</translation>
+    </message>
+    <message>
+        <source>Hasło odrzucone</source>
+        <translation>Password refused</translation>
+    </message>
+    <message>
+        <source>Serwer %1 nie przyjął hasła z pliku haseł: zorbalin-watch nie jest tam zalogowany i próbuje co minutę.</source>
+        <translation>Server %1 refused the password of the passwords file: zorbalin-watch is not logged in there and tries once a minute.</translation>
+    </message>
+    <message>
+        <source>Konsola wylogowuje</source>
+        <translation>Console logs out</translation>
+    </message>
+    <message>
+        <source>Konsola serwera %1 wylogowała zorbalin-watch %2 razy w ciągu godziny; część poleceń mogła przepaść.</source>
+        <translation>The console of server %1 logged zorbalin-watch out %2 times within an hour; some commands may have been lost.</translation>
+    </message>
 </context>
 <context>
     <name>Welcome</name>

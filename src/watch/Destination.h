@@ -9,6 +9,7 @@
 #include "logfmt/LogLines.h"
 #include "query/ServerAddress.h"
 #include "status/WatchedServer.h"
+#include "watch/AdminReport.h"
 
 // One place zorbalin-watch tells what its servers do: the log, Discord, ntfy,
 // the webhook. Each is one class behind this interface, made from its
@@ -39,6 +40,10 @@ public:
     virtual ~Destination() = default;
     // One event of one server.
     virtual void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) = 0;
+    // One thing the service did or could not do as the server's
+    // administrator (AdminReport.h), its words made by TextOfReport.
+    virtual void report(const AdminReport& report, const EventText& text,
+                        const ServerFacts& facts) = 0;
     // Each poll of server number `server` of the list, after its events.
     virtual void polled(std::size_t /*server*/, const ServerFacts& /*facts*/) {}
     // A test message of `text`, for --test: one request to its endpoint,

@@ -31,6 +31,13 @@ void DiscordDestination::tell(const WatchEvent& /*event*/, const EventText& text
                                                 .body = DiscordAlert(text)}));
 }
 
+void DiscordDestination::report(const AdminReport& /*report*/, const EventText& text,
+                                const ServerFacts& /*facts*/) {
+    m_transport.send(m_endpoint, AlertDelivery({.method = "POST",
+                                                .headers = {{"Content-Type", "application/json"}},
+                                                .body = DiscordAlert(text)}));
+}
+
 void DiscordDestination::test(const EventText& text,
                               std::chrono::system_clock::time_point /*now*/) {
     m_transport.send(m_endpoint, AlertDelivery({.method = "POST",

@@ -41,6 +41,9 @@ public:
         Clock clock = [] { return WatchClock::now(); });
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    // An administration report is an alert as an event is.
+    void report(const AdminReport& report, const EventText& text,
+                const ServerFacts& facts) override;
     // The server's card as it is now, posted or edited if CardPolicy says so.
     void polled(std::size_t server, const ServerFacts& facts) override;
     // The text as an alert.

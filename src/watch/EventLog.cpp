@@ -84,3 +84,57 @@ void LogDestination::tell(const WatchEvent& event, const EventText& /*text*/,
                           const ServerFacts& facts) {
     m_write(EventLine(facts.server, facts.state, event));
 }
+
+const char* ReportName(AdminReportKind kind) {
+    switch (kind) {
+        case AdminReportKind::BanLifted:
+            return "ban_lifted";
+        case AdminReportKind::BanCarried:
+            return "ban_carried";
+        case AdminReportKind::NeedsAdministrator:
+            return "needs_administrator";
+        case AdminReportKind::PasswordRefused:
+            return "password_refused";
+        case AdminReportKind::ConsoleDropping:
+            return "console_dropping";
+    }
+    return "";
+}
+
+LogEntry ReportLine(const ServerAddress& server, const AdminReport& report) {
+    std::vector<LogField> fields = ServerFields(server);
+    LogLevel level = LogLevel::Info;
+    if (!report.nick.empty()) {
+        fields.emplace_back("nick", Utf8(report.nick));
+    }
+    if (!report.address.empty()) {
+        fields.emplace_back("address", Utf8(report.address));
+    }
+    if (report.banId != 0) {
+        fields.emplace_back("ban", std::to_string(report.banId));
+    }
+    switch (report.kind) {
+        case AdminReportKind::BanLifted:
+            break;
+        case AdminReportKind::BanCarried:
+            fields.emplace_back("from", Utf8(report.fromServer));
+            break;
+        case AdminReportKind::NeedsAdministrator:
+            level = LogLevel::Warn;
+            fields.emplace_back("why", Utf8(report.why));
+            break;
+        case AdminReportKind::PasswordRefused:
+            level = LogLevel::Error;
+            break;
+        case AdminReportKind::ConsoleDropping:
+            level = LogLevel::Warn;
+            fields.emplace_back("logins_last_hour", std::to_string(report.relogins));
+            break;
+    }
+    return {.level = level, .message = ReportName(report.kind), .fields = std::move(fields)};
+}
+
+void LogDestination::report(const AdminReport& report, const EventText& /*text*/,
+                            const ServerFacts& facts) {
+    m_write(ReportLine(facts.server, report));
+}

@@ -14,6 +14,10 @@
 LogEntry EventLine(const ServerAddress& server, const WatchedServer& state,
                    const WatchEvent& event);
 
+// The log line of one administration report: its name as the message, the
+// server, and the ban's player and address, or why, or how many logins.
+LogEntry ReportLine(const ServerAddress& server, const AdminReport& report);
+
 // What --once prints for one server after its one poll: its state, and with
 // an answer the map and players, or else the reason there was none.
 std::string StateLine(const ServerAddress& server, const WatchedServer& state);
@@ -26,6 +30,8 @@ public:
     explicit LogDestination(LineWriter write) : m_write(std::move(write)) {}
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    void report(const AdminReport& report, const EventText& text,
+                const ServerFacts& facts) override;
 
 private:
     LineWriter m_write;

@@ -266,6 +266,44 @@ EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts) {
     return {};
 }
 
+EventText TextOfReport(const AdminReport& report, const ServerFacts& facts) {
+    const Text name = Printable(NameInSentence(ListedName(facts.server)));
+    const Text nick = Printable(Cut(report.nick, kNickLimit));
+    switch (report.kind) {
+        case AdminReportKind::BanLifted:
+            return {.title = Tr("Watch", "Ban zdjęty"),
+                    .body = WithArgs(Tr("Watch",
+                                        "Na serwerze %1 zdjęto ban gracza %2 (%3): "
+                                        "minął jego czas."),
+                                     {name, nick, report.address})};
+        case AdminReportKind::BanCarried:
+            return {.title = Tr("Watch", "Ban przeniesiony"),
+                    .body = WithArgs(Tr("Watch",
+                                        "Gracz %2 (%3) dostał bana na serwerze %1, "
+                                        "bo ma bana na serwerze %4."),
+                                     {name, nick, report.address,
+                                      Printable(NameInSentence(report.fromServer))})};
+        case AdminReportKind::NeedsAdministrator:
+            return {.title = Tr("Watch", "Potrzebny administrator"),
+                    .body = WithArgs(Tr("Watch", "Serwer %1: %2"), {name, Printable(report.why)})};
+        case AdminReportKind::PasswordRefused:
+            return {.title = Tr("Watch", "Hasło odrzucone"),
+                    .body = WithArg(Tr("Watch",
+                                       "Serwer %1 nie przyjął hasła z pliku haseł: "
+                                       "zorbalin-watch nie jest tam zalogowany i próbuje "
+                                       "co minutę."),
+                                    name)};
+        case AdminReportKind::ConsoleDropping:
+            return {.title = Tr("Watch", "Konsola wylogowuje"),
+                    .body = WithArgs(Tr("Watch",
+                                        "Konsola serwera %1 wylogowała zorbalin-watch "
+                                        "%2 razy w ciągu godziny; część poleceń mogła "
+                                        "przepaść."),
+                                     {name, IntToText(report.relogins)})};
+    }
+    return {};
+}
+
 EventText TestText() {
     return {.title = Tr("Watch", "Wiadomość próbna"),
             .body = Tr("Watch", "zorbalin-watch będzie tu mówić, co robią twoje serwery.")};

@@ -49,6 +49,9 @@ std::size_t DiscordEmbedLength(const std::string& card);
 // The words of one event, for every destination.
 EventText TextOfEvent(const WatchEvent& event, const ServerFacts& facts);
 
+// The words of one administration report, for every destination.
+EventText TextOfReport(const AdminReport& report, const ServerFacts& facts);
+
 // The words of --test's message to every endpoint.
 EventText TestText();
 

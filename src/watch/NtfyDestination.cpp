@@ -52,21 +52,61 @@ const char* TagOf(WatchEventKind kind) {
     return "";
 }
 
-}  // namespace
+const char* PriorityOf(AdminReportKind kind) {
+    switch (kind) {
+        case AdminReportKind::NeedsAdministrator:
+        case AdminReportKind::PasswordRefused:
+            return "high";
+        case AdminReportKind::BanLifted:
+        case AdminReportKind::BanCarried:
+        case AdminReportKind::ConsoleDropping:
+            return "default";
+    }
+    return "default";
+}
 
-OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
-                            const std::optional<Secret>& token) {
+const char* TagOf(AdminReportKind kind) {
+    switch (kind) {
+        case AdminReportKind::BanLifted:
+            return "unlock";
+        case AdminReportKind::BanCarried:
+            return "no_entry";
+        case AdminReportKind::NeedsAdministrator:
+            return "warning";
+        case AdminReportKind::PasswordRefused:
+            return "key";
+        case AdminReportKind::ConsoleDropping:
+            return "electric_plug";
+    }
+    return "";
+}
+
+OutgoingRequest Request(const EventText& text, const char* priority, const std::string& tags,
+                        const std::optional<Secret>& token) {
     OutgoingRequest request{.method = "POST", .headers = {}, .body = cp1250::ToUtf8(text.body)};
     request.headers = {
         {"Content-Type", "text/plain; charset=utf-8"},
         {"Title", HeaderText(text.title)},
-        {"Priority", PriorityOf(event.kind)},
-        {"Tags", std::string("igi2,") + TagOf(event.kind)},
+        {"Priority", priority},
+        {"Tags", tags},
     };
     if (token) {
         request.headers.emplace_back("Authorization", "Bearer " + token->reveal());
     }
     return request;
+}
+
+}  // namespace
+
+OutgoingRequest NtfyRequest(const AdminReport& report, const EventText& text,
+                            const std::optional<Secret>& token) {
+    return Request(text, PriorityOf(report.kind), std::string("igi2,admin,") + TagOf(report.kind),
+                   token);
+}
+
+OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
+                            const std::optional<Secret>& token) {
+    return Request(text, PriorityOf(event.kind), std::string("igi2,") + TagOf(event.kind), token);
 }
 
 NtfyDestination::NtfyDestination(const DestinationConfig& config, Transport& transport)
@@ -77,6 +117,11 @@ NtfyDestination::NtfyDestination(const DestinationConfig& config, Transport& tra
 void NtfyDestination::tell(const WatchEvent& event, const EventText& text,
                            const ServerFacts& /*facts*/) {
     m_transport.send(m_endpoint, AlertDelivery(NtfyRequest(event, text, m_token)));
+}
+
+void NtfyDestination::report(const AdminReport& report, const EventText& text,
+                             const ServerFacts& /*facts*/) {
+    m_transport.send(m_endpoint, AlertDelivery(NtfyRequest(report, text, m_token)));
 }
 
 void NtfyDestination::test(const EventText& text, std::chrono::system_clock::time_point /*now*/) {

@@ -16,6 +16,10 @@
 // (an emoji name per event), and "Authorization: Bearer" with the token.
 OutgoingRequest NtfyRequest(const WatchEvent& event, const EventText& text,
                             const std::optional<Secret>& token);
+// An administration report alike: "high" for what needs the administrator or
+// a refused password, tagged "igi2,admin" and the report's emoji.
+OutgoingRequest NtfyRequest(const AdminReport& report, const EventText& text,
+                            const std::optional<Secret>& token);
 
 // An ntfy topic: every event as such a notification, with the section's
 // token, if any.
@@ -24,6 +28,8 @@ public:
     NtfyDestination(const DestinationConfig& config, Transport& transport);
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    void report(const AdminReport& report, const EventText& text,
+                const ServerFacts& facts) override;
     // At the default priority, tagged as a test.
     void test(const EventText& text, std::chrono::system_clock::time_point now) override;
 

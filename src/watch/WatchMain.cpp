@@ -192,7 +192,8 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
             destination->tell(event, text, facts);
         }
     };
-    const auto polled = [&](std::size_t server, const WatchedServer& state) {
+    const auto polled = [&](std::size_t server, const WatchedServer& state,
+                            const QueryResult& /*result*/) {
         const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         for (const std::unique_ptr<Destination>& destination : destinations) {

@@ -27,7 +27,7 @@ void Watcher::take(std::vector<PollPool::Finished> finished, WatchClock::time_po
             m_sink(m_servers[poll.server], schedule.watched, event);
         }
         if (m_polled) {
-            m_polled(poll.server, schedule.watched);
+            m_polled(poll.server, schedule.watched, poll.result);
         }
     }
 }

@@ -21,8 +21,10 @@ public:
     using EventSink =
         std::function<void(const ServerAddress&, const WatchedServer&, const WatchEvent&)>;
 
-    // Told of every poll taken, after its events, on the caller's thread.
-    using PollSink = std::function<void(std::size_t server, const WatchedServer&)>;
+    // Told of every poll taken, after its events, with its result as it came
+    // (the register and the journal keep it), on the caller's thread.
+    using PollSink =
+        std::function<void(std::size_t server, const WatchedServer&, const QueryResult& result)>;
 
     Watcher(std::vector<ServerAddress> servers, std::chrono::seconds interval, WatchRules rules,
             PollPool& pool, EventSink sink, WatchClock::time_point start, PollSink polled = {});

@@ -90,6 +90,37 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
     return Signed(body, secret);
 }
 
+namespace {
+
+QJsonValue JsonOrNull(const Text& text) {
+    return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Json(text));
+}
+
+}  // namespace
+
+OutgoingRequest WebhookRequest(const AdminReport& report, const EventText& text,
+                               const ServerFacts& facts, const std::optional<Secret>& secret) {
+    const std::string body = Bytes({
+        {QStringLiteral("event"), QString::fromLatin1(ReportName(report.kind))},
+        {QStringLiteral("time"), Json(UtcTimeText(facts.now, UtcForm::Seconds))},
+        {QStringLiteral("server"),
+         QJsonObject{
+             {QStringLiteral("name"), Json(facts.server.name)},
+             {QStringLiteral("host"), Json(facts.server.host)},
+             {QStringLiteral("port"), facts.server.port},
+         }},
+        {QStringLiteral("title"), Json(text.title)},
+        {QStringLiteral("text"), Json(text.body)},
+        {QStringLiteral("nick"), JsonOrNull(report.nick)},
+        {QStringLiteral("address"), JsonOrNull(report.address)},
+        {QStringLiteral("ban"), report.banId == 0 ? QJsonValue(QJsonValue::Null)
+                                                  : QJsonValue(static_cast<qint64>(report.banId))},
+        {QStringLiteral("from"), JsonOrNull(report.fromServer)},
+        {QStringLiteral("why"), JsonOrNull(report.why)},
+    });
+    return Signed(body, secret);
+}
+
 WebhookDestination::WebhookDestination(const DestinationConfig& config, Transport& transport)
     : m_secret(config.secret),
       m_transport(transport),
@@ -98,6 +129,11 @@ WebhookDestination::WebhookDestination(const DestinationConfig& config, Transpor
 void WebhookDestination::tell(const WatchEvent& event, const EventText& text,
                               const ServerFacts& facts) {
     m_transport.send(m_endpoint, AlertDelivery(WebhookRequest(event, text, facts, m_secret)));
+}
+
+void WebhookDestination::report(const AdminReport& report, const EventText& text,
+                                const ServerFacts& facts) {
+    m_transport.send(m_endpoint, AlertDelivery(WebhookRequest(report, text, facts, m_secret)));
 }
 
 void WebhookDestination::test(const EventText& text, std::chrono::system_clock::time_point now) {

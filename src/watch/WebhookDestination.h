@@ -28,6 +28,17 @@
 OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
                                const ServerFacts& facts, const std::optional<Secret>& secret);
 
+// An administration report, signed alike:
+//     {"event": "ban_lifted" | "ban_carried" | "needs_administrator" |
+//               "password_refused" | "console_dropping",
+//      "time", "server": {"name", "host", "port"}, "title", "text",
+//      "nick", "address": the ban's player (null without one),
+//      "ban": the register's ban id (null without one),
+//      "from": the server whose ban was carried (null otherwise),
+//      "why": what needs the administrator (null otherwise)}
+OutgoingRequest WebhookRequest(const AdminReport& report, const EventText& text,
+                               const ServerFacts& facts, const std::optional<Secret>& secret);
+
 // "sha256=" and the HMAC-SHA256 of `body` under `secret` in lower-case hex.
 std::string WebhookSignature(const std::string& body, const Secret& secret);
 
@@ -38,6 +49,8 @@ public:
     WebhookDestination(const DestinationConfig& config, Transport& transport);
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts& facts) override;
+    void report(const AdminReport& report, const EventText& text,
+                const ServerFacts& facts) override;
     // {"event": "test", "time", "title", "text"}, signed as the events are.
     void test(const EventText& text, std::chrono::system_clock::time_point now) override;
 

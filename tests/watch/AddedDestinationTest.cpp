@@ -42,16 +42,22 @@ public:
           m_endpoint(transport.addEndpoint(config.url, nullptr)) {}
 
     void tell(const WatchEvent& event, const EventText& text, const ServerFacts&) override {
-        OutgoingRequest request{.method = "PUT",
-                                .headers = {{"X-Event", EventName(event.kind)}},
-                                .body = cp1250::ToUtf8(text.body)};
+        put(EventName(event.kind), text);
+    }
+    void report(const AdminReport& report, const EventText& text, const ServerFacts&) override {
+        put(ReportName(report.kind), text);
+    }
+
+private:
+    void put(const char* name, const EventText& text) {
+        OutgoingRequest request{
+            .method = "PUT", .headers = {{"X-Event", name}}, .body = cp1250::ToUtf8(text.body)};
         if (m_key) {
             request.headers.emplace_back("X-Key", m_key->reveal());
         }
         m_transport.send(m_endpoint, AlertDelivery(std::move(request)));
     }
 
-private:
     std::optional<Secret> m_key;
     Transport& m_transport;
     std::size_t m_endpoint;
@@ -81,10 +87,12 @@ TEST(AddedDestination, ItsSectionIsReadWithTheProgramsOwnAndItsMistakesTold) {
     };
     const Case cases[] = {
         {kList + "[echo]\nurl = https://example.net/in\n", DestinationKinds(),
-         "watch.conf:3: unknown section [echo] (known: servers, events, discord, ntfy, webhook)",
+         "watch.conf:3: unknown section [echo] (known: servers, events, admin, register, discord, "
+         "ntfy, webhook)",
          "without its row the program knows no such section"},
         {kList + "[echoes]\nurl = https://example.net/in\n", WithEcho(),
-         "watch.conf:3: unknown section [echoes] (known: servers, events, discord, ntfy, "
+         "watch.conf:3: unknown section [echoes] (known: servers, events, admin, register, "
+         "discord, ntfy, "
          "webhook, echo)",
          "with it, the section is known and listed"},
         {kList + "[echo]\nkey = k3y\n", WithEcho(), "watch.conf: [echo] has a key but no url",

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "watch/EventLog.h"
 #include "watch/MessageFixture.h"
 #include "watch/Messages.h"
 
@@ -145,6 +146,46 @@ TEST(EventText, TheTraysWordsWhereTheySayTheSameAndTheirOwnElse) {
               "**Gracz z listy obserwowanych**\nDo serwera Łódź dołączył \\@here.");
     EXPECT_EQ(alert[QStringLiteral("allowed_mentions")],
               QJsonObject({{QStringLiteral("parse"), QJsonArray()}}));
+}
+
+// What the service did or could not do as the administrator: one sentence
+// each, naming the server as the list does, and what came from a player
+// (his nick) made plain.
+TEST(ReportText, EachReportSaysWhatWasDoneOrWhyNotOnWhichServer) {
+    const WatchedServer state = Answering();
+    const ServerFacts facts{kServer, state, kNow, 1s};
+    struct Case {
+        AdminReport report;
+        const char* title;
+        const char* body;
+    };
+    const Case cases[] = {
+        {{.kind = AdminReportKind::BanLifted, .nick = "Zorba\n", .address = "10.1.2.3"},
+         "Ban zdjęty",
+         "Na serwerze Łódź zdjęto ban gracza Zorba  (10.1.2.3): minął jego czas."},
+        {{.kind = AdminReportKind::BanCarried,
+          .nick = "Zorba",
+          .address = "10.1.2.3",
+          .fromServer = "Serwer Alfa"},
+         "Ban przeniesiony",
+         "Gracz Zorba (10.1.2.3) dostał bana na serwerze Łódź, bo ma bana na serwerze Alfa."},
+        {{.kind = AdminReportKind::NeedsAdministrator, .why = "sv unban 3: no answer"},
+         "Potrzebny administrator",
+         "Serwer Łódź: sv unban 3: no answer"},
+        {{.kind = AdminReportKind::PasswordRefused},
+         "Hasło odrzucone",
+         "Serwer Łódź nie przyjął hasła z pliku haseł: zorbalin-watch nie jest tam zalogowany i "
+         "próbuje co minutę."},
+        {{.kind = AdminReportKind::ConsoleDropping, .relogins = 4},
+         "Konsola wylogowuje",
+         "Konsola serwera Łódź wylogowała zorbalin-watch 4 razy w ciągu godziny; część poleceń "
+         "mogła przepaść."},
+    };
+    for (const Case& c : cases) {
+        const EventText text = TextOfReport(c.report, facts);
+        EXPECT_EQ(cp1250::ToUtf8(text.title), c.title) << ReportName(c.report.kind);
+        EXPECT_EQ(cp1250::ToUtf8(text.body), c.body) << ReportName(c.report.kind);
+    }
 }
 
 TEST(EventText, AListsNameThatStartsWithTheWordForServerIsNotGivenItTwice) {

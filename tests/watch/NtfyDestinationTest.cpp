@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include "watch/EventLog.h"
 #include "watch/MessageFixture.h"
 #include "watch/NtfyDestination.h"
 #include "watch/RecordingTransport.h"
@@ -41,6 +42,26 @@ TEST(NtfyRequest, UrgentForDownWithTheTitleEncodedForHttpAndTheTokenAsBearer) {
         << "RFC 2047: an HTTP header carries no UTF-8 of its own";
     EXPECT_EQ(polish.body, "Serwer jest pełny.");
     EXPECT_EQ(Header(polish, "Authorization"), "Bearer tk_abc");
+}
+
+TEST(NtfyRequest, AReportThatNeedsTheOwnerIsHighAndEveryReportIsTaggedAdmin) {
+    struct Case {
+        AdminReportKind kind;
+        const char* priority;
+        const char* tags;
+    };
+    const Case cases[] = {
+        {AdminReportKind::NeedsAdministrator, "high", "igi2,admin,warning"},
+        {AdminReportKind::PasswordRefused, "high", "igi2,admin,key"},
+        {AdminReportKind::BanLifted, "default", "igi2,admin,unlock"},
+    };
+    for (const Case& c : cases) {
+        const OutgoingRequest request =
+            NtfyRequest(AdminReport{.kind = c.kind}, {.title = "T", .body = "B"}, Secret("tk"));
+        EXPECT_EQ(Header(request, "Priority"), c.priority) << ReportName(c.kind);
+        EXPECT_EQ(Header(request, "Tags"), c.tags) << ReportName(c.kind);
+        EXPECT_EQ(Header(request, "Authorization"), "Bearer tk");
+    }
 }
 
 TEST(NtfyDestination, EachEventGoesToItsTopicWithItsToken) {

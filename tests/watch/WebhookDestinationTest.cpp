@@ -43,6 +43,34 @@ TEST(WebhookRequest, ADocumentedBodySignedWithHmacSha256OfItsBytes) {
     EXPECT_EQ(Header(unsigned_, "X-Zorbalin-Signature"), "(none)");
 }
 
+TEST(WebhookRequest, AnAdministrationReportNamesItsBanAndIsSignedAlike) {
+    const WatchedServer state = Answering();
+    const ServerFacts facts{kServer, state, kNow, 1s};
+    const AdminReport report{.kind = AdminReportKind::BanCarried,
+                             .nick = "Zorba",
+                             .address = "10.1.2.3",
+                             .banId = 42,
+                             .fromServer = "Alfa"};
+    const OutgoingRequest request =
+        WebhookRequest(report, TextOfReport(report, facts), facts, Secret("shared"));
+    EXPECT_EQ(Header(request, "X-Zorbalin-Signature"),
+              WebhookSignature(request.body, Secret("shared")));
+    const QJsonObject body = Object(request.body);
+    EXPECT_EQ(Utf8(body[QStringLiteral("event")]), "ban_carried");
+    EXPECT_EQ(Utf8(body[QStringLiteral("nick")]), "Zorba");
+    EXPECT_EQ(Utf8(body[QStringLiteral("address")]), "10.1.2.3");
+    EXPECT_EQ(body[QStringLiteral("ban")].toInteger(), 42);
+    EXPECT_EQ(Utf8(body[QStringLiteral("from")]), "Alfa");
+    EXPECT_TRUE(body[QStringLiteral("why")].isNull());
+
+    const AdminReport refused{.kind = AdminReportKind::PasswordRefused};
+    const QJsonObject none =
+        Object(WebhookRequest(refused, TextOfReport(refused, facts), facts, {}).body);
+    EXPECT_EQ(Utf8(none[QStringLiteral("event")]), "password_refused");
+    EXPECT_TRUE(none[QStringLiteral("nick")].isNull());
+    EXPECT_TRUE(none[QStringLiteral("ban")].isNull());
+}
+
 TEST(WebhookDestination, EachEventGoesToItsUrlSignedWithItsSecret) {
     std::string problem;
     const DestinationConfig config{.kind = "webhook",
