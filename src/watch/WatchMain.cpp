@@ -13,10 +13,12 @@
 #include <optional>
 #include <thread>
 
+#include "channel/UdpChannel.h"
 #include "logfmt/Log.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "translation/InstallTranslation.h"
+#include "watch/Administration.h"
 #include "watch/ConfigPath.h"
 #include "watch/Destination.h"
 #include "watch/DiscordDestination.h"
@@ -26,6 +28,7 @@
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
 #include "watch/QtLog.h"
+#include "watch/ServiceRegister.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
 #include "watch/Watcher.h"
@@ -39,7 +42,9 @@ const QString kDescription = QStringLiteral(
     "or stays empty. The configuration is an INI file (see the manual page); without --config\n"
     "it is $XDG_CONFIG_HOME/zorbalin/watch.conf (~/.config/zorbalin/watch.conf), on Windows\n"
     "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.\n"
-    "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.");
+    "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.\n"
+    "With a server's password (the passwords file, HOST:PORT:PASSWORD lines) it logs in there,\n"
+    "keeps the window's player register and lifts bans whose time is up.");
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
@@ -107,6 +112,45 @@ private:
     std::vector<std::string> m_shown;
 };
 
+std::vector<LogField> ServerFields(const ServerAddress& server) {
+    std::vector<LogField> fields;
+    if (!server.name.empty()) {
+        fields.emplace_back("server", cp1250::ToUtf8(server.name));
+    }
+    fields.emplace_back("host", cp1250::ToUtf8(Describe(server)));
+    return fields;
+}
+
+// What --check says of the passwords: which servers have one, never what.
+void LogAdministered(const WatchSetup& setup) {
+    for (const ServerPassword& password : setup.passwords) {
+        Log(LogLevel::Info, "administered", ServerFields(setup.servers[password.server]));
+    }
+}
+
+// What --once says of each administered server's login, one line each.
+void LogInOnce(const WatchSetup& setup, const QueryOptions& options) {
+    for (const ServerPassword& password : setup.passwords) {
+        const ServerAddress& server = setup.servers[password.server];
+        UdpChannel channel(options.timeout);
+        ServiceConsole console(channel, server.host, server.port, password.password.reveal());
+        std::vector<LogField> fields = ServerFields(server);
+        switch (console.logIn()) {
+            case ServiceConsole::Login::Accepted:
+                Log(LogLevel::Info, "login accepted", fields);
+                break;
+            case ServiceConsole::Login::Refused:
+            case ServiceConsole::Login::NotTried:
+                Log(LogLevel::Error, "login refused", fields);
+                break;
+            case ServiceConsole::Login::Unreachable:
+                fields.emplace_back("problem", cp1250::ToUtf8(console.problem()));
+                Log(LogLevel::Error, "login failed", fields);
+                break;
+        }
+    }
+}
+
 // Every server polled once, all at once; what each would show is printed.
 int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
@@ -147,6 +191,7 @@ int PollOnce(const WatchSetup& setup, const QueryOptions& options) {
             destination->polled(i, facts);
         }
     }
+    LogInOnce(setup, options);
     return Finished(worst);
 }
 
@@ -160,6 +205,23 @@ std::optional<std::chrono::seconds> SinceAnswer(const WatchedServer& state) {
 
 // What waits to be sent when a stop is asked for gets this long to go.
 constexpr std::chrono::seconds kLastSendings{5};
+
+std::string Utf8Path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return {reinterpret_cast<const char*>(utf8.data()), utf8.size()};
+}
+
+// The register's notice, once each time it has one: that it stopped working
+// and why, or where a damaged file went.
+void LogRegisterNotice(reg::PlayerRegister& playerRegister) {
+    if (const std::optional<Text> notice = playerRegister.takeNotice()) {
+        Log(LogLevel::Warn, "register",
+            {{"file", Utf8Path(playerRegister.file())}, {"notice", cp1250::ToUtf8(*notice)}});
+    }
+}
+
+// How often the register drops what is older than it keeps.
+constexpr std::chrono::hours kRetentionEvery{1};
 
 int Watch(const WatchSetup& setup, const QueryOptions& options, const std::string& cardIdsPath,
           const std::string& caFile, std::vector<LogField> summary) {
@@ -175,7 +237,28 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
             summary.push_back(std::move(field));
         }
     }
+    const std::filesystem::path registerFile =
+        RegisterFileFor(setup.config.registerKeeping, std::getenv("STATE_DIRECTORY"));
+    summary.emplace_back("register", Utf8Path(registerFile));
     Log(LogLevel::Info, "watching", summary);
+
+    reg::PlayerRegister playerRegister(registerFile);
+    PollRecords records(playerRegister, setup.servers);
+    Administration administration({
+        .servers = setup.servers,
+        .passwords = setup.passwords,
+        .settings = setup.config.admin,
+        .leaseHolder = Text(kServiceWho),
+        .registerFile = registerFile,
+        .timeout = options.timeout,
+        .wallNow = reg::WallClock::now,
+        .lines =
+            [](const ServerAddress& server, const Text& line) {
+                std::vector<LogField> fields = ServerFields(server);
+                fields.emplace_back("said", cp1250::ToUtf8(line));
+                Log(LogLevel::Info, "administration", fields);
+            },
+    });
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
                   [options](const ServerAddress& server, LookUpHold hold) {
@@ -193,7 +276,10 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
         }
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state,
-                            const QueryResult& /*result*/) {
+                            const QueryResult& result) {
+        records.polled(server, result, reg::WallClock::now());
+        LogRegisterNotice(playerRegister);
+        administration.polled(server, result);
         const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         for (const std::unique_ptr<Destination>& destination : destinations) {
@@ -202,12 +288,35 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     };
     Watcher watcher(setup.servers, setup.config.interval, RulesOf(setup), pool, tell,
                     WatchClock::now(), polled);
+    // What the administered servers' turns did, each report one message to
+    // every destination.
+    const auto report = [&] {
+        for (const AdminPool::Finished& turn : administration.takeFinished()) {
+            const WatchedServer& state = watcher.state(turn.server);
+            const ServerFacts facts{setup.servers[turn.server], state,
+                                    std::chrono::system_clock::now(), SinceAnswer(state)};
+            for (const AdminReport& told : turn.reports) {
+                const EventText text = TextOfReport(told, facts);
+                for (const std::unique_ptr<Destination>& destination : destinations) {
+                    destination->report(told, text, facts);
+                }
+            }
+        }
+    };
+    WatchClock::time_point retention = WatchClock::now();
     while (!StopRequested()) {
+        report();
+        if (WatchClock::now() >= retention) {
+            playerRegister.applyRetention(reg::WallClock::now());
+            retention = WatchClock::now() + kRetentionEvery;
+        }
         const WatchClock::time_point next = watcher.step(WatchClock::now());
         // A stop asked for is seen within half a second, whatever the
         // interval.
         watcher.wait(std::min(next, WatchClock::now() + std::chrono::milliseconds(500)));
     }
+    report();
+    playerRegister.endSessions(reg::WallClock::now());
     Log(LogLevel::Info, "stopping", {{"waiting", std::to_string(sender.pending())}});
     const WatchClock::time_point end = WatchClock::now() + kLastSendings;
     while (sender.pending() > 0 && WatchClock::now() < end) {
@@ -407,8 +516,10 @@ int main(int argc, char** argv) {
     for (LogField& field : EndpointFields(setup.config)) {
         summary.push_back(std::move(field));
     }
+    summary.emplace_back("administered", std::to_string(setup.passwords.size()));
     if (parser.isSet(check)) {
         Log(LogLevel::Info, "configuration valid", summary);
+        LogAdministered(setup);
         return exit_status::kAnswered;
     }
     QueryOptions options;

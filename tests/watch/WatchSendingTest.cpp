@@ -126,12 +126,13 @@ TEST(WatchSending, TwoServersOverHttpsAreToldOnceEachAndTheirCardsKeptInPlace) {
 
     WorkingFolder::write("config.cfg", ListEntry("Alpha", alpha) + ListEntry("Beta", beta));
     WorkingFolder::write("watchlist.txt", "# friends\nKowal\n");
-    WorkingFolder::write("watch.conf",
-                         "[servers]\nlist = config.cfg\ninterval = 3\n"
-                         "[events]\nwatchlist = watchlist.txt\n"
-                         "[discord]\nwebhook = " +
-                             discord.url("/api/webhooks/1/" + kToken) + "\n[ntfy]\ntopic = " +
-                             ntfy.url("/igi2") + "\ntoken = tk_" + kToken + "\n");
+    WorkingFolder::write(
+        "watch.conf",
+        "[servers]\nlist = config.cfg\ninterval = 3\n[register]\nfile = register.sqlite\n"
+        "[events]\nwatchlist = watchlist.txt\n"
+        "[discord]\nwebhook = " +
+            discord.url("/api/webhooks/1/" + kToken) + "\n[ntfy]\ntopic = " + ntfy.url("/igi2") +
+            "\ntoken = tk_" + kToken + "\n");
     std::filesystem::permissions(
         "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     QProcess watch;
@@ -238,10 +239,11 @@ TEST(WatchSending, AStopWithRequestsNotSentSaysHowManyWereDropped) {
         return {204, {}};
     });
     WorkingFolder::write("config.cfg", ListEntry("Alpha", alpha));
-    WorkingFolder::write("watch.conf",
-                         "[servers]\nlist = config.cfg\ninterval = 3\n"
-                         "[discord]\nwebhook = " +
-                             discord.url("/api/webhooks/1/" + kToken) + "\n");
+    WorkingFolder::write(
+        "watch.conf",
+        "[servers]\nlist = config.cfg\ninterval = 3\n[register]\nfile = register.sqlite\n"
+        "[discord]\nwebhook = " +
+            discord.url("/api/webhooks/1/" + kToken) + "\n");
     std::filesystem::permissions(
         "watch.conf", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     QProcess watch;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "admin/Moderation.h"
+#include "admin/ServiceConsole.h"
+#include "base/Text.h"
+#include "channel/ServerChannel.h"
+#include "query/ServerAddress.h"
+#include "register/PlayerRegister.h"
+#include "status/PlayerTable.h"
+#include "watch/AdminReport.h"
+#include "watch/WatchConfig.h"
+
+// One server zorbalin-watch has the password for: its own channel and
+// console, logged in and kept logged in, and the administrator's standing
+// duties done with the window's administration core after each of its
+// answered polls, on an admin worker (AdminPool), one turn at a time.
+//
+// The lifting of bans whose time is up is done while the service holds the
+// server's ban lease in the register, so that one program lifts them, the
+// window or the service; the lease is taken or renewed at each turn.
+class AdministeredServer {
+public:
+    using WallClock = std::function<reg::WallTime()>;
+    using SteadyClock = ServiceConsole::Clock;
+    // Where the core's lines go (what it did and why not), for the log.
+    using Lines = std::function<void(const ServerAddress& server, const Text& line)>;
+
+    struct Setup {
+        ServerAddress server;
+        Text password;
+        AdminSettings settings;
+        // Who holds the lease: "zorbalin-watch PID@HOST".
+        Text leaseHolder;
+        WallClock wallNow = reg::WallClock::now;
+        SteadyClock steadyNow = std::chrono::steady_clock::now;
+        Lines lines{};
+    };
+
+    // The channel is the server's own; the tests give a scripted one.
+    AdministeredServer(Setup setup, std::unique_ptr<ServerChannel> channel);
+    ~AdministeredServer();
+    AdministeredServer(const AdministeredServer&) = delete;
+    AdministeredServer& operator=(const AdministeredServer&) = delete;
+
+    // One turn after an answered poll that listed `listed`, with the
+    // worker's register: the login, then the duties; what is to be told.
+    // Never throws: a channel's failure ends the turn, and what it left
+    // undone waits for the next.
+    std::vector<AdminReport> turn(reg::PlayerRegister& playerRegister,
+                                  const std::vector<PlayerSlot>& listed);
+
+    // Logs in unless logged in (--once).
+    ServiceConsole::Login logIn();
+    const ServiceConsole& console() const { return m_console; }
+
+    // How long a lease taken at a turn lasts: a few polls' worth, so that a
+    // service that stops without a word hands the lifting on soon.
+    static constexpr std::chrono::seconds kLeaseTerm{120};
+    // Re-logins in an hour from which the console is said to keep dropping
+    // the service; said again only once they fell to half.
+    static constexpr int kDropsTold = 6;
+    // What needs the administrator is told once per text; this many texts
+    // are remembered.
+    static constexpr std::size_t kMostRemembered = 1024;
+
+private:
+    class Sink;
+    class TappedLog;
+
+    void noteLogin(ServiceConsole::Login login, std::vector<AdminReport>& reports);
+    void tellOnce(AdminReport report, std::vector<AdminReport>& reports);
+
+    Setup m_setup;
+    reg::RegisterServer m_registerServer;
+    std::unique_ptr<ServerChannel> m_channel;
+    ServiceConsole m_console;
+    ExpiredBanLifts m_lifts;
+    bool m_wasLoggedIn = false;
+    bool m_refusedTold = false;
+    bool m_dropsTold = false;
+    std::deque<Text> m_told;
+};
