@@ -138,6 +138,51 @@ TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
     ExpectNoSecret(bad);
 }
 
+// The servers of the passwords file: --check names them, --once logs in to
+// each and says whether the password was taken, and no password is in
+// either's output.
+TEST(WatchProgram, CheckNamesTheAdministeredServersAndOnceLogsInToEach) {
+    WorkingFolder folder;
+    const std::string password = "s3cr3t:Pa55#w";
+    standin::StandinServer alpha;
+    alpha.setPassword(Text::FromBytes(password));
+    alpha.start();
+    standin::StandinServer beta;
+    beta.start();
+    const std::string alphaHost = "127.0.0.1:" + std::to_string(alpha.port());
+    const std::string betaHost = "127.0.0.1:" + std::to_string(beta.port());
+    WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n" + std::to_string(alpha.port()) +
+                                           "\r\nBeta\r\n127.0.0.1\r\n" +
+                                           std::to_string(beta.port()) + "\r\n");
+    WorkingFolder::write(
+        "passwords", alphaHost + ":" + password + "\n" + betaHost + ":" + password + "-wrong\n");
+    std::filesystem::permissions(
+        "passwords", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteConfig("[register]\nfile = register.sqlite\n");
+
+    ProgramRun check(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
+    ASSERT_EQ(check.exitStatus(), 0) << check.err();
+    EXPECT_NE(check.err().find(" administered=2"), std::string::npos) << check.err();
+    EXPECT_NE(check.err().find("msg=administered server=Alpha host=" + alphaHost),
+              std::string::npos)
+        << check.err();
+    EXPECT_NE(check.err().find("msg=administered server=Beta host=" + betaHost), std::string::npos)
+        << check.err();
+
+    ProgramRun once(ZB_WATCH_EXECUTABLE, Arguments(folder, "--once"));
+    EXPECT_EQ(once.exitStatus(), 0) << once.err();
+    EXPECT_NE(once.err().find("level=info msg=\"login accepted\" server=Alpha host=" + alphaHost),
+              std::string::npos)
+        << once.err();
+    EXPECT_NE(once.err().find("level=error msg=\"login refused\" server=Beta host=" + betaHost),
+              std::string::npos)
+        << once.err();
+    for (const ProgramRun* run : {&check, &once}) {
+        EXPECT_EQ(run->err().find("s3cr3t"), std::string::npos) << run->err();
+        EXPECT_EQ(run->out().find("s3cr3t"), std::string::npos) << run->out();
+    }
+}
+
 // --log.level and --log.format as the exporter takes them: JSON lines, the
 // info lines left out at warn, and a word neither knows refused.
 TEST(WatchProgram, TheLogOptionsAreTheExportersOwn) {
