@@ -5,6 +5,7 @@ foreach(file
         usr/bin/zorbalin-watch
         usr/share/man/man1/zorbalin-watch.1.gz
         lib/systemd/system/zorbalin-watch.service
+        usr/lib/systemd/user/zorbalin-watch.service
         usr/share/doc/zorbalin/examples/watch.conf)
     if(NOT EXISTS "${ROOT}/${file}")
         message(FATAL_ERROR "the package has no ${file}")
