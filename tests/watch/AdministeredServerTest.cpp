@@ -1,0 +1,68 @@
+// One administered server's turns over a scripted channel and an injected
+// clock: a refused password is told once, not at every poll, and tried again
+// at most once a minute; told again only after a login was taken since.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/ScriptedChannel.h"
+#include "support/WorkingFolder.h"
+#include "watch/AdministeredServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const Text kPassword = "s3cr3t:pass";
+
+int Logins(const ScriptedChannel& channel) {
+    const std::vector<Text> sent = channel.sentTexts();
+    return static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const Text& datagram) {
+        return datagram.bytes().find("s3cr3t") != std::string::npos;
+    }));
+}
+
+TEST(AdministeredServer, ARefusedPasswordIsToldOnceAndTriedAgainAtMostOnceAMinute) {
+    WorkingFolder folder;
+    reg::PlayerRegister playerRegister(std::filesystem::path("register.sqlite"));
+    std::chrono::steady_clock::time_point now{};
+    auto owned = std::make_unique<ScriptedChannel>();
+    ScriptedChannel& channel = *owned;
+    AdminSettings settings;
+    settings.liftBans = false;
+    AdministeredServer server({.server = {.host = "10.0.0.7", .port = 26001, .name = "Alfa"},
+                               .password = kPassword,
+                               .settings = settings,
+                               .leaseHolder = "zorbalin-watch 1@test",
+                               .wallNow = reg::WallClock::now,
+                               .steadyNow = [&now] { return now; }},
+                              std::move(owned));
+    struct Turn {
+        std::chrono::seconds after;
+        std::vector<Text> replies;  // to the login, if one goes out
+        int logins;                 // sent so far
+        std::vector<AdminReportKind> told;
+        const char* why;
+    };
+    const Turn turns[] = {
+        {0s, {"wrong password", ""}, 1, {AdminReportKind::PasswordRefused}, "told at once"},
+        {10s, {}, 1, {}, "the next poll a minute has not passed: nothing sent, nothing told"},
+        {61s, {"wrong password", ""}, 2, {}, "tried again, but told already"},
+        {61s, {Text(65, 'a')}, 3, {}, "taken: nothing to tell"},
+    };
+    std::chrono::seconds elapsed{0};
+    for (const Turn& t : turns) {
+        elapsed += t.after;
+        now = std::chrono::steady_clock::time_point{} + elapsed;
+        channel.queueReceives(t.replies);
+        std::vector<AdminReportKind> told;
+        for (const AdminReport& report : server.turn(playerRegister, {})) {
+            told.push_back(report.kind);
+            EXPECT_EQ(report.why.bytes().find("s3cr3t"), std::string::npos) << t.why;
+        }
+        EXPECT_EQ(told, t.told) << t.why;
+        EXPECT_EQ(Logins(channel), t.logins) << t.why;
+    }
+}
+
+}  // namespace
