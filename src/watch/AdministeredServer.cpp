@@ -30,7 +30,7 @@ private:
 class AdministeredServer::TappedLog : public ModerationLog {
 public:
     TappedLog(reg::PlayerRegister& playerRegister, const reg::RegisterServer& server)
-        : m_log(&playerRegister, server) {}
+        : m_log(&playerRegister, server, Text(kServiceWho)) {}
 
     void recordAction(const reg::Action& action) override { m_log.recordAction(action); }
     std::int64_t addBan(const reg::NewBan& ban) override { return m_log.addBan(ban); }
@@ -73,6 +73,10 @@ AdministeredServer::~AdministeredServer() = default;
 
 ServiceConsole::Login AdministeredServer::logIn() {
     return m_console.logIn();
+}
+
+void AdministeredServer::releaseLease(reg::PlayerRegister& playerRegister) {
+    playerRegister.releaseBanLease(m_registerServer, m_setup.leaseHolder);
 }
 
 void AdministeredServer::tellOnce(AdminReport report, std::vector<AdminReport>& reports) {
@@ -122,9 +126,19 @@ std::vector<AdminReport> AdministeredServer::turn(reg::PlayerRegister& playerReg
         std::vector<Text> attention;
         Sink sink(m_setup, attention);
         TappedLog log(playerRegister, m_registerServer);
-        const Moderator moderator{
-            .console = m_console, .sink = sink, .log = &log, .now = m_setup.wallNow};
-        if (m_setup.settings.liftBans) {
+        // The lease is renewed at every turn, so that it never runs out
+        // while the service lifts this server's bans, and asked for again
+        // right before each lift.
+        const auto holdLease = [&] {
+            return playerRegister.holdBanLease(m_registerServer, m_setup.leaseHolder,
+                                               m_setup.wallNow(), kLeaseTerm);
+        };
+        const Moderator moderator{.console = m_console,
+                                  .sink = sink,
+                                  .log = &log,
+                                  .now = m_setup.wallNow,
+                                  .holdsLease = holdLease};
+        if (m_setup.settings.liftBans && holdLease()) {
             // One ban a turn: the turns come a poll apart, which paces the
             // commands as the window's ban ticks do.
             m_lifts.liftNext(moderator);

@@ -57,6 +57,9 @@ public:
 
     // Logs in unless logged in (--once).
     ServiceConsole::Login logIn();
+    // Gives the lease on lifting the server's bans back, when the service
+    // holds it: it stops, and the window may lift them at once.
+    void releaseLease(reg::PlayerRegister& playerRegister);
     const ServiceConsole& console() const { return m_console; }
 
     // How long a lease taken at a turn lasts: a few polls' worth, so that a

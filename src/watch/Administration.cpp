@@ -1,6 +1,7 @@
 #include "watch/Administration.h"
 
 #include "channel/UdpChannel.h"
+#include "watch/ServiceRegister.h"
 
 Administration::Administration(const Setup& setup) : m_indexOf(setup.servers.size(), 0) {
     for (const ServerPassword& password : setup.passwords) {
@@ -16,9 +17,12 @@ Administration::Administration(const Setup& setup) : m_indexOf(setup.servers.siz
         m_indexOf[password.server] = m_servers.size();
     }
     const std::filesystem::path file = setup.registerFile;
-    m_pool =
-        std::make_unique<AdminPool>(setup.workers.value_or(AdminWorkersFor(m_servers.size())),
-                                    [file] { return std::make_unique<reg::PlayerRegister>(file); });
+    m_pool = std::make_unique<AdminPool>(
+        setup.workers.value_or(AdminWorkersFor(m_servers.size())), [file] {
+            auto playerRegister = std::make_unique<reg::PlayerRegister>(file);
+            playerRegister->setWho(Text(kServiceWho));
+            return playerRegister;
+        });
 }
 
 void Administration::polled(std::size_t server, const QueryResult& result) {
@@ -30,4 +34,15 @@ void Administration::polled(std::size_t server, const QueryResult& result) {
     m_pool->submit(server, [administered, listed = std::move(listed)](reg::PlayerRegister& r) {
         return administered->turn(r, listed);
     });
+}
+
+std::vector<AdminPool::Finished> Administration::takeFinished() {
+    return m_pool ? m_pool->takeFinished() : std::vector<AdminPool::Finished>{};
+}
+
+void Administration::stop(reg::PlayerRegister& playerRegister) {
+    m_pool.reset();
+    for (const std::unique_ptr<AdministeredServer>& server : m_servers) {
+        server->releaseLease(playerRegister);
+    }
 }

@@ -39,9 +39,12 @@ public:
     // The poll of list server `server` as it came.
     void polled(std::size_t server, const QueryResult& result);
     // The turns finished since the last call, by list server.
-    std::vector<AdminPool::Finished> takeFinished() { return m_pool->takeFinished(); }
+    std::vector<AdminPool::Finished> takeFinished();
     // The administered servers, each its list index and its own.
     std::size_t administered() const { return m_servers.size(); }
+    // The service stops: the turns under way end, and every lease on
+    // lifting bans is given back.
+    void stop(reg::PlayerRegister& playerRegister);
 
 private:
     std::vector<std::unique_ptr<AdministeredServer>> m_servers;

@@ -17,6 +17,7 @@
 #include "logfmt/Log.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
+#include "register/ThisProcess.h"
 #include "translation/InstallTranslation.h"
 #include "watch/Administration.h"
 #include "watch/ConfigPath.h"
@@ -243,12 +244,13 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     Log(LogLevel::Info, "watching", summary);
 
     reg::PlayerRegister playerRegister(registerFile);
+    playerRegister.setWho(Text(kServiceWho));
     PollRecords records(playerRegister, setup.servers);
     Administration administration({
         .servers = setup.servers,
         .passwords = setup.passwords,
         .settings = setup.config.admin,
-        .leaseHolder = Text(kServiceWho),
+        .leaseHolder = reg::LeaseHolderName(Text(kServiceWho)),
         .registerFile = registerFile,
         .timeout = options.timeout,
         .wallNow = reg::WallClock::now,
@@ -316,6 +318,7 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
         watcher.wait(std::min(next, WatchClock::now() + std::chrono::milliseconds(500)));
     }
     report();
+    administration.stop(playerRegister);
     playerRegister.endSessions(reg::WallClock::now());
     Log(LogLevel::Info, "stopping", {{"waiting", std::to_string(sender.pending())}});
     const WatchClock::time_point end = WatchClock::now() + kLastSendings;

@@ -157,6 +157,9 @@ TEST(WatchAdministration, ABanOfAnHourGivenInTheWindowIsLiftedByTheServiceWhenIt
     const std::vector<reg::ActionRecord> unbans = reader.actions("", "sv unban");
     ASSERT_EQ(unbans.size(), 1u) << "one unban, with the number the server listed";
     EXPECT_EQ(unbans[0].action.command, "sv unban 1");
+    EXPECT_EQ(unbans[0].action.who, "zorbalin-watch") << "the service's doing, not a user's";
+    EXPECT_TRUE(reader.holdBanLease(where, "zorbalin 1@test", reg::WallClock::now(), 60s))
+        << "the service gave its lease back when it stopped";
     EXPECT_NE(log.find("msg=ban_lifted"), std::string::npos) << log;
 
     // Neither the log nor anything the service wrote holds the password:
