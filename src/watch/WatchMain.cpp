@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "channel/UdpChannel.h"
+#include "journal/PollJournal.h"
 #include "logfmt/Log.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
@@ -245,7 +246,15 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
 
     reg::PlayerRegister playerRegister(registerFile);
     playerRegister.setWho(Text(kServiceWho));
-    PollRecords records(playerRegister, setup.servers);
+    journal::PollJournal pollJournal(journal::JournalFolderFor(registerFile),
+                                     setup.config.registerKeeping.journalDays);
+    PollRecords records(playerRegister, setup.servers,
+                        [&](std::size_t server, reg::WallTime at, const Text& reply) {
+                            pollJournal.record(
+                                {.host = setup.servers[server].host,
+                                 .port = static_cast<std::uint16_t>(setup.servers[server].port)},
+                                at, reply);
+                        });
     Administration administration({
         .servers = setup.servers,
         .passwords = setup.passwords,
@@ -313,6 +322,10 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
             retention = WatchClock::now() + kRetentionEvery;
         }
         const WatchClock::time_point next = watcher.step(WatchClock::now());
+        pollJournal.prune(reg::WallClock::now());
+        if (const std::optional<Text> notice = pollJournal.takeNotice()) {
+            Log(LogLevel::Warn, "journal", {{"notice", cp1250::ToUtf8(*notice)}});
+        }
         // A stop asked for is seen within half a second, whatever the
         // interval.
         watcher.wait(std::min(next, WatchClock::now() + std::chrono::milliseconds(500)));

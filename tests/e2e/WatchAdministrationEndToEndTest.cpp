@@ -160,6 +160,9 @@ TEST(WatchAdministration, ABanOfAnHourGivenInTheWindowIsLiftedByTheServiceWhenIt
     EXPECT_EQ(unbans[0].action.who, "zorbalin-watch") << "the service's doing, not a user's";
     EXPECT_TRUE(reader.holdBanLease(where, "zorbalin 1@test", reg::WallClock::now(), 60s))
         << "the service gave its lease back when it stopped";
+    EXPECT_TRUE(
+        std::filesystem::is_directory(std::filesystem::path(folder.path()) / "register.journal"))
+        << "the answered polls are journalled";
     EXPECT_NE(log.find("msg=ban_lifted"), std::string::npos) << log;
 
     // Neither the log nor anything the service wrote holds the password:
