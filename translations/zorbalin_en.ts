@@ -1155,6 +1155,10 @@
         <source>Konsola serwera %1 wylogowała zorbalin-watch %2 razy w ciągu godziny; część poleceń mogła przepaść.</source>
         <translation>The console of server %1 logged zorbalin-watch out %2 times within an hour; some commands may have been lost.</translation>
     </message>
+    <message>
+        <source>Na serwerze %1 zdjęto ban gracza %2 (%3) razem z banem z serwera %4, który przenosił.</source>
+        <translation>On server %1 the ban of %2 (%3) was lifted with the ban of server %4 it carried out.</translation>
+    </message>
 </context>
 <context>
     <name>Welcome</name>

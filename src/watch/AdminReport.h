@@ -10,6 +10,7 @@
 enum class AdminReportKind {
     BanLifted,           // a ban whose time was up is lifted
     BanCarried,          // a ban of another listed server is carried out here
+    CarriedBanLifted,    // lifted here with the other server's ban it carried
     NeedsAdministrator,  // an action could not be done or confirmed: `why`
     PasswordRefused,     // the server did not take the password
     ConsoleDropping,     // the console logged the service out again and again
@@ -20,12 +21,13 @@ struct AdminReport {
     Text nick{};     // the ban's player, where there is one
     Text address{};  // and his address
     std::int64_t banId = 0;
-    Text fromServer{};  // BanCarried: the server whose ban it carries out, as listed
+    Text fromServer{};  // BanCarried, CarriedBanLifted: the server whose ban it carries
     Text why{};         // NeedsAdministrator: what the administration core said
     int relogins = 0;   // ConsoleDropping: logins in the last hour
     bool operator==(const AdminReport&) const = default;
 };
 
 // The report's name in logs and in the webhook's "event": "ban_lifted",
-// "ban_carried", "needs_administrator", "password_refused", "console_dropping".
+// "ban_carried", "carried_ban_lifted", "needs_administrator", "password_refused",
+// "console_dropping".
 const char* ReportName(AdminReportKind kind);

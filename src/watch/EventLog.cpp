@@ -91,6 +91,8 @@ const char* ReportName(AdminReportKind kind) {
             return "ban_lifted";
         case AdminReportKind::BanCarried:
             return "ban_carried";
+        case AdminReportKind::CarriedBanLifted:
+            return "carried_ban_lifted";
         case AdminReportKind::NeedsAdministrator:
             return "needs_administrator";
         case AdminReportKind::PasswordRefused:
@@ -117,6 +119,7 @@ LogEntry ReportLine(const ServerAddress& server, const AdminReport& report) {
         case AdminReportKind::BanLifted:
             break;
         case AdminReportKind::BanCarried:
+        case AdminReportKind::CarriedBanLifted:
             fields.emplace_back("from", Utf8(report.fromServer));
             break;
         case AdminReportKind::NeedsAdministrator:

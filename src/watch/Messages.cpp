@@ -283,6 +283,13 @@ EventText TextOfReport(const AdminReport& report, const ServerFacts& facts) {
                                         "bo ma bana na serwerze %4."),
                                      {name, nick, report.address,
                                       Printable(NameInSentence(report.fromServer))})};
+        case AdminReportKind::CarriedBanLifted:
+            return {.title = Tr("Watch", "Ban zdjęty"),
+                    .body = WithArgs(Tr("Watch",
+                                        "Na serwerze %1 zdjęto ban gracza %2 (%3) razem "
+                                        "z banem z serwera %4, który przenosił."),
+                                     {name, nick, report.address,
+                                      Printable(NameInSentence(report.fromServer))})};
         case AdminReportKind::NeedsAdministrator:
             return {.title = Tr("Watch", "Potrzebny administrator"),
                     .body = WithArgs(Tr("Watch", "Serwer %1: %2"), {name, Printable(report.why)})};

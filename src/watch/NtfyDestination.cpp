@@ -59,6 +59,7 @@ const char* PriorityOf(AdminReportKind kind) {
             return "high";
         case AdminReportKind::BanLifted:
         case AdminReportKind::BanCarried:
+        case AdminReportKind::CarriedBanLifted:
         case AdminReportKind::ConsoleDropping:
             return "default";
     }
@@ -71,6 +72,8 @@ const char* TagOf(AdminReportKind kind) {
             return "unlock";
         case AdminReportKind::BanCarried:
             return "no_entry";
+        case AdminReportKind::CarriedBanLifted:
+            return "unlock";
         case AdminReportKind::NeedsAdministrator:
             return "warning";
         case AdminReportKind::PasswordRefused:

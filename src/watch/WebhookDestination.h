@@ -29,12 +29,12 @@ OutgoingRequest WebhookRequest(const WatchEvent& event, const EventText& text,
                                const ServerFacts& facts, const std::optional<Secret>& secret);
 
 // An administration report, signed alike:
-//     {"event": "ban_lifted" | "ban_carried" | "needs_administrator" |
-//               "password_refused" | "console_dropping",
+//     {"event": "ban_lifted" | "ban_carried" | "carried_ban_lifted" |
+//               "needs_administrator" | "password_refused" | "console_dropping",
 //      "time", "server": {"name", "host", "port"}, "title", "text",
 //      "nick", "address": the ban's player (null without one),
 //      "ban": the register's ban id (null without one),
-//      "from": the server whose ban was carried (null otherwise),
+//      "from": the server whose ban is or was carried (null otherwise),
 //      "why": what needs the administrator (null otherwise)}
 OutgoingRequest WebhookRequest(const AdminReport& report, const EventText& text,
                                const ServerFacts& facts, const std::optional<Secret>& secret);

@@ -169,6 +169,13 @@ TEST(ReportText, EachReportSaysWhatWasDoneOrWhyNotOnWhichServer) {
           .fromServer = "Serwer Alfa"},
          "Ban przeniesiony",
          "Gracz Zorba (10.1.2.3) dostał bana na serwerze Łódź, bo ma bana na serwerze Alfa."},
+        {{.kind = AdminReportKind::CarriedBanLifted,
+          .nick = "Zorba",
+          .address = "10.1.2.3",
+          .fromServer = "Alfa"},
+         "Ban zdjęty",
+         "Na serwerze Łódź zdjęto ban gracza Zorba (10.1.2.3) razem z banem z serwera Alfa, który "
+         "przenosił."},
         {{.kind = AdminReportKind::NeedsAdministrator, .why = "sv unban 3: no answer"},
          "Potrzebny administrator",
          "Serwer Łódź: sv unban 3: no answer"},
