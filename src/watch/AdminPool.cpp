@@ -19,21 +19,30 @@ AdminPool::AdminPool(std::size_t workers, MakeRegister makeRegister)
 }
 
 AdminPool::~AdminPool() {
+    stop();
+}
+
+void AdminPool::stop() {
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        for (const Waiting& waiting : m_waiting) {
+            m_busy.erase(waiting.server);
+        }
         m_waiting.clear();
     }
     m_queued.notify_all();
     for (std::thread& thread : m_threads) {
-        thread.join();
+        if (thread.joinable()) {
+            thread.join();
+        }
     }
 }
 
 bool AdminPool::submit(std::size_t server, Turn turn) {
     {
         const std::lock_guard lock(m_mutex);
-        if (!m_busy.insert(server).second) {
+        if (m_stopping || !m_busy.insert(server).second) {
             return false;
         }
         if (!m_threads.empty()) {

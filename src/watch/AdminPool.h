@@ -35,7 +35,7 @@ public:
     };
 
     AdminPool(std::size_t workers, MakeRegister makeRegister);
-    // Turns waiting are dropped; those under way end first.
+    // As stop().
     ~AdminPool();
     AdminPool(const AdminPool&) = delete;
     AdminPool& operator=(const AdminPool&) = delete;
@@ -49,6 +49,10 @@ public:
     void waitFinished(std::chrono::steady_clock::time_point deadline);
     // Whether `server` has a turn waiting or under way.
     bool busy(std::size_t server) const;
+    // Turns waiting are dropped, those under way end, and the workers with
+    // them; what the ended turns did is still there for takeFinished(). No
+    // turn starts after it.
+    void stop();
 
 private:
     struct Waiting {

@@ -37,11 +37,11 @@ void Administration::polled(std::size_t server, const QueryResult& result) {
 }
 
 std::vector<AdminPool::Finished> Administration::takeFinished() {
-    return m_pool ? m_pool->takeFinished() : std::vector<AdminPool::Finished>{};
+    return m_pool->takeFinished();
 }
 
 void Administration::stop(reg::PlayerRegister& playerRegister) {
-    m_pool.reset();
+    m_pool->stop();
     for (const std::unique_ptr<AdministeredServer>& server : m_servers) {
         server->releaseLease(playerRegister);
     }

@@ -42,8 +42,9 @@ public:
     std::vector<AdminPool::Finished> takeFinished();
     // The administered servers, each its list index and its own.
     std::size_t administered() const { return m_servers.size(); }
-    // The service stops: the turns under way end, and every lease on
-    // lifting bans is given back.
+    // The service stops: the turns under way end (what they did is still
+    // there for takeFinished()), and every lease on lifting bans is given
+    // back.
     void stop(reg::PlayerRegister& playerRegister);
 
 private:

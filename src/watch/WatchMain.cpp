@@ -332,6 +332,8 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     }
     report();
     administration.stop(playerRegister);
+    // What the turns under way at the stop did.
+    report();
     playerRegister.endSessions(reg::WallClock::now());
     Log(LogLevel::Info, "stopping", {{"waiting", std::to_string(sender.pending())}});
     const WatchClock::time_point end = WatchClock::now() + kLastSendings;
