@@ -1,64 +1,50 @@
 #include "watch/AdministeredServer.h"
 
-#include <algorithm>
 #include <exception>
-#include <map>
 
 #include "register/RegisterModerationLog.h"
 #include "watch/ServiceRegister.h"
 
 // What the core says goes to the log, line by line; what needs the
-// administrator becomes a report.
+// administrator comes back from the duties as a report of its own.
 class AdministeredServer::Sink : public ModerationSink {
 public:
-    Sink(const Setup& setup, std::vector<Text>& attention)
-        : m_setup(setup), m_attention(attention) {}
+    explicit Sink(const Setup& setup) : m_setup(setup) {}
     void line(const Text& text) override {
         if (m_setup.lines) {
             m_setup.lines(m_setup.server, text);
         }
     }
-    void attention(const Text& text) override { m_attention.push_back(text); }
+    void attention(const Text& /*text*/) override {
+        // Told by the duties' own reports, once.
+    }
 
 private:
     const Setup& m_setup;
-    std::vector<Text>& m_attention;
 };
 
-// The register as this server's moderation log, seeing which bans the core
-// lifts as expired, to tell each.
-class AdministeredServer::TappedLog : public ModerationLog {
+// The register of the worker that runs the turn as this server's moderation
+// log: the duties keep one log for their life, the turns move from worker to
+// worker.
+class AdministeredServer::TurnLog : public ModerationLog {
 public:
-    TappedLog(reg::PlayerRegister& playerRegister, const reg::RegisterServer& server)
-        : m_log(&playerRegister, server, Text(kServiceWho)) {}
+    explicit TurnLog(const reg::RegisterServer& server) : m_server(server) {}
+    void use(reg::PlayerRegister* playerRegister) {
+        m_log.emplace(playerRegister, m_server, Text(kServiceWho));
+    }
 
-    void recordAction(const reg::Action& action) override { m_log.recordAction(action); }
-    std::int64_t addBan(const reg::NewBan& ban) override { return m_log.addBan(ban); }
+    void recordAction(const reg::Action& action) override { m_log->recordAction(action); }
+    std::int64_t addBan(const reg::NewBan& ban) override { return m_log->addBan(ban); }
     void setBanState(std::int64_t banId, reg::BanState state, reg::WallTime at,
                      const Text& how) override {
-        m_log.setBanState(banId, state, at, how);
-        if (state == reg::BanState::Lifted && how == reg::kLiftedExpired) {
-            const auto known = m_due.find(banId);
-            lifted.push_back({.kind = AdminReportKind::BanLifted,
-                              .nick = known == m_due.end() ? Text() : known->second.nick,
-                              .address = known == m_due.end() ? Text() : known->second.address,
-                              .banId = banId});
-        }
+        m_log->setBanState(banId, state, at, how);
     }
-    std::vector<reg::BanRecord> bansDue(reg::WallTime now) override {
-        std::vector<reg::BanRecord> due = m_log.bansDue(now);
-        for (const reg::BanRecord& ban : due) {
-            m_due[ban.id] = ban;
-        }
-        return due;
-    }
-    std::vector<reg::BanRecord> bans() override { return m_log.bans(); }
-
-    std::vector<AdminReport> lifted;
+    std::vector<reg::BanRecord> bansDue(reg::WallTime now) override { return m_log->bansDue(now); }
+    std::vector<reg::BanRecord> bans() override { return m_log->bans(); }
 
 private:
-    reg::RegisterModerationLog m_log;
-    std::map<std::int64_t, reg::BanRecord> m_due;
+    const reg::RegisterServer& m_server;
+    std::optional<reg::RegisterModerationLog> m_log;
 };
 
 AdministeredServer::AdministeredServer(Setup setup, std::unique_ptr<ServerChannel> channel)
@@ -67,7 +53,34 @@ AdministeredServer::AdministeredServer(Setup setup, std::unique_ptr<ServerChanne
       m_channel(std::move(channel)),
       m_console(*m_channel, m_setup.server.host, m_setup.server.port, m_setup.password,
                 m_setup.steadyNow),
-      m_lifts(m_setup.steadyNow) {}
+      m_sink(std::make_unique<Sink>(m_setup)),
+      m_log(std::make_unique<TurnLog>(m_registerServer)) {
+    BansElsewhere elsewhere;
+    elsewhere.active = [this] {
+        std::vector<reg::BanRecord> others;
+        if (m_setup.listedBans) {
+            for (reg::BanRecord& ban : m_setup.listedBans(*m_register)) {
+                if (ban.server.host != m_registerServer.host ||
+                    ban.server.port != m_registerServer.port) {
+                    others.push_back(std::move(ban));
+                }
+            }
+        }
+        return others;
+    };
+    elsewhere.find = [this](std::int64_t banId) { return m_register->ban(banId); };
+    m_duties = std::make_unique<ServerDuties>(ServerDuties::Setup{
+        .console = m_console,
+        .log = *m_log,
+        .sink = m_sink.get(),
+        .wallNow = m_setup.wallNow,
+        .steadyNow = m_setup.steadyNow,
+        .holdsLease = [this] { return holdLease(); },
+        .settings = {.liftBans = m_setup.settings.liftBans,
+                     .banEverywhere = m_setup.settings.banEverywhere},
+        .elsewhere = std::move(elsewhere),
+    });
+}
 
 AdministeredServer::~AdministeredServer() = default;
 
@@ -79,82 +92,67 @@ void AdministeredServer::releaseLease(reg::PlayerRegister& playerRegister) {
     playerRegister.releaseBanLease(m_registerServer, m_setup.leaseHolder);
 }
 
-void AdministeredServer::tellOnce(AdminReport report, std::vector<AdminReport>& reports) {
-    const Text key = Text(ReportName(report.kind)) + "\n" + report.why;
-    if (std::find(m_told.begin(), m_told.end(), key) != m_told.end()) {
-        return;
-    }
-    m_told.push_back(key);
-    if (m_told.size() > kMostRemembered) {
-        m_told.pop_front();
-    }
-    reports.push_back(std::move(report));
-}
-
-void AdministeredServer::noteLogin(ServiceConsole::Login login, std::vector<AdminReport>& reports) {
-    if (login == ServiceConsole::Login::Refused && !m_refusedTold) {
-        m_refusedTold = true;
-        reports.push_back({.kind = AdminReportKind::PasswordRefused});
-    } else if (login == ServiceConsole::Login::Accepted) {
-        m_refusedTold = false;
-    }
-    const int relogins = m_console.recentRelogins();
-    if (relogins >= kDropsTold && !m_dropsTold) {
-        m_dropsTold = true;
-        reports.push_back({.kind = AdminReportKind::ConsoleDropping, .relogins = relogins});
-    } else if (relogins <= kDropsTold / 2) {
-        m_dropsTold = false;
-    }
+bool AdministeredServer::holdLease() {
+    return m_register->holdBanLease(m_registerServer, m_setup.leaseHolder, m_setup.wallNow(),
+                                    kLeaseTerm);
 }
 
 std::vector<AdminReport> AdministeredServer::turn(reg::PlayerRegister& playerRegister,
-                                                  const std::vector<PlayerSlot>& /*listed*/) {
+                                                  const std::vector<PlayerSlot>& listed) {
+    m_register = &playerRegister;
+    m_log->use(&playerRegister);
     std::vector<AdminReport> reports;
     try {
-        const ServiceConsole::Login login = m_console.logIn();
-        noteLogin(login, reports);
-        if (login != ServiceConsole::Login::Accepted) {
-            m_wasLoggedIn = false;
-            return reports;
+        if (m_console.logIn() == ServiceConsole::Login::Accepted && m_setup.settings.liftBans) {
+            // Renewed at every turn, so that it never runs out while the
+            // service lifts this server's bans; asked again right before
+            // each lift.
+            holdLease();
         }
-        if (!m_wasLoggedIn) {
-            // A ban that waited for the administrator is looked at once
-            // more after each login, as the window does.
-            m_lifts.retryMarked();
-            m_wasLoggedIn = true;
+        const DutyStep step = m_duties->step(listed, HealthOf(m_console));
+        if (!step.addresses.empty()) {
+            playerRegister.addressesSeen(m_registerServer, m_setup.wallNow(), step.addresses);
         }
-        std::vector<Text> attention;
-        Sink sink(m_setup, attention);
-        TappedLog log(playerRegister, m_registerServer);
-        // The lease is renewed at every turn, so that it never runs out
-        // while the service lifts this server's bans, and asked for again
-        // right before each lift.
-        const auto holdLease = [&] {
-            return playerRegister.holdBanLease(m_registerServer, m_setup.leaseHolder,
-                                               m_setup.wallNow(), kLeaseTerm);
-        };
-        const Moderator moderator{.console = m_console,
-                                  .sink = sink,
-                                  .log = &log,
-                                  .now = m_setup.wallNow,
-                                  .holdsLease = holdLease};
-        if (m_setup.settings.liftBans && holdLease()) {
-            // One ban a turn: the turns come a poll apart, which paces the
-            // commands as the window's ban ticks do.
-            m_lifts.liftNext(moderator);
-        }
-        for (AdminReport& lifted : log.lifted) {
-            reports.push_back(std::move(lifted));
-        }
-        for (const Text& why : attention) {
-            tellOnce({.kind = AdminReportKind::NeedsAdministrator, .why = why}, reports);
+        for (const DutyReport& report : step.reports) {
+            reports.push_back(ReportOf(report));
         }
     } catch (const std::exception& failure) {
-        // A channel's failure (a Failure, a SocketFailure) ends the turn;
-        // the next poll's turn starts afresh.
+        // A channel's failure the duties did not take (a socket's, at the
+        // login) ends the turn; the next poll's turn starts afresh.
         if (m_setup.lines) {
             m_setup.lines(m_setup.server, Text("the administration failed: ") + failure.what());
         }
     }
     return reports;
+}
+
+AdminReport ReportOf(const DutyReport& report) {
+    AdminReport told{.kind = AdminReportKind::NeedsAdministrator,
+                     .nick = report.nick,
+                     .address = report.address,
+                     .banId = report.banId,
+                     .fromServer = report.from.name,
+                     .why = report.why,
+                     .relogins = report.relogins};
+    switch (report.kind) {
+        case DutyReport::Kind::BanLifted:
+            told.kind = AdminReportKind::BanLifted;
+            break;
+        case DutyReport::Kind::BanCarried:
+            told.kind = AdminReportKind::BanCarried;
+            break;
+        case DutyReport::Kind::CarriedBanLifted:
+            told.kind = AdminReportKind::CarriedBanLifted;
+            break;
+        case DutyReport::Kind::NeedsAdministrator:
+            told.kind = AdminReportKind::NeedsAdministrator;
+            break;
+        case DutyReport::Kind::PasswordRefused:
+            told.kind = AdminReportKind::PasswordRefused;
+            break;
+        case DutyReport::Kind::ConsoleDrops:
+            told.kind = AdminReportKind::ConsoleDropping;
+            break;
+    }
+    return told;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "admin/Moderation.h"
+#include "admin/ServerDuties.h"
 #include "admin/ServiceConsole.h"
 #include "base/Text.h"
 #include "channel/ServerChannel.h"
@@ -18,8 +19,10 @@
 
 // One server zorbalin-watch has the password for: its own channel and
 // console, logged in and kept logged in, and the administrator's standing
-// duties done with the window's administration core after each of its
-// answered polls, on an admin worker (AdminPool), one turn at a time.
+// duties (ServerDuties: the address lookup, bans again and everywhere, the
+// lifting of expired bans, the confirmations) done with the window's
+// administration core after each of its answered polls, on an admin worker
+// (AdminPool), one turn at a time.
 //
 // The lifting of bans whose time is up is done while the service holds the
 // server's ban lease in the register, so that one program lifts them, the
@@ -30,6 +33,9 @@ public:
     using SteadyClock = ServiceConsole::Clock;
     // Where the core's lines go (what it did and why not), for the log.
     using Lines = std::function<void(const ServerAddress& server, const Text& line)>;
+    // The Active bans of every listed server, as the register holds them,
+    // read with the worker's register: ban everywhere's view.
+    using ListedBans = std::function<std::vector<reg::BanRecord>(reg::PlayerRegister&)>;
 
     struct Setup {
         ServerAddress server;
@@ -40,6 +46,7 @@ public:
         WallClock wallNow = reg::WallClock::now;
         SteadyClock steadyNow = std::chrono::steady_clock::now;
         Lines lines{};
+        ListedBans listedBans{};
     };
 
     // The channel is the server's own; the tests give a scripted one.
@@ -65,27 +72,23 @@ public:
     // How long a lease taken at a turn lasts: a few polls' worth, so that a
     // service that stops without a word hands the lifting on soon.
     static constexpr std::chrono::seconds kLeaseTerm{120};
-    // Re-logins in an hour from which the console is said to keep dropping
-    // the service; said again only once they fell to half.
-    static constexpr int kDropsTold = 6;
-    // What needs the administrator is told once per text; this many texts
-    // are remembered.
-    static constexpr std::size_t kMostRemembered = 1024;
 
 private:
     class Sink;
-    class TappedLog;
+    class TurnLog;
 
-    void noteLogin(ServiceConsole::Login login, std::vector<AdminReport>& reports);
-    void tellOnce(AdminReport report, std::vector<AdminReport>& reports);
+    bool holdLease();
 
     Setup m_setup;
     reg::RegisterServer m_registerServer;
     std::unique_ptr<ServerChannel> m_channel;
     ServiceConsole m_console;
-    ExpiredBanLifts m_lifts;
-    bool m_wasLoggedIn = false;
-    bool m_refusedTold = false;
-    bool m_dropsTold = false;
-    std::deque<Text> m_told;
+    // The register of the worker running the turn under way.
+    reg::PlayerRegister* m_register = nullptr;
+    std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<TurnLog> m_log;
+    std::unique_ptr<ServerDuties> m_duties;
 };
+
+// A duty's report as the destinations tell it.
+AdminReport ReportOf(const DutyReport& report);

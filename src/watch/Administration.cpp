@@ -1,18 +1,59 @@
 #include "watch/Administration.h"
 
+#include <mutex>
+
 #include "channel/UdpChannel.h"
 #include "watch/ServiceRegister.h"
 
-Administration::Administration(const Setup& setup) : m_indexOf(setup.servers.size(), 0) {
+// The Active bans of every listed server, shared by the turns of all of
+// them (on any worker) and read again once they are kListedBansKept old.
+class Administration::ListedBans {
+public:
+    explicit ListedBans(const std::vector<ServerAddress>& servers) {
+        for (const ServerAddress& server : servers) {
+            m_servers.push_back(RegisterServerOf(server));
+        }
+    }
+
+    std::vector<reg::BanRecord> read(reg::PlayerRegister& playerRegister) {
+        const std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_readAt || now - *m_readAt >= kListedBansKept) {
+            m_bans.clear();
+            for (const reg::RegisterServer& server : m_servers) {
+                for (reg::BanRecord& ban : playerRegister.bans(server)) {
+                    if (ban.state == reg::BanState::Active) {
+                        m_bans.push_back(std::move(ban));
+                    }
+                }
+            }
+            m_readAt = now;
+        }
+        return m_bans;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<reg::RegisterServer> m_servers;
+    std::optional<std::chrono::steady_clock::time_point> m_readAt;
+    std::vector<reg::BanRecord> m_bans;
+};
+
+Administration::Administration(const Setup& setup)
+    : m_listedBans(std::make_shared<ListedBans>(setup.servers)),
+      m_indexOf(setup.servers.size(), 0) {
     for (const ServerPassword& password : setup.passwords) {
         m_servers.push_back(std::make_unique<AdministeredServer>(
-            AdministeredServer::Setup{.server = setup.servers[password.server],
-                                      .password = password.password.reveal(),
-                                      .settings = setup.settings,
-                                      .leaseHolder = setup.leaseHolder,
-                                      .wallNow = setup.wallNow,
-                                      .steadyNow = std::chrono::steady_clock::now,
-                                      .lines = setup.lines},
+            AdministeredServer::Setup{
+                .server = setup.servers[password.server],
+                .password = password.password.reveal(),
+                .settings = setup.settings,
+                .leaseHolder = setup.leaseHolder,
+                .wallNow = setup.wallNow,
+                .steadyNow = std::chrono::steady_clock::now,
+                .lines = setup.lines,
+                .listedBans = [bans =
+                                   m_listedBans](reg::PlayerRegister& r) { return bans->read(r); }},
             std::make_unique<UdpChannel>(setup.timeout)));
         m_indexOf[password.server] = m_servers.size();
     }

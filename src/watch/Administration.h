@@ -47,7 +47,15 @@ public:
     // back.
     void stop(reg::PlayerRegister& playerRegister);
 
+    // How long ban everywhere's view of the listed servers' bans is kept
+    // before a turn reads it again: far shorter than any ban, far longer
+    // than a poll, so that 200 servers' turns do not each read 200 lists.
+    static constexpr std::chrono::seconds kListedBansKept{30};
+
 private:
+    class ListedBans;
+
+    std::shared_ptr<ListedBans> m_listedBans;
     std::vector<std::unique_ptr<AdministeredServer>> m_servers;
     std::vector<std::size_t> m_indexOf;  // by list server: its own index + 1, 0: none
     // Gone first: its workers end before the servers they use.

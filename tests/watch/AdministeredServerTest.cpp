@@ -48,7 +48,12 @@ TEST(AdministeredServer, ARefusedPasswordIsToldOnceAndTriedAgainAtMostOnceAMinut
         {0s, {"wrong password", ""}, 1, {AdminReportKind::PasswordRefused}, "told at once"},
         {10s, {}, 1, {}, "the next poll a minute has not passed: nothing sent, nothing told"},
         {61s, {"wrong password", ""}, 2, {}, "tried again, but told already"},
-        {61s, {Text(65, 'a')}, 3, {}, "taken: nothing to tell"},
+        // Taken, and the address lookup answered with an empty server.
+        {61s,
+         {Text(65, 'a'), Text(24, 'h') + "0 players" + "tttt"},
+         3,
+         {},
+         "taken: nothing to tell"},
     };
     std::chrono::seconds elapsed{0};
     for (const Turn& t : turns) {
