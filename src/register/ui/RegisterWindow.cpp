@@ -26,6 +26,7 @@
 #include "base/IntegerText.h"
 #include "base/Translation.h"
 #include "register/ActionsCsv.h"
+#include "register/BanHow.h"
 #include "register/ui/TrafficChart.h"
 #include "ui/Dialogs.h"
 #include "ui/ProgramSettings.h"
@@ -118,30 +119,9 @@ QString BanUntil(const reg::BanRecord& ban) {
     return ban.until ? ShownTime(*ban.until) : ui::ToQt(Tr("RegisterWindow", "na stałe"));
 }
 
-// A ban's `how` as the file holds it: the name of the way it was lifted,
-// translated, or the reason it needs attention as it was written.
+// A ban's `how` as the file holds it, in words.
 QString ShownHow(const Text& how) {
-    if (how == reg::kLiftedExpired) {
-        return ui::ToQt(Tr("RegisterWindow", "wygasł"));
-    }
-    if (how == reg::kLiftedByHand) {
-        return ui::ToQt(Tr("RegisterWindow", "zdjęty ręcznie"));
-    }
-    if (how == reg::kBanAgain) {
-        return ui::ToQt(Tr("RegisterWindow",
-                           "zdjęty przez cudzy sv unban; zostanie zbanowany ponownie, gdy wróci"));
-    }
-    if (how == reg::kClockJumped) {
-        return ui::ToQt(Tr("RegisterWindow",
-                           "czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie"));
-    }
-    if (how == reg::kBannedAgain) {
-        return ui::ToQt(Tr("RegisterWindow", "zbanowany ponownie"));
-    }
-    if (how == reg::kLiftedWithCarried) {
-        return ui::ToQt(Tr("RegisterWindow", "zdjęty, gdy skończył się ban innego serwera"));
-    }
-    return ui::ToQt(how);
+    return ui::ToQt(reg::HowInWords(how));
 }
 
 QString BanStateName(const reg::BanRecord& ban) {
