@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "register/BanHow.h"
 #include "register/RegisterModerationLog.h"
 #include "watch/ServiceRegister.h"
 
@@ -132,7 +133,7 @@ AdminReport ReportOf(const DutyReport& report) {
                      .address = report.address,
                      .banId = report.banId,
                      .fromServer = report.from.name,
-                     .why = report.why,
+                     .why = reg::HowInWords(report.why),
                      .relogins = report.relogins};
     switch (report.kind) {
         case DutyReport::Kind::BanLifted:

@@ -70,4 +70,39 @@ TEST(AdministeredServer, ARefusedPasswordIsToldOnceAndTriedAgainAtMostOnceAMinut
     }
 }
 
+// Each duty's report becomes the destinations' own kind, the register's
+// names for why a ban waits put in words.
+TEST(AdministeredServer, EachDutyReportIsToldAsItsKindWithItsWhyInWords) {
+    struct Case {
+        DutyReport report;
+        AdminReportKind kind;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{.kind = DutyReport::Kind::BanLifted, .banId = 4}, AdminReportKind::BanLifted, ""},
+        {{.kind = DutyReport::Kind::BanCarried, .from = {.host = "h", .port = 1, .name = "Alfa"}},
+         AdminReportKind::BanCarried,
+         ""},
+        {{.kind = DutyReport::Kind::CarriedBanLifted}, AdminReportKind::CarriedBanLifted, ""},
+        {{.kind = DutyReport::Kind::NeedsAdministrator, .why = reg::kClockJumped},
+         AdminReportKind::NeedsAdministrator,
+         "czas minął tylko wg zegara przestawionego do przodu; zdejmij ręcznie"},
+        {{.kind = DutyReport::Kind::NeedsAdministrator, .why = "sv unban 2: brak odpowiedzi"},
+         AdminReportKind::NeedsAdministrator,
+         "sv unban 2: brak odpowiedzi"},
+        {{.kind = DutyReport::Kind::PasswordRefused}, AdminReportKind::PasswordRefused, ""},
+        {{.kind = DutyReport::Kind::ConsoleDrops, .relogins = 7},
+         AdminReportKind::ConsoleDropping,
+         ""},
+    };
+    for (const Case& c : cases) {
+        const AdminReport told = ReportOf(c.report);
+        EXPECT_EQ(told.kind, c.kind) << ReportName(c.kind);
+        EXPECT_EQ(cp1250::ToUtf8(told.why), c.why) << ReportName(c.kind);
+        EXPECT_EQ(told.banId, c.report.banId);
+        EXPECT_EQ(told.fromServer, c.report.from.name);
+        EXPECT_EQ(told.relogins, c.report.relogins);
+    }
+}
+
 }  // namespace
