@@ -1,5 +1,6 @@
 #include "watch/AdministeredServer.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "register/BanHow.h"
@@ -85,6 +86,10 @@ AdministeredServer::AdministeredServer(Setup setup, std::unique_ptr<ServerChanne
 
 AdministeredServer::~AdministeredServer() = default;
 
+std::chrono::seconds AdministeredServer::LeaseTermFor(std::chrono::seconds interval) {
+    return std::clamp(3 * interval, kShortestLeaseTerm, reg::PlayerRegister::kLongestBanLease);
+}
+
 ServiceConsole::Login AdministeredServer::logIn() {
     return m_console.logIn();
 }
@@ -95,7 +100,7 @@ void AdministeredServer::releaseLease(reg::PlayerRegister& playerRegister) {
 
 bool AdministeredServer::holdLease() {
     return m_register->holdBanLease(m_registerServer, m_setup.leaseHolder, m_setup.wallNow(),
-                                    kLeaseTerm);
+                                    m_setup.leaseTerm);
 }
 
 std::vector<AdminReport> AdministeredServer::turn(reg::PlayerRegister& playerRegister,

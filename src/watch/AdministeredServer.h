@@ -37,12 +37,20 @@ public:
     // read with the worker's register: ban everywhere's view.
     using ListedBans = std::function<std::vector<reg::BanRecord>(reg::PlayerRegister&)>;
 
+    // A lease taken at a turn lasts three polls' worth, so that one late or
+    // skipped turn does not lose it, and at least two minutes: a service
+    // that stops without a word hands the lifting on within minutes.
+    static constexpr std::chrono::seconds kShortestLeaseTerm{120};
+    static std::chrono::seconds LeaseTermFor(std::chrono::seconds interval);
+
     struct Setup {
         ServerAddress server;
         Text password;
         AdminSettings settings;
-        // Who holds the lease: "zorbalin-watch PID@HOST".
+        // Who holds the lease: "zorbalin-watch PID@HOST", and for how long
+        // a turn takes or renews it (LeaseTermFor the polls' interval).
         Text leaseHolder;
+        std::chrono::seconds leaseTerm = kShortestLeaseTerm;
         WallClock wallNow = reg::WallClock::now;
         SteadyClock steadyNow = std::chrono::steady_clock::now;
         Lines lines{};
@@ -68,10 +76,6 @@ public:
     // holds it: it stops, and the window may lift them at once.
     void releaseLease(reg::PlayerRegister& playerRegister);
     const ServiceConsole& console() const { return m_console; }
-
-    // How long a lease taken at a turn lasts: a few polls' worth, so that a
-    // service that stops without a word hands the lifting on soon.
-    static constexpr std::chrono::seconds kLeaseTerm{120};
 
 private:
     class Sink;

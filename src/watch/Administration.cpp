@@ -49,6 +49,7 @@ Administration::Administration(const Setup& setup)
                 .password = password.password.reveal(),
                 .settings = setup.settings,
                 .leaseHolder = setup.leaseHolder,
+                .leaseTerm = AdministeredServer::LeaseTermFor(setup.interval),
                 .wallNow = setup.wallNow,
                 .steadyNow = std::chrono::steady_clock::now,
                 .lines = setup.lines,

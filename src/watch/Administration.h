@@ -25,6 +25,8 @@ public:
         const std::vector<ServerPassword>& passwords;
         AdminSettings settings;
         Text leaseHolder;
+        // The polls' interval, which the lease's term follows.
+        std::chrono::seconds interval;
         std::filesystem::path registerFile;
         // Each exchange's wait for its reply, as the polls'.
         std::chrono::milliseconds timeout;

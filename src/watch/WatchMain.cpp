@@ -260,6 +260,7 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
         .passwords = setup.passwords,
         .settings = setup.config.admin,
         .leaseHolder = reg::LeaseHolderName(Text(kServiceWho)),
+        .interval = setup.config.interval,
         .registerFile = registerFile,
         .timeout = options.timeout,
         .wallNow = reg::WallClock::now,

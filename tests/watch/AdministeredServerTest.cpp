@@ -105,4 +105,14 @@ TEST(AdministeredServer, EachDutyReportIsToldAsItsKindWithItsWhyInWords) {
     }
 }
 
+// The lease outlasts a late turn whatever the interval, and a stopped
+// service's lease passes on within minutes, never beyond the register's
+// longest.
+TEST(AdministeredServer, TheLeaseLastsThreePollsAndAtLeastTwoMinutes) {
+    EXPECT_EQ(AdministeredServer::LeaseTermFor(10s), 120s) << "the default interval";
+    EXPECT_EQ(AdministeredServer::LeaseTermFor(300s), 900s) << "the longest interval";
+    EXPECT_LE(AdministeredServer::LeaseTermFor(std::chrono::hours(2)),
+              reg::PlayerRegister::kLongestBanLease);
+}
+
 }  // namespace
