@@ -96,4 +96,43 @@ TEST(WatchAdministration, AnAddressBannedOnOneListedServerIsBannedWhereverTheSer
     EXPECT_NE(log.find("msg=ban_carried server=Beta"), std::string::npos) << log;
 }
 
+// A register that cannot be made (its folder is a file) stops neither the
+// watching nor the administration's logins; the log says it once, not at
+// every poll.
+TEST(WatchAdministration, ARegisterThatCannotBeWrittenIsToldOnceAndTheWatchingGoesOn) {
+    WorkingFolder folder;
+    standin::StandinServer alpha;
+    alpha.start();
+    WorkingFolder::write("not-a-folder", "");
+    WorkingFolder::write("config.cfg",
+                         "Alpha\r\n127.0.0.1\r\n" + std::to_string(alpha.port()) + "\r\n");
+    WriteOwnerOnly("passwords", "127.0.0.1:" + std::to_string(alpha.port()) + ":secret\n");
+    WriteOwnerOnly("watch.conf",
+                   "[servers]\nlist = config.cfg\ninterval = 3\n"
+                   "[register]\nfile = not-a-folder/register.sqlite\n");
+    QProcess watch;
+    watch.start(
+        QStringLiteral(ZB_WATCH_EXECUTABLE),
+        {QStringLiteral("--config"), QString::fromStdString(folder.path() + "/watch.conf")});
+    ASSERT_TRUE(watch.waitForStarted());
+    const auto polls = [&] {
+        std::size_t count = 0;
+        for (const standin::ReceivedDatagram& datagram : alpha.received()) {
+            count += datagram.bytes == "\\status\\" ? 1 : 0;
+        }
+        return count;
+    };
+    const bool polled = WaitUntil([&] { return polls() >= 3; }, 30s);
+    watch.terminate();
+    ASSERT_TRUE(watch.waitForFinished(15000));
+    const std::string log = watch.readAllStandardError().toStdString();
+    ASSERT_TRUE(polled) << "the watching goes on\n" << log;
+    std::size_t told = 0;
+    for (std::size_t at = 0; (at = log.find("msg=register ", at)) != std::string::npos; ++at) {
+        ++told;
+    }
+    EXPECT_EQ(told, 1u) << log;
+    EXPECT_EQ(watch.exitCode(), 0) << log;
+}
+
 }  // namespace
