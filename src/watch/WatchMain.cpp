@@ -222,6 +222,9 @@ void LogRegisterNotice(reg::PlayerRegister& playerRegister) {
     }
 }
 
+// The configuration's default is the journal's own.
+static_assert(kDefaultJournalDays == journal::kDefaultJournalDays);
+
 // How often the register drops what is older than it keeps.
 constexpr std::chrono::hours kRetentionEvery{1};
 
