@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -42,15 +41,6 @@ Text PathText(const std::filesystem::path& path) {
 std::string Utf8Path(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return std::string(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-}
-
-// An empty file (a new one) or one that starts as every SQLite database does.
-bool LooksLikeADatabase(const std::filesystem::path& file) {
-    static constexpr char kHeader[] = "SQLite format 3";  // and its NUL
-    std::ifstream in(file, std::ios::binary);
-    char start[sizeof kHeader] = {};
-    in.read(start, sizeof start);
-    return in.gcount() == 0 || std::equal(start, start + sizeof start, kHeader);
 }
 
 bool IsDamaged(int code) {
@@ -205,12 +195,12 @@ public:
             prepared.problem != file::Problem::None) {
             throw Unavailable{ReasonOf(prepared, file)};
         }
-        if (!LooksLikeADatabase(file)) {
-            // Found before SQLite opens it: SQLite would empty a journal
-            // beside it on closing, and nothing is to be deleted.
+        sql::Database db(Utf8Path(file));
+        if (!db.startsAsADatabase()) {
+            // Found before any statement reads it: SQLite would empty a
+            // journal beside it on closing, and nothing is to be deleted.
             throw sql::Error{.code = SQLITE_NOTADB, .message = "file is not a database"};
         }
-        sql::Database db(Utf8Path(file));
         sqlite3_busy_timeout(db.handle(), kBusyMilliseconds);
         // The first statement reads the file's header: a file of garbage
         // fails here, as not a database.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace reg::sql {
@@ -65,6 +66,25 @@ Database::Database(const std::string& utf8Path) {
         throw error;
     }
     sqlite3_extended_result_codes(m_db, 1);
+}
+
+bool Database::startsAsADatabase() const {
+    static constexpr char kHeader[] = "SQLite format 3";  // and its NUL
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr) {
+        return false;
+    }
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    char start[sizeof kHeader] = {};
+    return file->pMethods->xRead(file, start, sizeof start, 0) == SQLITE_OK &&
+           std::equal(start, start + sizeof start, kHeader);
 }
 
 Database::~Database() {

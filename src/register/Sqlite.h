@@ -76,6 +76,15 @@ public:
     // other connection's reading keeps it from finishing.
     void checkpoint();
 
+    // Whether the main file is empty (a new one) or starts as every SQLite
+    // database does, read through SQLite's own handle of it before any
+    // statement has read it. Opening the file a second time here would not
+    // do: on POSIX, closing any descriptor of a file drops every lock this
+    // process holds on it, those of the other connections to it too, and
+    // another program would then take this one's journal for its own and
+    // delete it.
+    bool startsAsADatabase() const;
+
     // Throws the connection's last failure, with `code` when it has none.
     [[noreturn]] void fail(int code) const;
 

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +128,49 @@ TEST(RegisterFilePosix, AReadOnlyFolderIsOneNoticeAndPollingGoesOn) {
     ::waitpid(child, &status, 0);
     ::chmod(readOnly.c_str(), 0755);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's complaint is above";
+}
+
+// The sqlite3 shell on the file, as an administrator backing it up runs it:
+// its exit status.
+int RunSqliteShell(const std::filesystem::path& file, const char* sql) {
+    std::string path = file.string();
+    std::string statement = sql;
+    char program[] = "sqlite3";
+    char* arguments[] = {program, path.data(), statement.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = ::posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two registers of one program on one file (the service's workers, the
+// window's register window) and another program that reads the file and
+// closes: that one must see that the file is still in use. On POSIX a
+// process loses every lock it holds on a file when it closes any descriptor
+// of it; a second connection that opened the file once more for a look
+// dropped the first one's, the other program took itself for the last one
+// and deleted the journal (-wal) under them, and every later write was lost.
+TEST(RegisterFilePosix, AnotherProgramReadingTheFileLeavesItsJournalInUse) {
+    RegisterFolder folder;
+    reg::PlayerRegister first(folder.file);
+    first.answeredPoll(kServerX, At(0), Listed({{"Ala", 1}}));
+    reg::PlayerRegister second(folder.file);
+    second.answeredPoll(kServerY, At(0), Listed({{"Ola", 1}}));
+
+    ASSERT_EQ(RunSqliteShell(folder.file, "SELECT count(*) FROM servers"), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.withSuffix("-wal")));
+
+    first.answeredPoll(kServerX, At(30), Listed({{"Ala", 1}, {"Ewa", 2}}));
+    reg::PlayerRegister later(folder.file);
+    EXPECT_EQ(later.findPlayers("Ewa").size(), 1u) << "a write after the other program closed";
 }
 
 }  // namespace
