@@ -2,7 +2,6 @@
 // listed server in it.
 #include <gtest/gtest.h>
 
-#include "support/EnvironmentVariable.h"
 #include "support/WorkingFolder.h"
 #include "watch/ServiceRegister.h"
 
@@ -15,7 +14,6 @@ TEST(ServiceRegister, TheConfiguredFileElseTheStateFolderElseTheWindowsOwn) {
         std::filesystem::path file;
         const char* why;
     };
-    const EnvironmentVariable data("XDG_DATA_HOME", "/home/u/data");
     const Case cases[] = {
         {"/srv/reg.sqlite", "/var/lib/zorbalin-watch", "/srv/reg.sqlite",
          "the configuration's key first"},
