@@ -82,6 +82,10 @@ std::vector<AdminPool::Finished> Administration::takeFinished() {
     return m_pool->takeFinished();
 }
 
+void Administration::waitFinished(std::chrono::steady_clock::time_point deadline) {
+    m_pool->waitFinished(deadline);
+}
+
 void Administration::stop(reg::PlayerRegister& playerRegister) {
     m_pool->stop();
     for (const std::unique_ptr<AdministeredServer>& server : m_servers) {

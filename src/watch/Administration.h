@@ -42,6 +42,8 @@ public:
     void polled(std::size_t server, const QueryResult& result);
     // The turns finished since the last call, by list server.
     std::vector<AdminPool::Finished> takeFinished();
+    // Waits until a turn has finished or `deadline` has come.
+    void waitFinished(std::chrono::steady_clock::time_point deadline);
     // The administered servers, each its list index and its own.
     std::size_t administered() const { return m_servers.size(); }
     // The service stops: the turns under way end (what they did is still
