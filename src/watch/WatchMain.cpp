@@ -26,6 +26,7 @@
 #include "watch/DiscordDestination.h"
 #include "watch/EventLog.h"
 #include "watch/HttpSender.h"
+#include "watch/MemoryArenas.h"
 #include "watch/Messages.h"
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
@@ -463,6 +464,7 @@ std::string CardIdsPathFor(const QCommandLineParser& parser, const QCommandLineO
 }  // namespace
 
 int main(int argc, char** argv) {
+    ShareFewMemoryArenas();
     QCoreApplication application(argc, argv);
     InstallSystemTranslation();
     CommandLine commandLine(QStringLiteral("zorbalin-watch"), kDescription,

@@ -1,0 +1,4 @@
+#include "watch/MemoryArenas.h"
+
+// Windows' heap keeps no arena per thread.
+void ShareFewMemoryArenas() {}
