@@ -209,6 +209,10 @@ public:
         // cut, never the file's consistency; each poll does not wait for
         // the disk.
         db.exec("PRAGMA synchronous = NORMAL");
+        // A checkpoint that another program's reading held back lets the
+        // journal file grow; once one gets through, the file is cut back to
+        // this rather than kept at its largest.
+        db.exec("PRAGMA journal_size_limit = 4194304");
         db.exec("PRAGMA foreign_keys = ON");
         // What is deleted (a forgotten player, what retention drops) is
         // overwritten, not left readable in free pages.

@@ -98,6 +98,13 @@ void AdminPool::work() {
     }
 }
 
-std::size_t AdminWorkersFor(std::size_t administered) {
-    return std::min(administered, kMostAdminWorkers);
+std::size_t AdminWorkersFor(std::size_t administered, std::chrono::milliseconds timeout,
+                            std::chrono::seconds interval) {
+    // Two time-outs a turn, and half as much again.
+    const auto perInterval =
+        static_cast<std::size_t>(3 * timeout.count() * static_cast<std::int64_t>(administered) /
+                                 std::chrono::milliseconds(interval).count()) +
+        1;
+    return std::clamp<std::size_t>(perInterval, std::min<std::size_t>(administered, 1),
+                                   std::min(administered, kMostAdminWorkers));
 }

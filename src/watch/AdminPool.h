@@ -74,7 +74,12 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Workers enough for the administered servers' turns, at most 4: the turns
-// are rare beside the polls, and each worker keeps a connection to the file.
-inline constexpr std::size_t kMostAdminWorkers = 4;
-std::size_t AdminWorkersFor(std::size_t administered);
+// Workers enough that every administered server gets its turn within one
+// interval: a turn is mostly waiting, since every command's replies end
+// with one time-out of silence, and the address lookup alone runs at every
+// turn; so about two time-outs a turn, with room for a turn that reads the
+// ban list or bans. Never more than kMostAdminWorkers: each keeps a
+// connection to the register's file.
+inline constexpr std::size_t kMostAdminWorkers = 16;
+std::size_t AdminWorkersFor(std::size_t administered, std::chrono::milliseconds timeout,
+                            std::chrono::seconds interval);

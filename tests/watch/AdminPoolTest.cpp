@@ -87,4 +87,15 @@ TEST(AdminPool, WithoutWorkersATurnRunsAtOnceOnOneRegister) {
     EXPECT_EQ(used[0], used[1]);
 }
 
+// 50 servers logged in with the address lookup after every poll: 4 workers
+// could not give each its turn within 10 s, every command ending with
+// 700 ms of silence.
+TEST(AdminPool, WorkersAreEnoughForEveryTurnWithinTheIntervalWithinABound) {
+    EXPECT_EQ(AdminWorkersFor(0, 700ms, 10s), 0u) << "none administered";
+    EXPECT_EQ(AdminWorkersFor(1, 700ms, 10s), 1u);
+    EXPECT_EQ(AdminWorkersFor(50, 700ms, 10s), 11u) << "three time-outs a turn, every 10 s";
+    EXPECT_EQ(AdminWorkersFor(200, 700ms, 3s), kMostAdminWorkers) << "bounded";
+    EXPECT_EQ(AdminWorkersFor(3, 700ms, 300s), 1u) << "a long interval needs one";
+}
+
 }  // namespace
