@@ -65,11 +65,13 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The listing read on a drained channel, twice: an unban's entry is chosen
-// from the second, read right before it, and only when it agrees with the
-// first (the same numbers and addresses); none when they differ. An
-// unreadable first reading is given back as it is. The console must be
-// aimed already.
+// The listing read on a drained channel until two reads in a row agree (the
+// same numbers and addresses), at most four times: the server sends one
+// datagram a line, and a lost line looks like an address gone. The second
+// of the two is given back, the one an unban's entry is chosen from, right
+// before it; none when no two agree, or when an earlier read held an entry
+// they lack. An unreadable first reading is given back as it is. The
+// console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
 
 // The ban listing of the server, for the ban list's tab, read on a drained
@@ -84,26 +86,33 @@ BanListing ReadBanListing(const Moderator& moderator);
 // the usual refusals. Called by ReadBanListing and after the tab's unban.
 void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing);
 
-// What the listing read after "sv unban N" says.
+// What the server says after "sv unban N".
 struct UnbanConfirmation {
-    BanListing listing;         // as read after the unban
-    bool readable = false;      // the listing can be acted on (BanListing::readable)
-    int remaining = 0;          // readable entries still holding the address
-    bool confirmed = false;     // readable, and holding the address fewer times than before
+    BanListing listing;     // as read after the unban (the last read, when none was steady)
+    bool readable = false;  // the listing is steady and can be acted on (BanListing::readable)
+    int remaining = 0;      // entries still holding the address
+    // The address went: the reply names it alone and no read line still
+    // holds it as often as before, or a steady listing holds it fewer times
+    // than before.
+    bool confirmed = false;
     std::vector<Text> replies;  // the server's to "sv unban N"
 };
 
 // Sends "sv unban N" for the listed entry, recorded as an Unban action (its
 // replies shown as a typed command's with `shown`), and reads the listing
 // again to see whether the entry's address went from it: `before` is how
-// many entries held it in the listing the number came from. The console
-// must be aimed already.
+// many entries held it in the listing the number came from. A reply that
+// names the address alone is the server's word and one read suffices;
+// otherwise that the address, or any other, left is concluded only from a
+// steady listing (as SteadyListing's, the first read being the one made
+// after the unban), and without one nothing is. The console must be aimed
+// already.
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
                                   bool shown);
 
 struct UnbanOutcome {
     bool sent = false;       // "sv unban N" went out
-    bool confirmed = false;  // the listing read after it lacks the entry's address
+    bool confirmed = false;  // the entry's address went (UnbanConfirmation)
     Text message;            // what the sink was told
     BanListing listing;      // the last listing read
 };
@@ -207,7 +216,10 @@ private:
 // Bans again, with Ban and its number check, each player whose address has
 // a ban marked reg::kBanAgain (lifted by someone else's unban), as the
 // address lookup found him on the server; the marked ban is then recorded
-// as lifted (reg::kBannedAgain), the new one holding it.
+// as lifted (reg::kBannedAgain), the new one holding it. A steady listing
+// is read first: one that holds the address still says that the unban's
+// listing only lost its line, and the marked ban is Active again, with no
+// command; with no steady listing nobody is banned this time.
 void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players);
 
 // Every due ban in one go, paced by blocking pauses between bans, for a

@@ -443,6 +443,8 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
     // An address two other servers ban is banned here once a poll: the
     // ban removes him, and the other is carried when he is seen again.
     std::vector<Ipv4> bannedNow;
+    // Read when someone is to be banned, and again after each ban.
+    std::optional<std::optional<BanListing>> listing;
     for (const reg::BanRecord& other : m_setup.elsewhere.active()) {
         if (!Carriable(other, now) || carriedHere(other.id)) {
             continue;
@@ -452,6 +454,18 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         if (player == nullptr || Holds(bannedNow, address)) {
             continue;
         }
+        // An address the server lists already gets no second ban; when the
+        // list cannot be read steady, nobody is banned this poll.
+        if (!listing) {
+            listing = SteadyListing(moderator());
+        }
+        if (!*listing || !(*listing)->readable()) {
+            return;
+        }
+        if ((*listing)->countOf(address) > 0) {
+            continue;
+        }
+        listing.reset();
         bannedNow.push_back(address);
         m_log->carried = other;
         const std::size_t before = m_log->added.size();
@@ -492,12 +506,14 @@ void ServerDuties::followUnconfirmedBans(const std::vector<ModeratedPlayer>& pla
         if (!address) {
             continue;
         }
+        // That the address is missing may be a lost line: only a steady
+        // listing tells.
         if (!listing) {
-            m_console->drain();
-            listing = AskBanListing(moderator());
-        }
-        if (!listing->readable()) {
-            return;
+            const std::optional<BanListing> steady = SteadyListing(moderator());
+            if (!steady || !steady->readable()) {
+                return;
+            }
+            listing = *steady;
         }
         const reg::WallTime now = m_setup.wallNow();
         if (listing->countOf(*address) > 0) {

@@ -147,10 +147,12 @@ TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
     console.answers = {{"1: 10.0.0.9", "2: 10.0.0.7"},
                        {"1: 10.0.0.9", "2: 10.0.0.7"},
                        {"Unbanned"},
+                       {"1: 10.0.0.9"},
                        {"1: 10.0.0.9"}};
     const UnbanOutcome outcome =
         UnbanEntry(moderator(), {.number = 2, .address = *SoleAddressIn("10.0.0.7")});
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban", "sv listban"));
     EXPECT_TRUE(outcome.sent);
     EXPECT_TRUE(outcome.confirmed);
     EXPECT_THAT(sink.lines, ElementsAre("Unbanned", PL("Adres 10.0.0.7 zdjęty z listy banów.")));
@@ -181,13 +183,16 @@ TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
                        {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
+                       {"1: 10.0.0.4"},
                        {"Unbanned"},
+                       {"Ban list is empty"},
                        {"Ban list is empty"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban",
-                                          "sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban",
+                            "sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     EXPECT_EQ(console.drained, 2) << "each ban's listing is read on a quiet channel";
-    EXPECT_THAT(pauses, IsEmpty()) << "eight commands, the pause would fall after the fifth";
+    EXPECT_THAT(pauses, IsEmpty()) << "ten commands, the pause would fall after the fifth";
     ASSERT_EQ(log.states.size(), 2u);
     for (const auto& change : log.states) {
         EXPECT_EQ(change.state, reg::BanState::Lifted);
@@ -208,12 +213,15 @@ TEST_F(Core, ExpiredBansAreLiftedOneAStep) {
     std::vector<bool> more;
     for (int step = 0; step < 3; ++step) {
         const Text address = "10.0.0." + IntToText(step + 1);
-        console.answers = {
-            {"1: " + address}, {"1: " + address}, {"Unbanned"}, {"Ban list is empty"}};
+        console.answers = {{"1: " + address},
+                           {"1: " + address},
+                           {"Unbanned"},
+                           {"Ban list is empty"},
+                           {"Ban list is empty"}};
         console.sent.clear();
         more.push_back(lifts.liftNext(moderator()));
-        EXPECT_THAT(console.sent,
-                    ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+        EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1",
+                                              "sv listban", "sv listban"));
     }
     EXPECT_THAT(more, ElementsAre(true, true, false));
     EXPECT_THAT(pauses, IsEmpty());
@@ -246,9 +254,14 @@ TEST_F(Core, NothingIsLiftedWhileAnotherProgramHoldsTheLease) {
     EXPECT_THAT(sink.lines, IsEmpty());
 
     held = true;
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     EXPECT_FALSE(lifts.liftNext(leased));
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
 }
@@ -266,9 +279,11 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
                        {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
                        {"Unbanned 10.0.0.3"},
+                       {"1: 10.0.0.2"},
                        {"1: 10.0.0.2"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban", "sv listban"));
     const Text told =
         PL("sv unban 2 zdjął ban Bolek (10.0.0.3), nie Ala (10.0.0.2): lista banów "
            "zmieniła się w międzyczasie. Zostanie zbanowany ponownie, gdy jego "
@@ -288,11 +303,14 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     sink = TestSink{};
     log.states.clear();
     console.statuses = {StatusWithBolekAs("3")};
-    console.answers = {{"Banned"}, {"1: 10.0.0.2", "2: 10.0.0.3"}};
+    console.answers = {
+        {"1: 10.0.0.2"}, {"1: 10.0.0.2"}, {"Banned"}, {"1: 10.0.0.2", "2: 10.0.0.3"}};
     BanAgainWhenSeen(moderator(),
                      {{.nick = "Bolek", .number = 3, .team = "1", .address = " 3 10.0.0.3"},
                       {.nick = "Ala", .number = 4, .team = "0", .address = "10.0.0.9"}});
-    EXPECT_THAT(console.sent, ElementsAre(TestConsole::kStatus, "sv ban 3", "sv listban"));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", TestConsole::kStatus,
+                                          "sv ban 3", "sv listban"))
+        << "the list is read steady first: his address is not on it";
     ASSERT_EQ(log.added.size(), 1u);
     EXPECT_EQ(log.added[0].address, "10.0.0.3");
     EXPECT_EQ(log.added[0].nick, "Bolek");
@@ -321,7 +339,8 @@ TEST_F(Core, AnUnbanGoesOutOnlyOnASteadyListingReadOnAQuietChannel) {
     log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
     console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.2"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban"));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv listban", "sv listban"))
+        << "no two reads in a row agree within four";
     EXPECT_THAT(log.states, IsEmpty());
     EXPECT_THAT(sink.lines, ElementsAre(PL("Lista banów zmieniała się między dwoma odczytami; "
                                            "ban gracza Ala (10.0.0.2) poczeka.")));
@@ -387,11 +406,16 @@ TEST_F(Core, AMarkedBanIsTriedAgainOnceTheListingHoldsItsAddressOnce) {
     EXPECT_EQ(log.states[0].state, reg::BanState::Active);
     EXPECT_EQ(log.states[0].how, "") << "the old reason is no longer true";
 
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     console.sent.clear();
     ExpiredBanLifts lifts;
     EXPECT_FALSE(lifts.liftNext(moderator()));
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     EXPECT_EQ(log.states.back().state, reg::BanState::Lifted);
 }
 
@@ -436,7 +460,11 @@ TEST_F(Core, ABanDueOnlyByAClockSetForwardIsNotLiftedButAsked) {
     log.due = {ban};
     wall += 61min;
     steady += 61min;
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     EXPECT_FALSE(honest.liftNext(clocked));
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);
