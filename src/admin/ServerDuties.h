@@ -31,7 +31,8 @@
 //    here with Ban()'s number check, recorded as carrying that ban
 //    (reg::NewBan::carriesBan), ending when it ends, and lifted when it is
 //    lifted before its time. A ban that waits for the administrator on its
-//    server is carried nowhere;
+//    server is carried nowhere, and an address that a steady listing
+//    (SteadyListing) holds already gets no second ban;
 // 4. the lifting of bans whose time is up (ExpiredBanLifts), one a step,
 //    only while the caller's lease on the server's bans is held;
 // 5. every command that changes the server is confirmed by reading the
