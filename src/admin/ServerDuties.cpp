@@ -213,6 +213,7 @@ DutyStep ServerDuties::step(const std::vector<PlayerSlot>& listed, const Console
         const std::vector<ModeratedPlayer> players = lookUp(listed, done);
         followKicks(listed);
         followLifts();
+        followBanAgainMarks();
         BanAgainWhenSeen(moderator(), players);
         if (m_setup.settings.banEverywhere) {
             banEverywhere(players);
@@ -401,6 +402,48 @@ void ServerDuties::followLifts() {
                     .why = ban->liftedHow},
                    Key("attention", track.id, ban->liftedHow));
         }
+    }
+}
+
+void ServerDuties::followBanAgainMarks() {
+    // The listing that said his ban went may have lost his line, and would
+    // be told as a wrong unban and end in a second ban of an address the
+    // server lists: it is read afresh first. Still listed, the ban is
+    // Active again, as it was, with nothing told; gone, the administrator
+    // is told, and the ban is made again when he is seen.
+    std::optional<std::optional<BanListing>> listing;
+    for (auto check = m_banAgainChecks.begin(); check != m_banAgainChecks.end();) {
+        std::optional<reg::BanRecord> ban;
+        for (reg::BanRecord& record : m_log->bans()) {
+            if (record.id == check->id) {
+                ban = std::move(record);
+            }
+        }
+        if (!ban || ban->state != reg::BanState::NeedsAttention ||
+            ban->liftedHow != reg::kBanAgain) {
+            check = m_banAgainChecks.erase(check);
+            continue;
+        }
+        const std::optional<Ipv4> address = SoleAddressIn(ban->address);
+        if (!listing && address) {
+            listing = SteadyListing(moderator());
+        }
+        const bool read = address && *listing && (*listing)->readable();
+        if (!read && ++check->followUps < kMostLiftFollowUps) {
+            ++check;
+            continue;
+        }
+        if (read && (*listing)->countOf(*address) > 0) {
+            m_log->setBanState(ban->id, reg::BanState::Active, m_setup.wallNow(), Text());
+        } else {
+            report({.kind = DutyReport::Kind::NeedsAdministrator,
+                    .banId = ban->id,
+                    .nick = ban->nick,
+                    .address = ban->address,
+                    .why = ban->liftedHow},
+                   Key("attention", ban->id, ban->liftedHow));
+        }
+        check = m_banAgainChecks.erase(check);
     }
 }
 
@@ -626,6 +669,17 @@ void ServerDuties::reportChanges() {
                         .carries = carries,
                         .from = other ? other->server : reg::RegisterServer{}},
                        Key("lifted", change.id));
+            }
+            continue;
+        }
+        if (change.how == reg::kBanAgain) {
+            // Looked at again on the next poll, from a steady listing read
+            // afresh.
+            const bool held =
+                std::any_of(m_banAgainChecks.begin(), m_banAgainChecks.end(),
+                            [&](const BanAgainCheck& check) { return check.id == change.id; });
+            if (!held) {
+                Bounded(m_banAgainChecks, BanAgainCheck{.id = change.id}, kMostRemembered);
             }
             continue;
         }

@@ -171,6 +171,7 @@ private:
     std::vector<ModeratedPlayer> lookUp(const std::vector<PlayerSlot>& listed, DutyStep& step);
     void followKicks(const std::vector<PlayerSlot>& listed);
     void followLifts();
+    void followBanAgainMarks();
     void banEverywhere(const std::vector<ModeratedPlayer>& players);
     void followUnconfirmedBans(const std::vector<ModeratedPlayer>& players);
     void reportCarried(const reg::BanRecord& ban);
@@ -201,6 +202,14 @@ private:
     };
     LiftTrack& trackOf(std::int64_t id);
     std::deque<LiftTrack> m_liftTracks;
+    // Bans a lift marked reg::kBanAgain (another address's unban lifted
+    // them, by the listing after it), with the polls they were looked at:
+    // reported only once a steady listing read afresh lacks them too.
+    struct BanAgainCheck {
+        std::int64_t id = 0;
+        int followUps = 0;
+    };
+    std::deque<BanAgainCheck> m_banAgainChecks;
     // Bans given their second try.
     std::deque<std::int64_t> m_banRetried;
     // Bans this program made (ban again, ban everywhere): an Unconfirmed
