@@ -257,6 +257,32 @@ std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing firs
     return std::nullopt;
 }
 
+// Every entry and unreadable line of `from` that `into` lacks, added to it.
+void AddLines(BanListing& into, const BanListing& from) {
+    into.answered = into.answered || from.answered;
+    for (const BanListingLine& line : from.lines) {
+        const bool held =
+            std::any_of(into.lines.begin(), into.lines.end(), [&](const BanListingLine& other) {
+                return line.entry ? other.entry && other.entry->number == line.entry->number &&
+                                        other.entry->address == line.entry->address
+                                  : !other.entry && other.raw == line.raw;
+            });
+        if (!held) {
+            into.lines.push_back(line);
+        }
+    }
+    into.saysEmpty = into.entries().empty() && (into.saysEmpty || from.saysEmpty);
+}
+
+// `first` and the reads after it, readsForAbsence in all, taken together.
+BanListing CombinedFrom(const Moderator& moderator, BanListing first) {
+    BanListing combined = std::move(first);
+    for (int read = 1; read < moderator.readsForAbsence; ++read) {
+        AddLines(combined, AskBanListing(moderator));
+    }
+    return combined;
+}
+
 // Whether the server's replies to "sv unban N" name exactly one address,
 // and which.
 std::optional<Ipv4> NamedByReplies(const std::vector<Text>& replies) {
@@ -273,6 +299,11 @@ std::optional<Ipv4> NamedByReplies(const std::vector<Text>& replies) {
 }
 
 }  // namespace
+
+BanListing CombinedListing(const Moderator& moderator) {
+    moderator.console.drain();
+    return CombinedFrom(moderator, AskBanListing(moderator));
+}
 
 std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     moderator.console.drain();
@@ -395,13 +426,8 @@ UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& en
         return confirmation;
     }
     // Any other conclusion, that the address left or that another one did,
-    // may come of a lost line: it is drawn only from a steady listing.
-    confirmation.listing = first;
-    std::optional<BanListing> steady = SteadyFrom(moderator, std::move(first));
-    if (!steady) {
-        return confirmation;
-    }
-    confirmation.listing = std::move(*steady);
+    // may come of a lost line: it is drawn only from several reads together.
+    confirmation.listing = CombinedFrom(moderator, std::move(first));
     confirmation.readable = confirmation.listing.readable();
     confirmation.remaining = confirmation.listing.countOf(entry.address);
     confirmation.confirmed = confirmation.readable && confirmation.remaining < before;
@@ -681,7 +707,7 @@ void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPla
         return;
     }
     // Read once, when someone marked is seen, and again after each ban.
-    std::optional<std::optional<BanListing>> listing;
+    std::optional<BanListing> listing;
     bool aimed = false;
     for (const reg::BanRecord& ban : moderator.log->bans()) {
         if (ban.state != reg::BanState::NeedsAttention || ban.liftedHow != reg::kBanAgain) {
@@ -704,12 +730,14 @@ void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPla
         // of the listing read after it: the server is asked again first.
         if (!listing) {
             aimed = aimed || !moderator.console.aimForUser();
-            listing = aimed ? SteadyListing(moderator) : std::nullopt;
+            if (aimed) {
+                listing = CombinedListing(moderator);
+            }
         }
-        if (!*listing || !(*listing)->readable()) {
+        if (!listing || !listing->readable()) {
             return;  // nothing can be told this time: the next sighting
         }
-        if ((*listing)->countOf(*address) > 0) {
+        if (listing->countOf(*address) > 0) {
             // Still banned: the marked ban is Active again, as it was.
             moderator.log->setBanState(ban.id, reg::BanState::Active, moderator.now(), Text());
             continue;

@@ -50,6 +50,11 @@ struct Moderator {
     // which one program at a time does. Asked right before each lift; empty:
     // always.
     std::function<bool()> holdsLease{};
+    // How many reads of the listing are taken together before an address
+    // is taken as gone from it (CombinedListing). The server sends a
+    // listing one datagram a line: a console that loses single datagrams
+    // needs many, one that in practice loses none (the window's) two.
+    int readsForAbsence = 2;
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -74,6 +79,14 @@ BanListing AskBanListing(const Moderator& moderator);
 // console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
 
+// The listing read on a drained channel readsForAbsence times, the reads
+// taken together: every entry and line any of them held. What it lacks, no
+// read held; a line lost at every read is all that can fool it. Read so
+// before anything is concluded from an address missing: that an unban
+// lifted it, that a ban has to be made (again), that another unban lifted
+// it. The console must be aimed already.
+BanListing CombinedListing(const Moderator& moderator);
+
 // The ban listing of the server, for the ban list's tab, read on a drained
 // channel (a late datagram of an earlier exchange is no entry); an unanswered
 // listing when logged out or when the server cannot be reached.
@@ -88,12 +101,12 @@ void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing);
 
 // What the server says after "sv unban N".
 struct UnbanConfirmation {
-    BanListing listing;     // as read after the unban (the last read, when none was steady)
-    bool readable = false;  // the listing is steady and can be acted on (BanListing::readable)
+    BanListing listing;     // as read after the unban, the reads taken together
+    bool readable = false;  // the listing can be acted on (BanListing::readable)
     int remaining = 0;      // entries still holding the address
-    // The address went: the reply names it alone and no read line still
-    // holds it as often as before, or a steady listing holds it fewer times
-    // than before.
+    // The address went: the reply names it alone and the first read does
+    // not hold it as often as before, or the reads together hold it fewer
+    // times than before.
     bool confirmed = false;
     std::vector<Text> replies;  // the server's to "sv unban N"
 };
@@ -103,10 +116,9 @@ struct UnbanConfirmation {
 // again to see whether the entry's address went from it: `before` is how
 // many entries held it in the listing the number came from. A reply that
 // names the address alone is the server's word and one read suffices;
-// otherwise that the address, or any other, left is concluded only from a
-// steady listing (as SteadyListing's, the first read being the one made
-// after the unban), and without one nothing is. The console must be aimed
-// already.
+// otherwise that the address, or any other, left is concluded only from
+// the reads taken together (as CombinedListing's, the first being the one
+// made after the unban). The console must be aimed already.
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
                                   bool shown);
 

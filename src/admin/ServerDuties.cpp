@@ -186,7 +186,8 @@ Moderator ServerDuties::moderator() const {
             .sink = *m_sink,
             .log = m_log.get(),
             .now = m_setup.wallNow,
-            .holdsLease = m_setup.holdsLease};
+            .holdsLease = m_setup.holdsLease,
+            .readsForAbsence = kReadsForAbsence};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {
@@ -358,7 +359,9 @@ void ServerDuties::followLifts() {
     // looked at again on the next poll, with the listing read afresh: gone
     // from it, the lift did go through; held once, the ban is due again and
     // lifted from that new listing; held twice, it is the administrator's.
-    std::optional<std::optional<BanListing>> listing;
+    // That it is gone may be a lost line: only several reads together say
+    // so.
+    std::optional<BanListing> listing;
     std::optional<std::vector<reg::BanRecord>> bans;
     for (LiftTrack& track : m_liftTracks) {
         if (!track.waiting) {
@@ -379,10 +382,10 @@ void ServerDuties::followLifts() {
             continue;
         }
         if (!listing) {
-            listing = SteadyListing(moderator());
+            listing = CombinedListing(moderator());
         }
         ++track.followUps;
-        const int held = *listing && (*listing)->readable() ? (*listing)->countOf(*address) : -1;
+        const int held = listing->readable() ? listing->countOf(*address) : -1;
         const reg::WallTime now = m_setup.wallNow();
         if (held == 0) {
             track.waiting = false;
@@ -411,7 +414,7 @@ void ServerDuties::followBanAgainMarks() {
     // server lists: it is read afresh first. Still listed, the ban is
     // Active again, as it was, with nothing told; gone, the administrator
     // is told, and the ban is made again when he is seen.
-    std::optional<std::optional<BanListing>> listing;
+    std::optional<BanListing> listing;
     for (auto check = m_banAgainChecks.begin(); check != m_banAgainChecks.end();) {
         std::optional<reg::BanRecord> ban;
         for (reg::BanRecord& record : m_log->bans()) {
@@ -426,14 +429,14 @@ void ServerDuties::followBanAgainMarks() {
         }
         const std::optional<Ipv4> address = SoleAddressIn(ban->address);
         if (!listing && address) {
-            listing = SteadyListing(moderator());
+            listing = CombinedListing(moderator());
         }
-        const bool read = address && *listing && (*listing)->readable();
+        const bool read = address && listing->readable();
         if (!read && ++check->followUps < kMostLiftFollowUps) {
             ++check;
             continue;
         }
-        if (read && (*listing)->countOf(*address) > 0) {
+        if (read && listing->countOf(*address) > 0) {
             m_log->setBanState(ban->id, reg::BanState::Active, m_setup.wallNow(), Text());
         } else {
             report({.kind = DutyReport::Kind::NeedsAdministrator,
@@ -487,7 +490,7 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
     // ban removes him, and the other is carried when he is seen again.
     std::vector<Ipv4> bannedNow;
     // Read when someone is to be banned, and again after each ban.
-    std::optional<std::optional<BanListing>> listing;
+    std::optional<BanListing> listing;
     for (const reg::BanRecord& other : m_setup.elsewhere.active()) {
         if (!Carriable(other, now) || carriedHere(other.id)) {
             continue;
@@ -500,12 +503,12 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         // An address the server lists already gets no second ban; when the
         // list cannot be read steady, nobody is banned this poll.
         if (!listing) {
-            listing = SteadyListing(moderator());
+            listing = CombinedListing(moderator());
         }
-        if (!*listing || !(*listing)->readable()) {
+        if (!listing->readable()) {
             return;
         }
-        if ((*listing)->countOf(address) > 0) {
+        if (listing->countOf(address) > 0) {
             continue;
         }
         listing.reset();
@@ -549,14 +552,13 @@ void ServerDuties::followUnconfirmedBans(const std::vector<ModeratedPlayer>& pla
         if (!address) {
             continue;
         }
-        // That the address is missing may be a lost line: only a steady
-        // listing tells.
+        // That the address is missing may be a lost line: only several
+        // reads together tell.
         if (!listing) {
-            const std::optional<BanListing> steady = SteadyListing(moderator());
-            if (!steady || !steady->readable()) {
-                return;
-            }
-            listing = *steady;
+            listing = CombinedListing(moderator());
+        }
+        if (!listing->readable()) {
+            return;
         }
         const reg::WallTime now = m_setup.wallNow();
         if (listing->countOf(*address) > 0) {

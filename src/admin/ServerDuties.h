@@ -156,6 +156,12 @@ public:
     // administrator is asked, when no listing could be read or no unban
     // went out.
     static constexpr int kMostLiftFollowUps = 10;
+    // Reads of the ban listing taken together before an address is taken as
+    // gone from it (Moderator::readsForAbsence). A service's console loses
+    // single datagrams, a listing's lines among them: at 30 % loss a line
+    // is still missing after ten reads about once in 60 000 (0.3^10, more
+    // with lost requests), where six let one lift in a thousand go wrong.
+    static constexpr int kReadsForAbsence = 10;
 
 private:
     class TappedConsole;

@@ -334,16 +334,14 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
 
 // The server sends a listing one datagram a line, and a line may be lost on
 // its own. Ala (10.0.0.2) is entry 2 of three and her ban is due; what is
-// read after "sv unban 2" decides. A lost line is never taken for an
-// address gone: only two reads in a row that agree, with no read before
-// them holding more, say who left, and the reply naming Ala alone says it
-// for her.
-TEST_F(Core, AnUnbanIsConfirmedOnlyByASteadyListingOrTheReplyNamingTheAddress) {
+// read after "sv unban 2" decides, four reads taken together. A lost line
+// is never taken for an address gone: only an address that no read held
+// left, and the reply naming Ala alone says it for her.
+TEST_F(Core, AnUnbanIsConfirmedOnlyByReadsTakenTogetherOrTheReplyNamingTheAddress) {
     using Lines = std::vector<Text>;
     const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
     const Lines lifted = {"1: 10.0.0.1", "2: 10.0.0.3"};
     const Text stillListed = PL("po sv unban 2 adres nadal jest na liście banów.");
-    const Text unread = PL("po sv unban 2 nie udało się odczytać listy banów.");
     struct Case {
         const char* why;
         Lines reply;               // to "sv unban 2"
@@ -352,45 +350,45 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByASteadyListingOrTheReplyNamingTheAddress) {
         Text how;                  // Ala's ban: kLiftedExpired, or why it is marked
     };
     const Case cases[] = {
-        {"the unban lost, and her line in the first read: her entry is back in the next two",
+        {"the unban lost, and her line in the first read",
          {},
-         {{"1: 10.0.0.1", "3: 10.0.0.3"}, all, all},
-         3,
+         {lifted, all, all, all},
+         4,
          stillListed},
-        {"the unban lost, her line lost twice in a row after a read that held it",
+        {"the unban lost, her line lost in three reads of four",
          {},
-         {all, {"1: 10.0.0.1", "3: 10.0.0.3"}, {"1: 10.0.0.1", "3: 10.0.0.3"}},
-         3,
-         unread},
-        {"lifted, and the first read lost another line: the next two agree",
+         {all, lifted, lifted, lifted},
+         4,
+         stillListed},
+        {"lifted, and the first read lost Bolek's line",
          {},
-         {{"1: 10.0.0.1"}, lifted, lifted},
-         3,
-         reg::kLiftedExpired},
-        {"lifted, each read losing a different line until two agree",
-         {},
-         {{"1: 10.0.0.1"}, {"2: 10.0.0.3"}, lifted, lifted},
+         {{"1: 10.0.0.1"}, lifted, lifted, lifted},
          4,
          reg::kLiftedExpired},
-        {"no two reads agree within four: nothing concluded",
+        {"lifted, each read losing a line, none held by no read",
          {},
-         {{"1: 10.0.0.1"}, {"2: 10.0.0.3"}, {}, lifted},
+         {{"1: 10.0.0.1"}, {"2: 10.0.0.3"}, {}, {"2: 10.0.0.3"}},
          4,
-         unread},
+         reg::kLiftedExpired},
+        {"lifted, every read lost: nothing concluded",
+         {},
+         {},
+         4,
+         PL("po sv unban 2 nie udało się odczytać listy banów.")},
         {"the unban lost, and Bolek's line lost in the first read: nobody left",
          {},
-         {{"1: 10.0.0.1", "2: 10.0.0.2"}, all, all},
-         3,
+         {{"1: 10.0.0.1", "2: 10.0.0.2"}, all, all, all},
+         4,
          stillListed},
         {"the reply names her, every listing lost",
          {"Unbanned 10.0.0.2"},
          {},
          1,
          reg::kLiftedExpired},
-        {"the reply names her, but a read line still holds her",
+        {"the reply names her, but the read after it still holds her",
          {"Unbanned 10.0.0.2"},
-         {all, all},
-         2,
+         {all},
+         4,
          stillListed},
     };
     for (const Case& c : cases) {
@@ -403,8 +401,10 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByASteadyListingOrTheReplyNamingTheAddress) {
         log.due = {log.all[1]};
         console.answers = {all, all, c.reply};
         console.answers.insert(console.answers.end(), c.after.begin(), c.after.end());
+        Moderator fourReads = moderator();
+        fourReads.readsForAbsence = 4;
         ExpiredBanLifts lifts;
-        lifts.liftNext(moderator());
+        lifts.liftNext(fourReads);
         std::vector<Text> expected = {"sv listban", "sv listban", "sv unban 2"};
         expected.insert(expected.end(), static_cast<std::size_t>(c.reads), "sv listban");
         EXPECT_EQ(console.sent, expected) << c.why;
@@ -420,26 +420,20 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByASteadyListingOrTheReplyNamingTheAddress) {
 }
 
 // A ban marked to be made again, the unban's listing having lacked its
-// address: before he is banned once more the list is read steady. Holding
-// him still, the listing after the unban lost his line, and his ban is
-// Active again with no command; not steady, nothing goes out this time.
+// address: before he is banned once more the list is read, the reads taken
+// together. One that holds him says the listing after the unban lost his
+// line, and his ban is Active again with no command; with nothing read,
+// nothing goes out this time.
 TEST_F(Core, NobodyIsBannedAgainWhomTheListStillHolds) {
     struct Case {
         const char* why;
         std::vector<std::vector<Text>> reads;
-        std::vector<Text> sent;
-        std::vector<FakeModerationLog::StateChange> states;
+        bool active;
     };
     const Case cases[] = {
-        {"still listed",
-         {{"1: 10.0.0.2", "2: 10.0.0.3"}, {"1: 10.0.0.2", "2: 10.0.0.3"}},
-         {"sv listban", "sv listban"},
-         {{6, reg::BanState::Active, Text()}}},
-        {"listed in one read only: the reads do not agree",
-         {{"1: 10.0.0.2", "2: 10.0.0.3"}, {"1: 10.0.0.2"}, {}, {}},
-         {"sv listban", "sv listban", "sv listban", "sv listban"},
-         {}},
-        {"the list unanswered", {}, {"sv listban"}, {}},
+        {"listed", {{"1: 10.0.0.2", "2: 10.0.0.3"}, {"1: 10.0.0.2", "2: 10.0.0.3"}}, true},
+        {"listed in one read of the two", {{"1: 10.0.0.2"}, {"1: 10.0.0.2", "2: 10.0.0.3"}}, true},
+        {"the list unanswered", {}, false},
     };
     for (const Case& c : cases) {
         console = TestConsole{};
@@ -450,11 +444,13 @@ TEST_F(Core, NobodyIsBannedAgainWhomTheListStillHolds) {
         console.answers = {c.reads.begin(), c.reads.end()};
         BanAgainWhenSeen(moderator(),
                          {{.nick = "Bolek", .number = 3, .team = "1", .address = "10.0.0.3"}});
-        EXPECT_EQ(console.sent, c.sent) << c.why;
-        ASSERT_EQ(log.states.size(), c.states.size()) << c.why;
-        for (std::size_t k = 0; k < c.states.size(); ++k) {
-            EXPECT_EQ(log.states[k].state, c.states[k].state) << c.why;
-            EXPECT_EQ(log.states[k].how, c.states[k].how) << c.why;
+        EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban")) << c.why << ": no ban";
+        if (c.active) {
+            ASSERT_EQ(log.states.size(), 1u) << c.why;
+            EXPECT_EQ(log.states[0].state, reg::BanState::Active) << c.why;
+            EXPECT_EQ(log.states[0].how, "") << c.why;
+        } else {
+            EXPECT_THAT(log.states, IsEmpty()) << c.why;
         }
         EXPECT_THAT(log.added, IsEmpty()) << c.why;
     }
