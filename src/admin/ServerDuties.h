@@ -40,8 +40,11 @@
 //    kick by the next poll's status no longer listing that nick under that
 //    number, a ban by the listing holding the address, an unban by the
 //    listing no longer holding it (a second "sv unban" is chosen from a new
-//    listing, never the old one). One that fails twice is marked for the
-//    administrator (a ban: NeedsAttention with why) and reported;
+//    listing, never the old one). That an address left the list is taken
+//    only from kReadsForAbsence reads together, since a listing comes one
+//    datagram a line and a line is lost on its own. One that fails twice is
+//    marked for the administrator (a ban: NeedsAttention with why) and
+//    reported;
 // 6. reports of what was done and what could not be done, each fact once.
 //
 // Nothing here keeps more than a bounded memory: the facts reported, the
