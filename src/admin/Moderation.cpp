@@ -212,17 +212,106 @@ bool ToldOthersGone(const Moderator& moderator, const UnbanConfirmation& after,
 
 }  // namespace
 
+namespace {
+
+// Whether every entry of `earlier` is on `later` too (as many times): a
+// read can only lose lines, never make them up, so an earlier read holding
+// more says that the later ones lost what it held, or that the list
+// changed in between.
+bool HeldBy(const BanListing& earlier, const BanListing& later) {
+    std::vector<BanEntry> left = later.entries();
+    for (const BanEntry& entry : earlier.entries()) {
+        const auto same = std::find_if(left.begin(), left.end(), [&](const BanEntry& other) {
+            return other.number == entry.number && other.address == entry.address;
+        });
+        if (same == left.end()) {
+            return false;
+        }
+        left.erase(same);
+    }
+    return true;
+}
+
+// The server sends a listing one datagram a line, and a line can be lost
+// on its own; so a listing is read until two reads in a row agree, at most
+// kMostListingReads times, and the agreed one is taken only when no read
+// before it held an entry it lacks. `first` is the read made already.
+std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing first) {
+    constexpr int kMostListingReads = 4;
+    std::vector<BanListing> reads{std::move(first)};
+    while (static_cast<int>(reads.size()) < kMostListingReads) {
+        BanListing next = AskBanListing(moderator);
+        const BanListing& last = reads.back();
+        if (next.readable() && last.readable() && SameEntries(last, next) &&
+            last.saysEmpty == next.saysEmpty) {
+            const bool heldByAll =
+                std::all_of(reads.begin(), reads.end(),
+                            [&](const BanListing& earlier) { return HeldBy(earlier, next); });
+            if (!heldByAll) {
+                return std::nullopt;
+            }
+            return next;
+        }
+        reads.push_back(std::move(next));
+    }
+    return std::nullopt;
+}
+
+// Every entry and unreadable line of `from` that `into` lacks, added to it.
+void AddLines(BanListing& into, const BanListing& from) {
+    into.answered = into.answered || from.answered;
+    for (const BanListingLine& line : from.lines) {
+        const bool held =
+            std::any_of(into.lines.begin(), into.lines.end(), [&](const BanListingLine& other) {
+                return line.entry ? other.entry && other.entry->number == line.entry->number &&
+                                        other.entry->address == line.entry->address
+                                  : !other.entry && other.raw == line.raw;
+            });
+        if (!held) {
+            into.lines.push_back(line);
+        }
+    }
+    into.saysEmpty = into.entries().empty() && (into.saysEmpty || from.saysEmpty);
+}
+
+// `first` and the reads after it, readsForAbsence in all, taken together.
+BanListing CombinedFrom(const Moderator& moderator, BanListing first) {
+    BanListing combined = std::move(first);
+    for (int read = 1; read < moderator.readsForAbsence; ++read) {
+        AddLines(combined, AskBanListing(moderator));
+    }
+    return combined;
+}
+
+// Whether the server's replies to "sv unban N" name exactly one address,
+// and which.
+std::optional<Ipv4> NamedByReplies(const std::vector<Text>& replies) {
+    std::vector<Ipv4> named;
+    for (const Text& reply : replies) {
+        for (const Ipv4& address : AddressesIn(reply)) {
+            named.push_back(address);
+        }
+    }
+    if (named.size() != 1) {
+        return std::nullopt;
+    }
+    return named[0];
+}
+
+}  // namespace
+
+BanListing CombinedListing(const Moderator& moderator) {
+    moderator.console.drain();
+    return CombinedFrom(moderator, AskBanListing(moderator));
+}
+
 std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     moderator.console.drain();
-    const BanListing first = AskBanListing(moderator);
+    BanListing first = AskBanListing(moderator);
     if (!first.readable()) {
         return first;
     }
-    const BanListing second = AskBanListing(moderator);
-    if (!SameEntries(first, second)) {
-        return std::nullopt;
-    }
-    return second;
+    return SteadyFrom(moderator, std::move(first));
 }
 
 void Kick(const Moderator& moderator, const ModeratedPlayer& player, const KickRequest& request) {
@@ -323,7 +412,22 @@ UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& en
     UnbanConfirmation confirmation;
     confirmation.replies = Exchange(moderator, command, shown);
     Record(moderator, reg::ActionKind::Unban, command, confirmation.replies);
-    confirmation.listing = AskBanListing(moderator);
+    BanListing first = AskBanListing(moderator);
+    const int held = first.countOf(entry.address);
+    // The server's own word that it lifted the wanted address confirms the
+    // unban even when no listing can be read whole; a line that holds the
+    // address still (a read makes no line up) says otherwise.
+    const std::optional<Ipv4> named = NamedByReplies(confirmation.replies);
+    if (named == entry.address && held < before) {
+        confirmation.readable = first.readable();
+        confirmation.listing = std::move(first);
+        confirmation.remaining = before - 1;
+        confirmation.confirmed = true;
+        return confirmation;
+    }
+    // Any other conclusion, that the address left or that another one did,
+    // may come of a lost line: it is drawn only from several reads together.
+    confirmation.listing = CombinedFrom(moderator, std::move(first));
     confirmation.readable = confirmation.listing.readable();
     confirmation.remaining = confirmation.listing.countOf(entry.address);
     confirmation.confirmed = confirmation.readable && confirmation.remaining < before;
@@ -434,7 +538,7 @@ bool LiftRecordedBan(const Moderator& moderator, const reg::BanRecord& ban, Lift
     const BanEntry entry{.number = *choice.entry, .address = *SoleAddressIn(ban.address)};
     const UnbanConfirmation after = UnbanAndConfirm(moderator, entry, 1, false);
     const bool others = ToldOthersGone(moderator, after, *listing, entry, after.replies);
-    if (!after.readable) {
+    if (!after.readable && !after.confirmed) {
         needsAttention(WithArg(
             Tr("Moderation", "po sv unban %1 nie udało się odczytać listy banów."), number));
     } else if (!after.confirmed) {
@@ -602,6 +706,9 @@ void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPla
     if (moderator.log == nullptr || !moderator.console.loggedIn()) {
         return;
     }
+    // Read once, when someone marked is seen, and again after each ban.
+    std::optional<BanListing> listing;
+    bool aimed = false;
     for (const reg::BanRecord& ban : moderator.log->bans()) {
         if (ban.state != reg::BanState::NeedsAttention || ban.liftedHow != reg::kBanAgain) {
             continue;
@@ -613,17 +720,34 @@ void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPla
             continue;
         }
         const std::optional<Ipv4> address = SoleAddressIn(ban.address);
-        for (const ModeratedPlayer& player : players) {
-            if (!address || SoleAddressIn(player.address) != address) {
-                continue;
+        const auto seen = std::find_if(players.begin(), players.end(), [&](const auto& player) {
+            return address && SoleAddressIn(player.address) == address;
+        });
+        if (seen == players.end()) {
+            continue;
+        }
+        // The unban that seemed to lift his ban may only have lost his line
+        // of the listing read after it: the server is asked again first.
+        if (!listing) {
+            aimed = aimed || !moderator.console.aimForUser();
+            if (aimed) {
+                listing = CombinedListing(moderator);
             }
-            ModeratedPlayer seen = player;
-            seen.address = address->text();
-            if (Ban(moderator, seen, {.reason = ban.reason, .limit = LimitOf(ban)})) {
-                moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
-                                           reg::kBannedAgain);
-            }
-            break;
+        }
+        if (!listing || !listing->readable()) {
+            return;  // nothing can be told this time: the next sighting
+        }
+        if (listing->countOf(*address) > 0) {
+            // Still banned: the marked ban is Active again, as it was.
+            moderator.log->setBanState(ban.id, reg::BanState::Active, moderator.now(), Text());
+            continue;
+        }
+        ModeratedPlayer player = *seen;
+        player.address = address->text();
+        if (Ban(moderator, player, {.reason = ban.reason, .limit = LimitOf(ban)})) {
+            moderator.log->setBanState(ban.id, reg::BanState::Lifted, moderator.now(),
+                                       reg::kBannedAgain);
+            listing.reset();  // the ban changed the list
         }
     }
 }

@@ -50,6 +50,11 @@ struct Moderator {
     // which one program at a time does. Asked right before each lift; empty:
     // always.
     std::function<bool()> holdsLease{};
+    // How many reads of the listing are taken together before an address
+    // is taken as gone from it (CombinedListing). The server sends a
+    // listing one datagram a line: a console that loses single datagrams
+    // needs many, one that in practice loses none (the window's) two.
+    int readsForAbsence = 2;
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -65,12 +70,22 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The listing read on a drained channel, twice: an unban's entry is chosen
-// from the second, read right before it, and only when it agrees with the
-// first (the same numbers and addresses); none when they differ. An
-// unreadable first reading is given back as it is. The console must be
-// aimed already.
+// The listing read on a drained channel until two reads in a row agree (the
+// same numbers and addresses), at most four times: the server sends one
+// datagram a line, and a lost line looks like an address gone. The second
+// of the two is given back, the one an unban's entry is chosen from, right
+// before it; none when no two agree, or when an earlier read held an entry
+// they lack. An unreadable first reading is given back as it is. The
+// console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
+
+// The listing read on a drained channel readsForAbsence times, the reads
+// taken together: every entry and line any of them held. What it lacks, no
+// read held; a line lost at every read is all that can fool it. Read so
+// before anything is concluded from an address missing: that an unban
+// lifted it, that a ban has to be made (again), that another unban lifted
+// it. The console must be aimed already.
+BanListing CombinedListing(const Moderator& moderator);
 
 // The ban listing of the server, for the ban list's tab, read on a drained
 // channel (a late datagram of an earlier exchange is no entry); an unanswered
@@ -84,26 +99,32 @@ BanListing ReadBanListing(const Moderator& moderator);
 // the usual refusals. Called by ReadBanListing and after the tab's unban.
 void RecheckMarkedBans(const Moderator& moderator, const BanListing& listing);
 
-// What the listing read after "sv unban N" says.
+// What the server says after "sv unban N".
 struct UnbanConfirmation {
-    BanListing listing;         // as read after the unban
-    bool readable = false;      // the listing can be acted on (BanListing::readable)
-    int remaining = 0;          // readable entries still holding the address
-    bool confirmed = false;     // readable, and holding the address fewer times than before
+    BanListing listing;     // as read after the unban, the reads taken together
+    bool readable = false;  // the listing can be acted on (BanListing::readable)
+    int remaining = 0;      // entries still holding the address
+    // The address went: the reply names it alone and the first read does
+    // not hold it as often as before, or the reads together hold it fewer
+    // times than before.
+    bool confirmed = false;
     std::vector<Text> replies;  // the server's to "sv unban N"
 };
 
 // Sends "sv unban N" for the listed entry, recorded as an Unban action (its
 // replies shown as a typed command's with `shown`), and reads the listing
 // again to see whether the entry's address went from it: `before` is how
-// many entries held it in the listing the number came from. The console
-// must be aimed already.
+// many entries held it in the listing the number came from. A reply that
+// names the address alone is the server's word and one read suffices;
+// otherwise that the address, or any other, left is concluded only from
+// the reads taken together (as CombinedListing's, the first being the one
+// made after the unban). The console must be aimed already.
 UnbanConfirmation UnbanAndConfirm(const Moderator& moderator, const BanEntry& entry, int before,
                                   bool shown);
 
 struct UnbanOutcome {
     bool sent = false;       // "sv unban N" went out
-    bool confirmed = false;  // the listing read after it lacks the entry's address
+    bool confirmed = false;  // the entry's address went (UnbanConfirmation)
     Text message;            // what the sink was told
     BanListing listing;      // the last listing read
 };
@@ -207,7 +228,10 @@ private:
 // Bans again, with Ban and its number check, each player whose address has
 // a ban marked reg::kBanAgain (lifted by someone else's unban), as the
 // address lookup found him on the server; the marked ban is then recorded
-// as lifted (reg::kBannedAgain), the new one holding it.
+// as lifted (reg::kBannedAgain), the new one holding it. A steady listing
+// is read first: one that holds the address still says that the unban's
+// listing only lost its line, and the marked ban is Active again, with no
+// command; with no steady listing nobody is banned this time.
 void BanAgainWhenSeen(const Moderator& moderator, const std::vector<ModeratedPlayer>& players);
 
 // Every due ban in one go, paced by blocking pauses between bans, for a

@@ -186,7 +186,8 @@ Moderator ServerDuties::moderator() const {
             .sink = *m_sink,
             .log = m_log.get(),
             .now = m_setup.wallNow,
-            .holdsLease = m_setup.holdsLease};
+            .holdsLease = m_setup.holdsLease,
+            .readsForAbsence = kReadsForAbsence};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {
@@ -213,6 +214,7 @@ DutyStep ServerDuties::step(const std::vector<PlayerSlot>& listed, const Console
         const std::vector<ModeratedPlayer> players = lookUp(listed, done);
         followKicks(listed);
         followLifts();
+        followBanAgainMarks();
         BanAgainWhenSeen(moderator(), players);
         if (m_setup.settings.banEverywhere) {
             banEverywhere(players);
@@ -357,7 +359,9 @@ void ServerDuties::followLifts() {
     // looked at again on the next poll, with the listing read afresh: gone
     // from it, the lift did go through; held once, the ban is due again and
     // lifted from that new listing; held twice, it is the administrator's.
-    std::optional<std::optional<BanListing>> listing;
+    // That it is gone may be a lost line: only several reads together say
+    // so.
+    std::optional<BanListing> listing;
     std::optional<std::vector<reg::BanRecord>> bans;
     for (LiftTrack& track : m_liftTracks) {
         if (!track.waiting) {
@@ -378,10 +382,10 @@ void ServerDuties::followLifts() {
             continue;
         }
         if (!listing) {
-            listing = SteadyListing(moderator());
+            listing = CombinedListing(moderator());
         }
         ++track.followUps;
-        const int held = *listing && (*listing)->readable() ? (*listing)->countOf(*address) : -1;
+        const int held = listing->readable() ? listing->countOf(*address) : -1;
         const reg::WallTime now = m_setup.wallNow();
         if (held == 0) {
             track.waiting = false;
@@ -401,6 +405,48 @@ void ServerDuties::followLifts() {
                     .why = ban->liftedHow},
                    Key("attention", track.id, ban->liftedHow));
         }
+    }
+}
+
+void ServerDuties::followBanAgainMarks() {
+    // The listing that said his ban went may have lost his line, and would
+    // be told as a wrong unban and end in a second ban of an address the
+    // server lists: it is read afresh first. Still listed, the ban is
+    // Active again, as it was, with nothing told; gone, the administrator
+    // is told, and the ban is made again when he is seen.
+    std::optional<BanListing> listing;
+    for (auto check = m_banAgainChecks.begin(); check != m_banAgainChecks.end();) {
+        std::optional<reg::BanRecord> ban;
+        for (reg::BanRecord& record : m_log->bans()) {
+            if (record.id == check->id) {
+                ban = std::move(record);
+            }
+        }
+        if (!ban || ban->state != reg::BanState::NeedsAttention ||
+            ban->liftedHow != reg::kBanAgain) {
+            check = m_banAgainChecks.erase(check);
+            continue;
+        }
+        const std::optional<Ipv4> address = SoleAddressIn(ban->address);
+        if (!listing && address) {
+            listing = CombinedListing(moderator());
+        }
+        const bool read = address && listing->readable();
+        if (!read && ++check->followUps < kMostLiftFollowUps) {
+            ++check;
+            continue;
+        }
+        if (read && listing->countOf(*address) > 0) {
+            m_log->setBanState(ban->id, reg::BanState::Active, m_setup.wallNow(), Text());
+        } else {
+            report({.kind = DutyReport::Kind::NeedsAdministrator,
+                    .banId = ban->id,
+                    .nick = ban->nick,
+                    .address = ban->address,
+                    .why = ban->liftedHow},
+                   Key("attention", ban->id, ban->liftedHow));
+        }
+        check = m_banAgainChecks.erase(check);
     }
 }
 
@@ -443,6 +489,8 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
     // An address two other servers ban is banned here once a poll: the
     // ban removes him, and the other is carried when he is seen again.
     std::vector<Ipv4> bannedNow;
+    // Read when someone is to be banned, and again after each ban.
+    std::optional<BanListing> listing;
     for (const reg::BanRecord& other : m_setup.elsewhere.active()) {
         if (!Carriable(other, now) || carriedHere(other.id)) {
             continue;
@@ -452,6 +500,18 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         if (player == nullptr || Holds(bannedNow, address)) {
             continue;
         }
+        // An address the server lists already gets no second ban; when the
+        // list cannot be read steady, nobody is banned this poll.
+        if (!listing) {
+            listing = CombinedListing(moderator());
+        }
+        if (!listing->readable()) {
+            return;
+        }
+        if (listing->countOf(address) > 0) {
+            continue;
+        }
+        listing.reset();
         bannedNow.push_back(address);
         m_log->carried = other;
         const std::size_t before = m_log->added.size();
@@ -492,9 +552,10 @@ void ServerDuties::followUnconfirmedBans(const std::vector<ModeratedPlayer>& pla
         if (!address) {
             continue;
         }
+        // That the address is missing may be a lost line: only several
+        // reads together tell.
         if (!listing) {
-            m_console->drain();
-            listing = AskBanListing(moderator());
+            listing = CombinedListing(moderator());
         }
         if (!listing->readable()) {
             return;
@@ -610,6 +671,17 @@ void ServerDuties::reportChanges() {
                         .carries = carries,
                         .from = other ? other->server : reg::RegisterServer{}},
                        Key("lifted", change.id));
+            }
+            continue;
+        }
+        if (change.how == reg::kBanAgain) {
+            // Looked at again on the next poll, from a steady listing read
+            // afresh.
+            const bool held =
+                std::any_of(m_banAgainChecks.begin(), m_banAgainChecks.end(),
+                            [&](const BanAgainCheck& check) { return check.id == change.id; });
+            if (!held) {
+                Bounded(m_banAgainChecks, BanAgainCheck{.id = change.id}, kMostRemembered);
             }
             continue;
         }

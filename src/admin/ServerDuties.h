@@ -31,7 +31,8 @@
 //    here with Ban()'s number check, recorded as carrying that ban
 //    (reg::NewBan::carriesBan), ending when it ends, and lifted when it is
 //    lifted before its time. A ban that waits for the administrator on its
-//    server is carried nowhere;
+//    server is carried nowhere, and an address that a steady listing
+//    (SteadyListing) holds already gets no second ban;
 // 4. the lifting of bans whose time is up (ExpiredBanLifts), one a step,
 //    only while the caller's lease on the server's bans is held;
 // 5. every command that changes the server is confirmed by reading the
@@ -39,8 +40,11 @@
 //    kick by the next poll's status no longer listing that nick under that
 //    number, a ban by the listing holding the address, an unban by the
 //    listing no longer holding it (a second "sv unban" is chosen from a new
-//    listing, never the old one). One that fails twice is marked for the
-//    administrator (a ban: NeedsAttention with why) and reported;
+//    listing, never the old one). That an address left the list is taken
+//    only from kReadsForAbsence reads together, since a listing comes one
+//    datagram a line and a line is lost on its own. One that fails twice is
+//    marked for the administrator (a ban: NeedsAttention with why) and
+//    reported;
 // 6. reports of what was done and what could not be done, each fact once.
 //
 // Nothing here keeps more than a bounded memory: the facts reported, the
@@ -155,6 +159,12 @@ public:
     // administrator is asked, when no listing could be read or no unban
     // went out.
     static constexpr int kMostLiftFollowUps = 10;
+    // Reads of the ban listing taken together before an address is taken as
+    // gone from it (Moderator::readsForAbsence). A service's console loses
+    // single datagrams, a listing's lines among them: at 30 % loss a line
+    // is still missing after ten reads about once in 60 000 (0.3^10, more
+    // with lost requests), where six let one lift in a thousand go wrong.
+    static constexpr int kReadsForAbsence = 10;
 
 private:
     class TappedConsole;
@@ -170,6 +180,7 @@ private:
     std::vector<ModeratedPlayer> lookUp(const std::vector<PlayerSlot>& listed, DutyStep& step);
     void followKicks(const std::vector<PlayerSlot>& listed);
     void followLifts();
+    void followBanAgainMarks();
     void banEverywhere(const std::vector<ModeratedPlayer>& players);
     void followUnconfirmedBans(const std::vector<ModeratedPlayer>& players);
     void reportCarried(const reg::BanRecord& ban);
@@ -200,6 +211,14 @@ private:
     };
     LiftTrack& trackOf(std::int64_t id);
     std::deque<LiftTrack> m_liftTracks;
+    // Bans a lift marked reg::kBanAgain (another address's unban lifted
+    // them, by the listing after it), with the polls they were looked at:
+    // reported only once a steady listing read afresh lacks them too.
+    struct BanAgainCheck {
+        std::int64_t id = 0;
+        int followUps = 0;
+    };
+    std::deque<BanAgainCheck> m_banAgainChecks;
     // Bans given their second try.
     std::deque<std::int64_t> m_banRetried;
     // Bans this program made (ban again, ban everywhere): an Unconfirmed

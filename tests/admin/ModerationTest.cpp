@@ -147,10 +147,12 @@ TEST_F(Core, TheTabsUnbanIsConfirmedByTheListingAndLiftsTheAddresssBansByHand) {
     console.answers = {{"1: 10.0.0.9", "2: 10.0.0.7"},
                        {"1: 10.0.0.9", "2: 10.0.0.7"},
                        {"Unbanned"},
+                       {"1: 10.0.0.9"},
                        {"1: 10.0.0.9"}};
     const UnbanOutcome outcome =
         UnbanEntry(moderator(), {.number = 2, .address = *SoleAddressIn("10.0.0.7")});
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban", "sv listban"));
     EXPECT_TRUE(outcome.sent);
     EXPECT_TRUE(outcome.confirmed);
     EXPECT_THAT(sink.lines, ElementsAre("Unbanned", PL("Adres 10.0.0.7 zdjęty z listy banów.")));
@@ -181,13 +183,16 @@ TEST_F(Core, ExpiredBansAreLiftedOneByOneWithTheListingReadAfreshForEach) {
                        {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
                        {"1: 10.0.0.4"},
+                       {"1: 10.0.0.4"},
                        {"Unbanned"},
+                       {"Ban list is empty"},
                        {"Ban list is empty"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban",
-                                          "sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban",
+                            "sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     EXPECT_EQ(console.drained, 2) << "each ban's listing is read on a quiet channel";
-    EXPECT_THAT(pauses, IsEmpty()) << "eight commands, the pause would fall after the fifth";
+    EXPECT_THAT(pauses, IsEmpty()) << "ten commands, the pause would fall after the fifth";
     ASSERT_EQ(log.states.size(), 2u);
     for (const auto& change : log.states) {
         EXPECT_EQ(change.state, reg::BanState::Lifted);
@@ -208,12 +213,15 @@ TEST_F(Core, ExpiredBansAreLiftedOneAStep) {
     std::vector<bool> more;
     for (int step = 0; step < 3; ++step) {
         const Text address = "10.0.0." + IntToText(step + 1);
-        console.answers = {
-            {"1: " + address}, {"1: " + address}, {"Unbanned"}, {"Ban list is empty"}};
+        console.answers = {{"1: " + address},
+                           {"1: " + address},
+                           {"Unbanned"},
+                           {"Ban list is empty"},
+                           {"Ban list is empty"}};
         console.sent.clear();
         more.push_back(lifts.liftNext(moderator()));
-        EXPECT_THAT(console.sent,
-                    ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+        EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1",
+                                              "sv listban", "sv listban"));
     }
     EXPECT_THAT(more, ElementsAre(true, true, false));
     EXPECT_THAT(pauses, IsEmpty());
@@ -246,9 +254,14 @@ TEST_F(Core, NothingIsLiftedWhileAnotherProgramHoldsTheLease) {
     EXPECT_THAT(sink.lines, IsEmpty());
 
     held = true;
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     EXPECT_FALSE(lifts.liftNext(leased));
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
 }
@@ -266,9 +279,11 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
                        {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"},
                        {"Unbanned 10.0.0.3"},
+                       {"1: 10.0.0.2"},
                        {"1: 10.0.0.2"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 2", "sv listban", "sv listban"));
     const Text told =
         PL("sv unban 2 zdjął ban Bolek (10.0.0.3), nie Ala (10.0.0.2): lista banów "
            "zmieniła się w międzyczasie. Zostanie zbanowany ponownie, gdy jego "
@@ -288,11 +303,14 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     sink = TestSink{};
     log.states.clear();
     console.statuses = {StatusWithBolekAs("3")};
-    console.answers = {{"Banned"}, {"1: 10.0.0.2", "2: 10.0.0.3"}};
+    console.answers = {
+        {"1: 10.0.0.2"}, {"1: 10.0.0.2"}, {"Banned"}, {"1: 10.0.0.2", "2: 10.0.0.3"}};
     BanAgainWhenSeen(moderator(),
                      {{.nick = "Bolek", .number = 3, .team = "1", .address = " 3 10.0.0.3"},
                       {.nick = "Ala", .number = 4, .team = "0", .address = "10.0.0.9"}});
-    EXPECT_THAT(console.sent, ElementsAre(TestConsole::kStatus, "sv ban 3", "sv listban"));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", TestConsole::kStatus,
+                                          "sv ban 3", "sv listban"))
+        << "the list is read steady first: his address is not on it";
     ASSERT_EQ(log.added.size(), 1u);
     EXPECT_EQ(log.added[0].address, "10.0.0.3");
     EXPECT_EQ(log.added[0].nick, "Bolek");
@@ -314,6 +332,130 @@ TEST_F(Core, AnUnbanThatLiftedAnotherBanSaysWhoseAndBansHimAgainWhenSeen) {
     EXPECT_EQ(log.states[0].how, reg::kLiftedExpired);
 }
 
+// The server sends a listing one datagram a line, and a line may be lost on
+// its own. Ala (10.0.0.2) is entry 2 of three and her ban is due; what is
+// read after "sv unban 2" decides, four reads taken together. A lost line
+// is never taken for an address gone: only an address that no read held
+// left, and the reply naming Ala alone says it for her.
+TEST_F(Core, AnUnbanIsConfirmedOnlyByReadsTakenTogetherOrTheReplyNamingTheAddress) {
+    using Lines = std::vector<Text>;
+    const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
+    const Lines lifted = {"1: 10.0.0.1", "2: 10.0.0.3"};
+    const Text stillListed = PL("po sv unban 2 adres nadal jest na liście banów.");
+    struct Case {
+        const char* why;
+        Lines reply;               // to "sv unban 2"
+        std::vector<Lines> after;  // each read after it
+        int reads;                 // listings read after it
+        Text how;                  // Ala's ban: kLiftedExpired, or why it is marked
+    };
+    const Case cases[] = {
+        {"the unban lost, and her line in the first read",
+         {},
+         {lifted, all, all, all},
+         4,
+         stillListed},
+        {"the unban lost, her line lost in three reads of four",
+         {},
+         {all, lifted, lifted, lifted},
+         4,
+         stillListed},
+        {"lifted, and the first read lost Bolek's line",
+         {},
+         {{"1: 10.0.0.1"}, lifted, lifted, lifted},
+         4,
+         reg::kLiftedExpired},
+        {"lifted, each read losing a line, none held by no read",
+         {},
+         {{"1: 10.0.0.1"}, {"2: 10.0.0.3"}, {}, {"2: 10.0.0.3"}},
+         4,
+         reg::kLiftedExpired},
+        {"lifted, every read lost: nothing concluded",
+         {},
+         {},
+         4,
+         PL("po sv unban 2 nie udało się odczytać listy banów.")},
+        {"the unban lost, and Bolek's line lost in the first read: nobody left",
+         {},
+         {{"1: 10.0.0.1", "2: 10.0.0.2"}, all, all, all},
+         4,
+         stillListed},
+        {"the reply names her, every listing lost",
+         {"Unbanned 10.0.0.2"},
+         {},
+         1,
+         reg::kLiftedExpired},
+        {"the reply names her, but the read after it still holds her",
+         {"Unbanned 10.0.0.2"},
+         {all},
+         4,
+         stillListed},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        sink = TestSink{};
+        log = FakeModerationLog{};
+        log.all = {FakeModerationLog::ban(4, "Xawery", "10.0.0.1"),
+                   FakeModerationLog::ban(5, "Ala", "10.0.0.2"),
+                   FakeModerationLog::ban(6, "Bolek", "10.0.0.3")};
+        log.due = {log.all[1]};
+        console.answers = {all, all, c.reply};
+        console.answers.insert(console.answers.end(), c.after.begin(), c.after.end());
+        Moderator fourReads = moderator();
+        fourReads.readsForAbsence = 4;
+        ExpiredBanLifts lifts;
+        lifts.liftNext(fourReads);
+        std::vector<Text> expected = {"sv listban", "sv listban", "sv unban 2"};
+        expected.insert(expected.end(), static_cast<std::size_t>(c.reads), "sv listban");
+        EXPECT_EQ(console.sent, expected) << c.why;
+        ASSERT_EQ(log.states.size(), 1u) << c.why << ": Ala's ban alone, nobody marked";
+        EXPECT_EQ(log.states[0].id, 5) << c.why;
+        EXPECT_EQ(log.states[0].state, c.how == reg::kLiftedExpired ? reg::BanState::Lifted
+                                                                    : reg::BanState::NeedsAttention)
+            << c.why;
+        EXPECT_EQ(log.states[0].how, c.how) << c.why;
+        EXPECT_EQ(sink.attentions.size(), c.how == reg::kLiftedExpired ? 0u : 1u)
+            << c.why << ": no word of another address's ban lifted";
+    }
+}
+
+// A ban marked to be made again, the unban's listing having lacked its
+// address: before he is banned once more the list is read, the reads taken
+// together. One that holds him says the listing after the unban lost his
+// line, and his ban is Active again with no command; with nothing read,
+// nothing goes out this time.
+TEST_F(Core, NobodyIsBannedAgainWhomTheListStillHolds) {
+    struct Case {
+        const char* why;
+        std::vector<std::vector<Text>> reads;
+        bool active;
+    };
+    const Case cases[] = {
+        {"listed", {{"1: 10.0.0.2", "2: 10.0.0.3"}, {"1: 10.0.0.2", "2: 10.0.0.3"}}, true},
+        {"listed in one read of the two", {{"1: 10.0.0.2"}, {"1: 10.0.0.2", "2: 10.0.0.3"}}, true},
+        {"the list unanswered", {}, false},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        log = FakeModerationLog{};
+        log.all = {FakeModerationLog::ban(6, "Bolek", "10.0.0.3", reg::BanState::NeedsAttention)};
+        log.all[0].liftedHow = reg::kBanAgain;
+        console.statuses = {StatusWithBolekAs("3")};
+        console.answers = {c.reads.begin(), c.reads.end()};
+        BanAgainWhenSeen(moderator(),
+                         {{.nick = "Bolek", .number = 3, .team = "1", .address = "10.0.0.3"}});
+        EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban")) << c.why << ": no ban";
+        if (c.active) {
+            ASSERT_EQ(log.states.size(), 1u) << c.why;
+            EXPECT_EQ(log.states[0].state, reg::BanState::Active) << c.why;
+            EXPECT_EQ(log.states[0].how, "") << c.why;
+        } else {
+            EXPECT_THAT(log.states, IsEmpty()) << c.why;
+        }
+        EXPECT_THAT(log.added, IsEmpty()) << c.why;
+    }
+}
+
 // Between the two readings the list changed: nothing goes out, the ban
 // stays due for the next round. A late datagram of a finger walk is drained
 // before the listing is read, never taken for an entry.
@@ -321,7 +463,8 @@ TEST_F(Core, AnUnbanGoesOutOnlyOnASteadyListingReadOnAQuietChannel) {
     log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
     console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.2"}};
     LiftExpiredBans(moderator(), false);
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban"));
+    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv listban", "sv listban"))
+        << "no two reads in a row agree within four";
     EXPECT_THAT(log.states, IsEmpty());
     EXPECT_THAT(sink.lines, ElementsAre(PL("Lista banów zmieniała się między dwoma odczytami; "
                                            "ban gracza Ala (10.0.0.2) poczeka.")));
@@ -387,11 +530,16 @@ TEST_F(Core, AMarkedBanIsTriedAgainOnceTheListingHoldsItsAddressOnce) {
     EXPECT_EQ(log.states[0].state, reg::BanState::Active);
     EXPECT_EQ(log.states[0].how, "") << "the old reason is no longer true";
 
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     console.sent.clear();
     ExpiredBanLifts lifts;
     EXPECT_FALSE(lifts.liftNext(moderator()));
-    EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban"));
+    EXPECT_THAT(console.sent,
+                ElementsAre("sv listban", "sv listban", "sv unban 1", "sv listban", "sv listban"));
     EXPECT_EQ(log.states.back().state, reg::BanState::Lifted);
 }
 
@@ -436,7 +584,11 @@ TEST_F(Core, ABanDueOnlyByAClockSetForwardIsNotLiftedButAsked) {
     log.due = {ban};
     wall += 61min;
     steady += 61min;
-    console.answers = {{"1: 10.0.0.7"}, {"1: 10.0.0.7"}, {"Unbanned"}, {"Ban list is empty"}};
+    console.answers = {{"1: 10.0.0.7"},
+                       {"1: 10.0.0.7"},
+                       {"Unbanned"},
+                       {"Ban list is empty"},
+                       {"Ban list is empty"}};
     EXPECT_FALSE(honest.liftNext(clocked));
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].state, reg::BanState::Lifted);

@@ -450,15 +450,15 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
         Text how;
     };
     // The listing is read twice on a quiet channel, the entry chosen only
-    // when the two agree.
+    // when the two agree; after the unban, twice again.
     const std::vector<Text> listTwice = {"/sv listban", "/sv listban"};
     const std::vector<Text> listUnbanList = {"/sv listban", "/sv listban", "/sv unban 2",
-                                             "/sv listban"};
+                                             "/sv listban", "/sv listban"};
     const Case cases[] = {
         {"the one entry, by the number listed, never by its place",
          {"Banned:", "3: 10.0.0.9", "5: 10.0.0.7"},
          {"3: 10.0.0.9"},
-         {"/sv listban", "/sv listban", "/sv unban 5", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 5", "/sv listban", "/sv listban"},
          reg::BanState::Lifted,
          Text(reg::kLiftedExpired)},
         {"the last ban lifted",
@@ -516,6 +516,7 @@ TEST_F(Moderation, AnExpiredBanIsLiftedWithTheNumberTheListingGivesItsAddressOrN
         if (c.sent.size() > 2) {
             answer({"Unbanned"});
             answer(c.after);
+            answer(c.after);
         }
         form->banExpiryTick();
         EXPECT_EQ(channel->sentTexts(), c.sent) << c.why;
@@ -553,22 +554,24 @@ TEST_F(Moderation, ExpiryRunsLoggedInOnlyAndRetriesMarkedBansAfterALogin) {
     answer({"1: 10.0.0.7", "2: 10.0.0.4"});
     answer({"Unbanned"});
     answer({"1: 10.0.0.4"});
+    answer({"1: 10.0.0.4"});
     channel->queueTimeout();
     answer({"1: 10.0.0.4"});
     answer({"1: 10.0.0.4"});
     answer({"Unbanned"});
     answer({"Ban list is empty"});
+    answer({"Ban list is empty"});
     form->password.setText("haslo");
     form->loginClicked();
     EXPECT_TRUE(state.loggedIn);
-    EXPECT_THAT(channel->sentTexts(),
-                ElementsAre("/haslo", "/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/haslo", "/sv listban", "/sv listban",
+                                                  "/sv unban 1", "/sv listban", "/sv listban"));
     EXPECT_EQ(log.states.size(), 1u);
     EXPECT_EQ(form->banExpiryTimer.interval(), static_cast<unsigned>(kNextBanLiftPauseMs));
     channel->clearSent();
     form->banExpiryTick();
-    EXPECT_THAT(channel->sentTexts(),
-                ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban", "/sv listban", "/sv unban 1",
+                                                  "/sv listban", "/sv listban"));
     EXPECT_EQ(log.states.size(), 2u);
     EXPECT_EQ(form->banExpiryTimer.interval(), kBanExpiryIntervalMs) << "none due any more";
 
@@ -608,7 +611,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
         {"the entry as shown",
          {"1: 10.0.0.9", "2: 10.0.0.7"},
          {"1: 10.0.0.9"},
-         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban", "/sv listban"},
          true,
          PL("Adres 10.0.0.7 zdjęty z listy banów.")},
         {"the list moved on since it was shown",
@@ -621,7 +624,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
         {"still listed after it",
          {"1: 10.0.0.9", "2: 10.0.0.7"},
          {"1: 10.0.0.9", "2: 10.0.0.7"},
-         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban"},
+         {"/sv listban", "/sv listban", "/sv unban 2", "/sv listban", "/sv listban"},
          false,
          PL("Po sv unban 2 adres 10.0.0.7 nadal jest na liście banów.")},
     };
@@ -636,6 +639,7 @@ TEST_F(Moderation, TheTabsUnbanGoesOutOnlyForTheEntryAsShownAndIsConfirmedByTheL
         answer(c.before);
         if (c.sent.size() > 2) {
             answer({"Unbanned"});
+            answer(c.after);
             answer(c.after);
         }
         const UnbanOutcome outcome = form->unbanEntry(shown);
@@ -701,9 +705,10 @@ TEST_F(Moderation, TheBanTimerLiftsOneBanATickAndNeverSleeps) {
         answer({entry});
         answer({"Unbanned"});
         answer({"Ban list is empty"});
+        answer({"Ban list is empty"});
         more.push_back(LiftNextExpiredBan(context, lifts));
-        EXPECT_THAT(channel->sentTexts(),
-                    ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+        EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban", "/sv listban", "/sv unban 1",
+                                                      "/sv listban", "/sv listban"));
     }
     EXPECT_THAT(more, ElementsAre(true, true, true, true, true, false));
     EXPECT_EQ(log.states.size(), 6u);

@@ -35,7 +35,9 @@ using Kind = DutyReport::Kind;
 // A console logged in to the stand-in's game. Each command is lost before
 // the game sees it with `loss`, and, separately, its answer after the game
 // carried it out (all of its replies: a listing comes whole or not at
-// all); the status query is lost as often. A read that got no answer is
+// all; with `perDatagram`, each reply on its own, as UDP loses them, so
+// that a listing may lose single lines); the status query is lost as
+// often. A read that got no answer is
 // asked once more, as the service's console does; a command that changes
 // the server never is. `lose` and `loseAnswer` decide for a command in
 // place of chance.
@@ -57,8 +59,19 @@ public:
             if ((lose && lose(text)) || lost()) {
                 continue;
             }
-            const std::vector<Text> replies = m_admin.answer("/" + text, m_game);
-            if ((loseAnswer && loseAnswer(text)) || lost()) {
+            if (onGame) {
+                onGame(text);
+            }
+            std::vector<Text> replies = m_admin.answer("/" + text, m_game);
+            if (loseAnswer && loseAnswer(text)) {
+                continue;
+            }
+            if (perDatagram) {
+                std::erase_if(replies, [&](const Text&) { return lost(); });
+                if (replies.empty()) {
+                    continue;
+                }
+            } else if (lost()) {
                 continue;
             }
             for (const Text& datagram : replies) {
@@ -88,6 +101,9 @@ public:
     std::vector<Text> sent;
     // Called with each command before the game may see it.
     std::function<void(const Text&)> beforeGame;
+    // Called with each command the game sees, before it carries it out.
+    std::function<void(const Text&)> onGame;
+    bool perDatagram = false;
     std::function<bool(const Text&)> lose;
     std::function<bool(const Text&)> loseAnswer;
 
@@ -673,6 +689,164 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
     }
     EXPECT_EQ(done + needingAdministrator, 1000);
     EXPECT_GT(done, 800) << "a lost command is mostly made up for by the second try";
+}
+
+// A thousand lifts of bans whose time is up and a thousand bans carried from
+// another server, with 30 % of the commands lost on arrival and, apart, 30 %
+// of the reply datagrams, each on its own: a listing loses single lines.
+// Two standing bans, whose players are on the server, share the list with
+// each action's entry, before it, around it or after it. No "sv unban"
+// reaches the game but for the entry whose ban is due; no "sv ban" for an
+// address it lists already; at each action's end the register and the list
+// agree for every ban not waiting for the administrator, and each one
+// waiting was told once and nothing else was.
+TEST(ServerDuties, AThousandLiftsAndBansOverAConsoleThatLosesSingleDatagrams) {
+    OneServer server(0.3, 20270104);
+    server.console.perDatagram = true;
+    Text due;  // the address whose ban is due, while one is
+    std::vector<Text> wrongUnbans;
+    std::vector<Text> bannedTwice;
+    server.console.onGame = [&](const Text& command) {
+        std::int32_t number = 0;
+        const auto& list = server.game.bans();
+        if (command.starts_with("sv unban ") && TryTextToInt(command.substr(9), number)) {
+            if (number < 1 || static_cast<std::size_t>(number) > list.size() ||
+                list[static_cast<std::size_t>(number - 1)] != due) {
+                wrongUnbans.push_back(command);
+            }
+        } else if (command.starts_with("sv ban ") && TryTextToInt(command.substr(7), number)) {
+            const standin::SimulatedPlayer* player = server.game.findPlayer(number);
+            if (player != nullptr && OnList(server.game, SoleAddressIn(player->address)->text())) {
+                bannedTwice.push_back(command);
+            }
+        }
+    };
+    std::map<std::int64_t, int> told;
+    int lifted = 0;
+    int carried = 0;
+    int needingAdministrator = 0;
+    constexpr int kActions = 2000;
+    constexpr int kMostPolls = 400;
+    for (int action = 0; action < kActions; ++action) {
+        const bool lift = action % 2 == 0;
+        const Text address = "10." + IntToText(action / 250) + "." + IntToText(action % 250) + ".9";
+        const Text nick = "P" + IntToText(action);
+        const int place = (action / 2) % 3;  // of the action's entry among the standing two
+        server.game.clearPlayers();
+        while (!server.game.bans().empty()) {
+            server.game.unban(1);
+        }
+        for (reg::BanRecord& ban : server.log.records) {
+            ban.state = reg::BanState::Lifted;
+        }
+        server.elsewhere.clear();
+        const std::int64_t firstId = static_cast<std::int64_t>(server.log.records.size()) + 1;
+        server.game.addPlayer("Staly", 0, "10.200.0.1:1");
+        const auto standing = [&](const Text& standingNick, const Text& standingAddress) {
+            server.game.banPlayer(server.game.addPlayer(standingNick, 1, standingAddress + ":1"));
+            server.log.addBan({.at = server.clocks.wall - 1h,
+                               .address = standingAddress,
+                               .nick = standingNick,
+                               .limit = reg::BanLimit::Permanent});
+        };
+        std::optional<std::int64_t> banId;
+        if (lift) {
+            if (place == 0) {
+                banId = server.expiredBan(nick, address);
+            }
+            standing("Stary", "10.250.0.1");
+            if (place == 1) {
+                banId = server.expiredBan(nick, address);
+            }
+            standing("Dawny", "10.250.0.2");
+            if (place == 2) {
+                banId = server.expiredBan(nick, address);
+            }
+            due = address;
+        } else {
+            standing("Stary", "10.250.0.1");
+            standing("Dawny", "10.250.0.2");
+            reg::BanRecord other;
+            other.id = 100'000 + action;
+            other.server = {.host = "192.0.2.99", .port = 26001, .name = "Inny"};
+            other.address = address;
+            other.nick = nick;
+            other.at = server.clocks.wall;
+            other.until = server.clocks.wall + 24h;
+            server.elsewhere = {other};
+            server.game.addPlayer(nick, 1, address + ":1");
+        }
+        const auto carrying = [&]() -> const reg::BanRecord* {
+            for (const reg::BanRecord& ban : server.log.records) {
+                if (ban.carriesBan == 100'000 + action) {
+                    return &ban;
+                }
+            }
+            return nullptr;
+        };
+        const auto succeeded = [&] {
+            if (lift) {
+                return server.log.ban(*banId).state == reg::BanState::Lifted &&
+                       !OnList(server.game, address);
+            }
+            const reg::BanRecord* ban = carrying();
+            return ban != nullptr && ban->state == reg::BanState::Active &&
+                   OnList(server.game, address);
+        };
+        // Every ban of this action that waits for the administrator was
+        // told.
+        const auto waitingTold = [&] {
+            for (std::int64_t id = firstId;
+                 id <= static_cast<std::int64_t>(server.log.records.size()); ++id) {
+                if (server.log.ban(id).state == reg::BanState::NeedsAttention &&
+                    !told.contains(id)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const std::size_t sentBefore = server.console.sent.size();
+        bool finished = false;
+        for (int poll = 0; poll < kMostPolls && !finished; ++poll) {
+            for (const DutyReport& report : server.step().reports) {
+                if (report.kind == Kind::NeedsAdministrator) {
+                    ASSERT_NE(report.banId, 0) << "action " << action;
+                    ++told[report.banId];
+                }
+            }
+            if (!lift && !banId && carrying() != nullptr) {
+                banId = carrying()->id;
+            }
+            finished = (succeeded() || (banId && told.contains(*banId))) && waitingTold();
+        }
+        due = Text();
+        ASSERT_TRUE(finished) << "action " << action << " never ended";
+        int changing = 0;
+        for (std::size_t k = sentBefore; k < server.console.sent.size(); ++k) {
+            changing += server.console.sent[k].starts_with(lift ? "sv unban" : "sv ban ") ? 1 : 0;
+        }
+        EXPECT_LE(changing, 2) << "action " << action;
+        if (succeeded()) {
+            ++(lift ? lifted : carried);
+        } else {
+            ++needingAdministrator;
+        }
+        for (std::int64_t id = firstId; id <= static_cast<std::int64_t>(server.log.records.size());
+             ++id) {
+            const reg::BanRecord& ban = server.log.ban(id);
+            if (ban.state == reg::BanState::NeedsAttention) {
+                EXPECT_EQ(told[id], 1) << "action " << action << ", ban " << id;
+                continue;
+            }
+            EXPECT_FALSE(told.contains(id)) << "action " << action << ", ban " << id << ": "
+                                            << "told, but " << static_cast<int>(ban.state);
+            EXPECT_EQ(OnList(server.game, ban.address), ban.state != reg::BanState::Lifted)
+                << "action " << action << ", ban " << id << " (" << ban.address << ")";
+        }
+    }
+    EXPECT_THAT(wrongUnbans, IsEmpty());
+    EXPECT_THAT(bannedTwice, IsEmpty());
+    EXPECT_EQ(lifted + carried + needingAdministrator, kActions);
 }
 
 }  // namespace

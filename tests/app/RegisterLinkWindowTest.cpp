@@ -193,12 +193,13 @@ TEST_F(RegisterLink, ExpiredBansAreLiftedOnlyWhileTheWindowHoldsTheLease) {
     service.releaseBanLease(shown, watch);
     channel->clearSent();
     channel->queueTimeout();
-    for (const char* reply : {"1: 10.0.0.7", "1: 10.0.0.7", "Unbanned", "Ban list is empty"}) {
+    for (const char* reply :
+         {"1: 10.0.0.7", "1: 10.0.0.7", "Unbanned", "Ban list is empty", "Ban list is empty"}) {
         channel->queueReceive(framed(reply)).queueTimeout();
     }
     form->banExpiryTick();
-    EXPECT_THAT(channel->sentTexts(),
-                ElementsAre("/sv listban", "/sv listban", "/sv unban 1", "/sv listban"));
+    EXPECT_THAT(channel->sentTexts(), ElementsAre("/sv listban", "/sv listban", "/sv unban 1",
+                                                  "/sv listban", "/sv listban"));
     EXPECT_FALSE(serviceHolds());
 
     form.reset();
