@@ -60,7 +60,8 @@ Administration::Administration(const Setup& setup)
     }
     const std::filesystem::path file = setup.registerFile;
     m_pool = std::make_unique<AdminPool>(
-        setup.workers.value_or(AdminWorkersFor(m_servers.size(), setup.timeout, setup.interval)), [file] {
+        setup.workers.value_or(AdminWorkersFor(m_servers.size(), setup.timeout, setup.interval)),
+        [file] {
             auto playerRegister = std::make_unique<reg::PlayerRegister>(file);
             playerRegister->setWho(Text(kServiceWho));
             return playerRegister;
