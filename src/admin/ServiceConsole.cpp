@@ -35,6 +35,7 @@ ServiceConsole::Login ServiceConsole::logIn() {
     }
     m_problem.clear();
     bool accepted = false;
+    bool answered = false;
     try {
         aim();
         m_channel.send(CommandDatagram(m_password));
@@ -46,6 +47,7 @@ ServiceConsole::Login ServiceConsole::logIn() {
         std::size_t taken = 0;
         for (Text received = m_channel.receive(); !received.empty();
              received = m_channel.receive()) {
+            answered = true;
             if (IsAcceptedLogin(received)) {
                 accepted = true;
                 break;
@@ -61,8 +63,16 @@ ServiceConsole::Login ServiceConsole::logIn() {
         m_login = Login::Unreachable;
         return m_login;
     }
-    m_login = accepted ? Login::Accepted : Login::Refused;
-    if (!accepted) {
+    // UDP loses datagrams: a login that met silence is no refusal, which
+    // would keep the console out for a minute and tell the owner that the
+    // password is wrong.
+    m_silentLogins = answered ? 0 : m_silentLogins + 1;
+    m_login = accepted ? Login::Accepted : answered ? Login::Refused : Login::Unanswered;
+    if (m_login == Login::Unanswered && m_silentLogins >= kSilentLoginsRefused) {
+        m_silentLogins = 0;
+        m_login = Login::Refused;
+    }
+    if (m_login == Login::Refused) {
         m_refusedAt = m_now();
     }
     return m_login;

@@ -33,14 +33,21 @@ public:
     static constexpr std::chrono::minutes kRefusalPause{1};
     // The window recentRelogins() counts in.
     static constexpr std::chrono::hours kReloginWindow{1};
+    // Logins in a row that met silence from which the password is taken as
+    // refused: a server may say nothing at all to a wrong one, and a lost
+    // datagram now and then must not be told as a wrong password.
+    static constexpr int kSilentLoginsRefused = 5;
 
     ServiceConsole(ServerChannel& channel, Text host, int port, Text password,
                    Clock now = std::chrono::steady_clock::now);
 
     enum class Login {
-        NotTried,     // never, or the console forgot us and no login went out since
-        Accepted,     // a reply of exactly 65 characters came
-        Refused,      // only other replies came, or none
+        NotTried,  // never, or the console forgot us and no login went out since
+        Accepted,  // a reply of exactly 65 characters came
+        Refused,   // only other replies came, or kSilentLoginsRefused logins in a row none
+        // None came: the login or its answer was lost, or the server is
+        // silent. No refusal: tried again at the next turn, with no pause.
+        Unanswered,
         Unreachable,  // the channel failed (problem() says how)
     };
 
@@ -89,6 +96,7 @@ private:
     Clock m_now;
     Login m_login = Login::NotTried;
     std::chrono::steady_clock::time_point m_refusedAt{};
+    int m_silentLogins = 0;  // in a row
     Text m_problem;
     std::deque<std::chrono::steady_clock::time_point> m_relogins;
     bool m_lastAnswered = false;

@@ -146,6 +146,10 @@ void LogInOnce(const WatchSetup& setup, const QueryOptions& options) {
             case ServiceConsole::Login::NotTried:
                 Log(LogLevel::Error, "login refused", fields);
                 break;
+            case ServiceConsole::Login::Unanswered:
+                fields.emplace_back("problem", "no answer");
+                Log(LogLevel::Error, "login failed", fields);
+                break;
             case ServiceConsole::Login::Unreachable:
                 fields.emplace_back("problem", cp1250::ToUtf8(console.problem()));
                 Log(LogLevel::Error, "login failed", fields);

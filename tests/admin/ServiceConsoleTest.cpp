@@ -125,7 +125,7 @@ TEST_F(ServiceConsoleTest, LoginIsAcceptedOnlyBySixtyFiveCharacters) {
         {{kAccepted}, Login::Accepted, "the server's acceptance"},
         {{Text(64, 'r')}, Login::Refused, "one character short"},
         {{Text(66, 'r')}, Login::Refused, "one character long"},
-        {{}, Login::Refused, "silence"},
+        {{}, Login::Unanswered, "silence: the login or its answer was lost"},
         {{Framed("Kicked Ala (id 3)"), kAccepted},
          Login::Accepted,
          "a late reply to an earlier command comes before the acceptance"},
@@ -158,7 +158,25 @@ TEST_F(ServiceConsoleTest, AChannelFailureIsUnreachableAndItsTextHoldsNoPassword
     EXPECT_THAT(m_console.problem(), IsEmpty());
 }
 
+TEST_F(ServiceConsoleTest, ALoginThatMetSilenceIsTriedAgainAtOnce) {
+    EXPECT_EQ(m_console.logIn(), Login::Unanswered);
+    m_channel.queueReceive(kAccepted);
+    EXPECT_EQ(m_console.logIn(), Login::Accepted) << "no pause after a lost login";
+    EXPECT_EQ(m_channel.sent().size(), 2u);
+}
+
+// A server that says nothing to a wrong password.
+TEST_F(ServiceConsoleTest, LoginsThatMeetOnlySilenceAreARefusalInTheEnd) {
+    for (int k = 1; k < ServiceConsole::kSilentLoginsRefused; ++k) {
+        EXPECT_EQ(m_console.logIn(), Login::Unanswered) << k;
+    }
+    EXPECT_EQ(m_console.logIn(), Login::Refused);
+    EXPECT_EQ(m_console.logIn(), Login::Refused) << "and the minute's pause";
+    EXPECT_EQ(m_channel.sent().size(), std::size_t{ServiceConsole::kSilentLoginsRefused});
+}
+
 TEST_F(ServiceConsoleTest, AfterARefusalTheNextLoginWaitsAMinute) {
+    m_channel.queueReceive(Framed("Unknown command or bad password."));
     EXPECT_EQ(m_console.logIn(), Login::Refused);
     m_time.at += 59s;
     EXPECT_EQ(m_console.logIn(), Login::Refused);
