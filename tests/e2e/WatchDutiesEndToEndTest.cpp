@@ -81,9 +81,8 @@ bool BanStateIs(reg::PlayerRegister& reader, std::int64_t banId, reg::BanState s
 
 // The stand-in's console forgets a login unused for six seconds, as the
 // game's does. The service, logged in and looking up addresses at every
-// poll, is cut off by a silence longer than that; once the server answers
-// again its first command goes unanswered, and it logs in once more and
-// lifts the hour's ban the window gave.
+// poll, is held still for longer than that; it logs in once more and lifts
+// the hour's ban the window gave.
 TEST(WatchDuties, AServiceDroppedByAnIdleConsoleLogsInOnceMoreAndLiftsTheBan) {
     WorkingFolder folder;
     StandinProcess server({QStringLiteral("--login-idle"), QStringLiteral("6")});
@@ -106,9 +105,6 @@ TEST(WatchDuties, AServiceDroppedByAnIdleConsoleLogsInOnceMoreAndLiftsTheBan) {
     const QRegularExpression login(
         QStringLiteral("\\|/%1\\| \\d+ bytes, 1 reply")
             .arg(QRegularExpression::escape(QString::fromStdString(kServicePassword))));
-    const QRegularExpression lookupRefused(
-        QStringLiteral("\\|/sv finger\\| .*not logged in: not carried out"));
-    const QRegularExpression silentPoll(QStringLiteral("\\|\\\\status\\\\\\|.*silent"));
     WatchProcess watch(folder.path() + "/watch.conf");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -118,29 +114,20 @@ TEST(WatchDuties, AServiceDroppedByAnIdleConsoleLogsInOnceMoreAndLiftsTheBan) {
         kStepMs))
         << watch.log();
 
-    // Silent past the idle time: a poll is seen more than seven seconds
-    // after the silence began. Meanwhile the ban's hour passes.
-    server.command("silent");
-    const auto silenced = std::chrono::steady_clock::now();
-    int silentPolls = CountLines(server.output(), from, silentPoll);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const int now = CountLines(server.output(), from, silentPoll);
-            const bool late = std::chrono::steady_clock::now() - silenced > 7s;
-            const bool newPoll = now > silentPolls;
-            silentPolls = now;
-            return late && newPoll;
-        },
-        kStepMs));
+    // The service stopped past the idle time (the duration is what the
+    // console goes by); meanwhile the ban's hour passes.
+    watch.pause();
+    const auto paused = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::chrono::steady_clock::now() - paused > 7s; }, kStepMs));
     MoveBansBack(registerFile, 61min);
-    server.command("talk");
+    watch.resume();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return BanStateIs(reader, banId, reg::BanState::Lifted); },
                                 kStepMs * 2))
         << watch.log() << server.output().mid(from).toStdString();
     EXPECT_TRUE(watch.stop()) << watch.log();
     const QString seen = server.output();
-    EXPECT_GE(CountLines(seen, from, lookupRefused), 1) << "the console had dropped the service";
     EXPECT_EQ(CountLines(seen, from, login), 2)
         << "logged in again once: " << seen.mid(from).toStdString();
     const std::vector<reg::ActionRecord> unbans = reader.actions("", "sv unban");

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -108,6 +109,9 @@ public:
         }
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
+    // Held still and let go (SIGSTOP, SIGCONT), as a machine that sleeps.
+    void pause() { ::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT); }
     // Everything it logged so far.
     const std::string& log() {
         m_log += m_process.readAllStandardError().toStdString();
