@@ -98,9 +98,7 @@ TEST(WatchDuties, AServiceDroppedByAnIdleConsoleLogsInOnceMoreAndLiftsTheBan) {
 
     WriteOwnerOnly("passwords", PasswordLine(server.port()));
     WriteOwnerOnly("watch.conf", WatchConfig(""));
-    // Open (and used) through the run: see MoveBansBack.
     reg::PlayerRegister reader(registerFile);
-    ASSERT_TRUE(reader.ban(banId));
     const qsizetype from = server.output().size();
     const QRegularExpression login(
         QStringLiteral("\\|/%1\\| \\d+ bytes, 1 reply")

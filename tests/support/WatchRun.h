@@ -55,10 +55,8 @@ inline std::vector<BanEntry> ServerBans(int port) {
 }
 
 // Time made to have passed for the bans in the file (one of them, or all):
-// every program takes a ban's times from it. While zorbalin-watch runs, a
-// register of the test's own must be open on the file around this call:
-// closing the last connection of this process to it has been seen to
-// delete the -wal and -shm files the running service still writes to.
+// every program takes a ban's times from it, zorbalin-watch too while it
+// runs.
 inline void MoveBansBack(const std::filesystem::path& file, std::chrono::seconds by,
                          std::optional<std::int64_t> only = std::nullopt) {
     sqlite3* db = nullptr;
