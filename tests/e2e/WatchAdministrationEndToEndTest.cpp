@@ -8,30 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QTableView>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
 #include "admin/BanListing.h"
 #include "admin/Moderation.h"
-#include "admin/ServiceConsole.h"
-#include "app/MainWindow.h"
-#include "app/ProgramState.h"
-#include "channel/UdpChannel.h"
 #include "register/PlayerRegister.h"
-#include "status/PlayerColumns.h"
-#include "support/ScriptedDialogs.h"
-#include "support/ScriptedModerationBoxes.h"
 #include "support/StandinProcess.h"
+#include "support/WatchRun.h"
+#include "support/WindowBan.h"
 #include "support/WorkingFolder.h"
-#include "ui/QtText.h"
 
 namespace {
 
@@ -41,52 +29,10 @@ using namespace std::chrono_literals;
 constexpr int kPollMs = 5000;
 constexpr int kLiftMs = 60000;
 
-// A colon and a "#" in it, as the passwords file allows.
-const std::string kPassword = "Zb-Pa55:w0rd#7q";
-
-class QuietSink : public ModerationSink {
-public:
-    void line(const Text&) override {}
-    void attention(const Text&) override {}
-};
-
-// The stand-in's own ban list, read as any administrator would.
-std::vector<BanEntry> ServerBans(int port) {
-    UdpChannel channel;
-    ServiceConsole console(channel, "127.0.0.1", port, Text::FromBytes(kPassword));
-    QuietSink sink;
-    const Moderator moderator{
-        .console = console, .sink = sink, .log = nullptr, .now = reg::WallClock::now};
-    EXPECT_EQ(console.logIn(), ServiceConsole::Login::Accepted);
-    return ReadBanListing(moderator).entries();
-}
-
-// The hour made to have passed: both programs take a ban's times from the
-// file.
-void MoveBansBack(const std::filesystem::path& file, std::chrono::seconds by) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    const std::string sql = "UPDATE bans SET at = at - " + std::to_string(by.count()) +
-                            ", until = until - " + std::to_string(by.count());
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-}
-
-std::string Bytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteOwnerOnly(const std::string& name, const std::string& bytes) {
-    WorkingFolder::write(name, bytes);
-    std::filesystem::permissions(
-        name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-}
-
 TEST(WatchAdministration, ABanOfAnHourGivenInTheWindowIsLiftedByTheServiceWhenItIsUp) {
     WorkingFolder folder;
     StandinProcess server;
-    server.command(("password " + kPassword).c_str());
+    server.command(("password " + kServicePassword).c_str());
     const std::filesystem::path registerFile =
         std::filesystem::path(folder.path()) / "register.sqlite";
     const reg::RegisterServer where{
@@ -97,38 +43,13 @@ TEST(WatchAdministration, ABanOfAnHourGivenInTheWindowIsLiftedByTheServiceWhenIt
     // The window bans the first player for an hour, and closes.
     Text address;
     std::int64_t banId = 0;
-    {
-        ScriptedDialogs dialogs;
-        ScriptedModerationBoxes boxes;
-        ProgramState state;
-        reg::PlayerRegister playerRegister(registerFile);
-        auto form = std::make_unique<MainWindow>(state, std::make_unique<UdpChannel>());
-        form->setPlayerRegister(&playerRegister);
-        form->windowCreated();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->serverInfo.lineCount() == 11; }, kPollMs));
-        form->password.setText(Text::FromBytes(kPassword));
-        form->loginClicked();
-        ASSERT_TRUE(state.loggedIn);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !form->igiGrid.cell(PlayerColumn::Address, 1).empty(); }, kPollMs));
-        address = SoleAddressIn(form->igiGrid.cell(PlayerColumn::Address, 1))->text();
-        boxes.bans.push_back(BanRequest{.reason = "spawn killing", .limit = reg::BanLimit::Hour});
-        QTableView* view = form->igiGrid.view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(0, PlayerColumn::Nick)).center());
-        form->banItemClicked();
-        const std::vector<reg::BanRecord> bans = playerRegister.bans(where);
-        ASSERT_EQ(bans.size(), 1u);
-        ASSERT_EQ(bans[0].state, reg::BanState::Active);
-        banId = bans[0].id;
-        form.reset();
-    }
+    ASSERT_NO_FATAL_FAILURE(BanForAnHourInTheWindow(
+        where, registerFile, Text::FromBytes(kServicePassword), address, banId));
     ASSERT_EQ(ServerBans(server.port()).size(), 1u);
     MoveBansBack(registerFile, 61min);
 
     WriteOwnerOnly("passwords",
-                   "127.0.0.1:" + std::to_string(server.port()) + ":" + kPassword + "\n");
+                   "127.0.0.1:" + std::to_string(server.port()) + ":" + kServicePassword + "\n");
     WriteOwnerOnly("watch.conf",
                    "[servers]\nlist = config.cfg\ninterval = 3\n"
                    "[register]\nfile = register.sqlite\n");
@@ -167,10 +88,11 @@ TEST(WatchAdministration, ABanOfAnHourGivenInTheWindowIsLiftedByTheServiceWhenIt
 
     // Neither the log nor anything the service wrote holds the password:
     // the register and its -wal, the state, the journal.
-    EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+    EXPECT_EQ(log.find(kServicePassword), std::string::npos) << log;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
         if (entry.is_regular_file() && entry.path().filename() != "passwords") {
-            EXPECT_EQ(Bytes(entry.path()).find(kPassword), std::string::npos) << entry.path();
+            EXPECT_EQ(FileBytes(entry.path()).find(kServicePassword), std::string::npos)
+                << entry.path();
         }
     }
 }

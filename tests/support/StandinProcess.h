@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 
 // The stand-in built beside the tests; its target sets the path.
@@ -18,10 +19,12 @@ class StandinProcess {
 public:
     static constexpr int kStartMs = 10000;
 
-    StandinProcess() {
+    // `options` after the port and the still simulation: "--login-idle", "6" ...
+    explicit StandinProcess(const QStringList& options = {}) {
         m_process.start(QStringLiteral(ZB_STANDIN_EXECUTABLE),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--step-ms"),
-                         QStringLiteral("0")});
+                        QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                    QStringLiteral("--step-ms"), QStringLiteral("0")} +
+                            options);
         EXPECT_TRUE(m_process.waitForStarted(kStartMs));
         static const QRegularExpression kListening(
             QStringLiteral(R"(listening on 127\.0\.0\.1:(\d+))"));
