@@ -501,11 +501,16 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
             continue;
         }
         // An address the server lists already gets no second ban; when the
-        // list cannot be read steady, nobody is banned this poll.
+        // list cannot be read steady, nobody is banned this poll. Two reads
+        // that agree, not the many an unban's confirmation takes: he is to
+        // be banned within a poll or two of being seen, and a line lost from
+        // both reads costs no more than a second entry of his address,
+        // which every later unban refuses to touch, asking the
+        // administrator.
         if (!listing) {
-            listing = CombinedListing(moderator());
+            listing = SteadyListing(moderator());
         }
-        if (!listing->readable()) {
+        if (!listing || !listing->readable()) {
             return;
         }
         if (listing->countOf(address) > 0) {
