@@ -26,6 +26,9 @@ std::uint64_t GetLittleEndian(std::string_view in, std::size_t at, int bytes) {
     return value;
 }
 
+constexpr std::int64_t kMostRecordMillis =
+    std::chrono::duration_cast<std::chrono::milliseconds>(WallTime::duration::max()).count() - 1;
+
 // Reads a frame's records; false when it holds something that is no record
 // of ours (those before it are given).
 bool ReadRecords(std::string_view content, const std::function<void(Record)>& each) {
@@ -38,7 +41,10 @@ bool ReadRecords(std::string_view content, const std::function<void(Record)>& ea
         const auto millis = static_cast<std::int64_t>(GetLittleEndian(content, at + 1, 8));
         const std::uint64_t length = GetLittleEndian(content, at + 9, 4);
         at += kRecordHeaderBytes;
-        if (length > kMostReplyBytes || length > content.size() - at) {
+        // A time the wall clock's nanoseconds cannot hold (some 292 years
+        // either side of 1970) is no time this program wrote.
+        if (length > kMostReplyBytes || length > content.size() - at ||
+            millis > kMostRecordMillis || millis < -kMostRecordMillis) {
             return false;
         }
         each({.at = WallTime(std::chrono::milliseconds(millis)),

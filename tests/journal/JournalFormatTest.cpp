@@ -129,6 +129,21 @@ TEST(JournalFormat, ARecordLongerThanItsFrameIsDamage) {
     EXPECT_EQ(damage.skippedParts, 1u);
 }
 
+// Found by fuzzing: a time of far more milliseconds than the clock's
+// nanoseconds hold overflowed on reading.
+TEST(JournalFormat, ATimeBeyondTheClockIsDamage) {
+    std::string content;
+    AppendRecord(content, kRecords[0].at, "abc");
+    for (std::size_t k = 1; k <= 8; ++k) {
+        content[k] = k == 8 ? '\x7f' : '\xff';  // the time, little-endian: the largest
+    }
+    std::string frame(ZSTD_compressBound(content.size()), '\0');
+    frame.resize(ZSTD_compress(frame.data(), frame.size(), content.data(), content.size(), 1));
+    ReadDamage damage;
+    EXPECT_TRUE(ReadAll(frame, &damage).empty());
+    EXPECT_EQ(damage.skippedParts, 1u);
+}
+
 TEST(JournalFiles, HostsBecomeSafeDistinctFolderNames) {
     struct Case {
         const char* why;
