@@ -56,6 +56,11 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+// A time as a record keeps it: to the millisecond, rounded down. What reads
+// the polls live and must decide as a replay of the journal will (the
+// rules) takes each poll's time through this.
+WallTime RecordedTime(WallTime at);
+
 // Appends one record to a frame's content; `reply` at most kMostReplyBytes.
 void AppendRecord(std::string& content, WallTime at, std::string_view reply);
 
