@@ -1,8 +1,11 @@
 #include "watch/Backtest.h"
 
 #include <algorithm>
+#include <random>
+#include <system_error>
 
 #include "base/Strings.h"
+#include "register/RegisterCopy.h"
 
 rules::Poll PollOfRecord(const journal::Record& record) {
     return record.answered() ? rules::PollFromReply(record.at, record.reply)
@@ -108,4 +111,82 @@ std::vector<std::string> BacktestTally::lines() const {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string DecisionServerName(const ServerAddress& server) {
+    return cp1250::ToUtf8(server.name.empty() ? Describe(server) : server.name);
+}
+
+std::vector<BacktestedServer> RunBacktest(const BacktestSetup& setup,
+                                          const std::function<void(const std::string&)>& print) {
+    BacktestTally tally(setup.rules);
+    std::vector<BacktestedServer> done;
+    for (const std::size_t index : setup.chosen) {
+        const ServerAddress& server = setup.servers[index];
+        rules::RuleEngine engine({
+            .rules = setup.rules,
+            .serverName = server.name,
+            .hostPort = Describe(server),
+            .facts = setup.facts(index),
+            .local = setup.local,
+        });
+        BacktestedServer result;
+        result.server = index;
+        result.ruled = !engine.empty();
+        if (result.ruled) {
+            const std::string name = DecisionServerName(server);
+            const journal::JournalReader journal(setup.journalFolder, JournalServerOf(server));
+            result.count = Replay(journal, setup.from, setup.until, engine,
+                                  [&](const rules::Decision& decision) {
+                                      ++result.decisions;
+                                      tally.add(decision);
+                                      print(rules::DecisionLine(decision, name));
+                                  });
+        }
+        done.push_back(result);
+    }
+    print("summary:");
+    for (const std::string& line : tally.lines()) {
+        print("  " + line);
+    }
+    return done;
+}
+
+RegisterSnapshot::RegisterSnapshot(const std::filesystem::path& registerFile) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path temporary = fs::temp_directory_path(error);
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    // A name no one made before: a folder found there may be another's.
+    for (int attempt = 0; !error && m_folder.empty() && attempt < 100; ++attempt) {
+        const fs::path folder = temporary / ("zorbalin-backtest-" + std::to_string(random()));
+        if (fs::create_directory(folder, error)) {
+            m_folder = folder;
+        }
+    }
+    if (m_folder.empty()) {
+        m_problem = "no folder for the register's copy in the temporary folder" +
+                    (error ? ": " + error.message() : std::string());
+    } else {
+        // It holds the players' addresses.
+        fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace, error);
+        const fs::path copy = m_folder / "register.sqlite";
+        m_problem =
+            error ? std::optional(error.message()) : reg::CopyRegisterFile(registerFile, copy);
+        m_register =
+            std::make_unique<reg::PlayerRegister>(m_problem ? m_folder / "empty.sqlite" : copy);
+    }
+    if (!m_register) {
+        m_register = std::make_unique<reg::PlayerRegister>(fs::path(),
+                                                           reg::RegisterSettings{.enabled = false});
+    }
+}
+
+RegisterSnapshot::~RegisterSnapshot() {
+    m_register.reset();
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/Text.h"
 #include "journal/JournalReader.h"
 #include "query/ServerAddress.h"
+#include "register/PlayerRegister.h"
 #include "rules/RuleEngine.h"
 
 // zorbalin-watch --backtest: the poll journal of a server replayed through
@@ -69,5 +72,60 @@ private:
     std::map<Text, RuleCount> m_rules;
 };
 
+// The register as it stands, for a back-test to ask without writing to it:
+// a copy (reg::CopyRegisterFile) in a folder of its own that only this
+// user may enter, under the system's folder for temporary files, removed
+// with this. A register file that is not there gives an empty register, as
+// a new service would have.
+class RegisterSnapshot {
+public:
+    explicit RegisterSnapshot(const std::filesystem::path& registerFile);
+    ~RegisterSnapshot();
+    RegisterSnapshot(const RegisterSnapshot&) = delete;
+    RegisterSnapshot& operator=(const RegisterSnapshot&) = delete;
+
+    // Why no copy could be made (UTF-8); none when it was.
+    const std::optional<std::string>& problem() const { return m_problem; }
+    // The copy's register; empty when there is a problem.
+    reg::PlayerRegister& playerRegister() { return *m_register; }
+
+private:
+    std::filesystem::path m_folder;
+    std::optional<std::string> m_problem;
+    std::unique_ptr<reg::PlayerRegister> m_register;
+};
+
 // The word a decision's kind goes by in the summary.
 std::string KindWord(rules::DecisionKind kind);
+
+// The name a server goes by in the decision lines, live and in the
+// back-test: the list's, or its HOST:PORT where the list gives none.
+std::string DecisionServerName(const ServerAddress& server);
+
+// One back-test over the journal of the chosen servers.
+struct BacktestSetup {
+    const std::vector<ServerAddress>& servers;  // the server list
+    std::vector<std::size_t> chosen;            // BacktestServers
+    const rules::RuleSet& rules;
+    std::filesystem::path journalFolder;  // journal::JournalFolderFor the register's file
+    rules::WallTime from;
+    rules::WallTime until;
+    // What the register knows, for the rules of a listed server.
+    std::function<const rules::RegisterFacts&(std::size_t server)> facts;
+    rules::LocalClock local;
+};
+
+// What the back-test did with one server.
+struct BacktestedServer {
+    std::size_t server = 0;
+    bool ruled = false;  // some rule is for it; else its journal is not read
+    ReplayCount count;
+    std::size_t decisions = 0;
+};
+
+// Prints one decision line per decision (DecisionLine), server after server
+// in the list's order, each server's in the order of their times; then
+// "summary:" and the tally's lines, indented by two spaces. Lines are UTF-8,
+// without their ends.
+std::vector<BacktestedServer> RunBacktest(const BacktestSetup& setup,
+                                          const std::function<void(const std::string&)>& print);

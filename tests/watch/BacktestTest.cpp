@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "journal/PollJournal.h"
+#include "support/StatusReplyBuilder.h"
+#include "support/WorkingFolder.h"
 #include "watch/Backtest.h"
 
 namespace {
@@ -76,6 +80,73 @@ TEST(BacktestTally, CountsEachRulesDecisionsByKindAndThePlayersTheyConcern) {
                   "nocny restart: 3 decisions (1 announce, 1 hook, 1 would announce), 0 players",
                   "guards: 1 decision (1 pause), 0 players",
               }));
+}
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Monday 2027-01-04, 00:00 UTC.
+const rules::WallTime kMonday{std::chrono::seconds(1'799'020'800)};
+
+TEST(RegisterSnapshot, IsTheRegisterAsItStandsInAPrivateFolderGoneAfterwards) {
+    WorkingFolder working;
+    const fs::path file = fs::path(working.path()) / "register.sqlite";
+    reg::PlayerRegister live(file);
+    live.setNote("Ala", "stała bywalczyni", kMonday);
+    fs::path copyFolder;
+    {
+        RegisterSnapshot snapshot(file);
+        ASSERT_EQ(snapshot.problem(), std::nullopt);
+        EXPECT_EQ(snapshot.playerRegister().note("Ala"), "stała bywalczyni");
+        copyFolder = snapshot.playerRegister().file().parent_path();
+        EXPECT_NE(copyFolder, file.parent_path());
+        // What the back-test's register does stays in the copy.
+        snapshot.playerRegister().setNote("Ala", "", kMonday + 1s);
+    }
+    EXPECT_FALSE(fs::exists(copyFolder));
+    EXPECT_EQ(live.note("Ala"), "stała bywalczyni");
+    // No register yet: an empty one, as a new service starts with.
+    const RegisterSnapshot none(fs::path(working.path()) / "none.sqlite");
+    EXPECT_EQ(none.problem(), std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::path(working.path()) / "none.sqlite"));
+}
+
+TEST(BacktestReplay, ReadsTheWindowsRecordsTheUnansweredOnesAsSuch) {
+    WorkingFolder working;
+    const fs::path folder = fs::path(working.path()) / "register.journal";
+    const journal::Server server{.host = "192.0.2.10", .port = 26001};
+    {
+        journal::PollJournal poll(folder, 7);
+        for (int i = 0; i < 30; ++i) {
+            const rules::WallTime at = kMonday + i * 10s;
+            if (i % 3 == 2) {
+                poll.recordUnanswered(server, at);
+            } else {
+                poll.record(server, at, StatusReplyBuilder().addPlayers(2).build());
+            }
+        }
+    }
+    const rules::RuleSet none;
+    struct NoFacts : rules::RegisterFacts {
+        bool exempt(const Text&, const std::optional<Text>&) const override { return false; }
+        std::optional<Text> addressOf(const Text&, rules::WallTime) const override { return {}; }
+        std::optional<BanMatch> banOfAddress(const Text&) const override { return {}; }
+        std::optional<BanMatch> banOfAlias(const Text&, const std::optional<Text>&) const override {
+            return {};
+        }
+        int nicksOfAddress(const Text&) const override { return 0; }
+    } facts;
+    rules::RuleEngine engine({.rules = none,
+                              .serverName = "",
+                              .hostPort = "192.0.2.10:26001",
+                              .facts = facts,
+                              .local = [](rules::WallTime) { return rules::CivilTime{}; }});
+    // From the 4th poll (included) to the 25th (not).
+    const ReplayCount count = Replay(journal::JournalReader(folder, server), kMonday + 30s,
+                                     kMonday + 240s, engine, [](const rules::Decision&) {});
+    EXPECT_EQ(count.answered + count.unanswered, 21u);
+    EXPECT_EQ(count.unanswered, 7u);
+    EXPECT_EQ(count.damage.skippedParts, 0u);
 }
 
 }  // namespace
