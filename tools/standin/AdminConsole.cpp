@@ -61,22 +61,44 @@ std::vector<Text> Finger(const GameState& game) {
 
 std::vector<Text> ListMaps(const GameState& game) {
     std::vector<Text> replies{FrameReply("Map rotation:")};
-    for (const Text& map : GameState::mapRotation()) {
+    for (const Text& map : game.rotation()) {
         replies.push_back(FrameReply((map == game.settings().mapName ? "* " : "  ") + map));
     }
-    replies.push_back(FrameReply(
-        IntToText(static_cast<std::int64_t>(GameState::mapRotation().size())) + " maps"));
+    replies.push_back(
+        FrameReply(IntToText(static_cast<std::int64_t>(game.rotation().size())) + " maps"));
     return replies;
 }
 
+// Any installed map, in the rotation or not, as the game's own map commands
+// take it.
 std::vector<Text> ChangeMap(GameState& game, const Text& wanted) {
-    for (const Text& map : GameState::mapRotation()) {
-        if (EqualsIgnoringAsciiCase(map, wanted)) {
-            game.setMap(map);
-            return One("Changing map to " + map);
-        }
+    const Text* map = GameState::installedMap(wanted);
+    if (map == nullptr) {
+        return One("No such map: " + wanted);
     }
-    return One("No such map: " + wanted);
+    game.setMap(*map);
+    return One("Changing map to " + *map);
+}
+
+std::vector<Text> NextMap(GameState& game) {
+    if (game.rotation().empty()) {
+        return One("Map rotation is empty");
+    }
+    return One("Changing map to " + game.nextMap());
+}
+
+std::vector<Text> AddMap(GameState& game, const Text& wanted) {
+    const Text* map = GameState::installedMap(wanted);
+    if (map == nullptr) {
+        return One("No such map: " + wanted);
+    }
+    game.addToRotation(*map);
+    return One("Added " + *map + " to the map rotation");
+}
+
+std::vector<Text> RestartMap(GameState& game) {
+    game.restartMap();
+    return One("Map restarted");
 }
 
 std::vector<Text> Kick(const Text& idText, GameState& game) {
@@ -167,10 +189,19 @@ constexpr AdminCommand kCommands[] = {
     {"sv listmaps", "", "the map rotation", Takes::Nothing,
      [](GameState& game, const Text&) { return ListMaps(game); }},
     {"sv map", "<name>", "change the map", Takes::Text, ChangeMap},
+    {"sv gotomap", "<name>", "change the map", Takes::Text, ChangeMap},
+    {"lo activatemap", "<name>", "change the map", Takes::Text, ChangeMap},
+    {"sv gotonext", "", "change to the next map of the rotation", Takes::Nothing,
+     [](GameState& game, const Text&) { return NextMap(game); }},
     {"sv restart", "", "restart the current map", Takes::Nothing,
+     [](GameState& game, const Text&) { return RestartMap(game); }},
+    {"sv restartmap", "", "restart the current map", Takes::Nothing,
+     [](GameState& game, const Text&) { return RestartMap(game); }},
+    {"sv addmap", "<name>", "add a map to the end of the rotation", Takes::Text, AddMap},
+    {"sv clearmaps", "", "empty the map rotation", Takes::Nothing,
      [](GameState& game, const Text&) {
-         game.restartMap();
-         return One("Map restarted");
+         game.clearRotation();
+         return One("Map rotation cleared");
      }},
     {"sv kick", "<id>", "remove a player", Takes::OneWord,
      [](GameState& game, const Text& id) { return Kick(id, game); }},

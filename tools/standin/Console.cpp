@@ -1,8 +1,10 @@
 #include "standin/Console.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -88,18 +90,29 @@ const Console::Command Console::kCommands[] = {
     {"silent", "", "stop answering (still print)", &Console::silent},
     {"talk", "", "answer again", &Console::talk},
     {"stop", "", "close the port (clients get port unreachable)", &Console::stop},
-    {"start", "", "reopen the port", &Console::start},
+    {"start", "", "reopen the port; end a restart", &Console::start},
     {"join", "<nick> [<address>]",
      "a player joins (lowest free id, smaller team), from a.b.c.d[:port]", &Console::join},
     {"leave", "<nick or id>", "a player leaves", &Console::leave},
     {"rename", "<id> <nick>", "change a nick", &Console::rename},
     {"score", "<id> <frags> <deaths>", "set a player's score", &Console::score},
-    {"ping", "<id> <ms>", "set a player's ping", &Console::ping},
+    {"ping", "<id>|all <ms>", "set a player's ping, or every player's", &Console::ping},
+    {"lag", "<ms>", "every player's ping rises by ms, newcomers' too (lag 0 ends it)",
+     &Console::lag},
     {"team", "<id> igi|consp", "move a player to a team", &Console::team},
     {"renumber", "", "every player takes the next id in use, the highest the lowest",
      &Console::renumber},
     {"rounds", "<igi> <consp>", "rounds won by each team", &Console::rounds},
+    {"roundend", "[igi|consp]",
+     "the round ends: the winner (the team with more frags) wins it, the time left starts again",
+     &Console::roundEnd},
+    {"timeleft", "<mm:ss>", "the round's time left, at most the time limit", &Console::timeLeft},
     {"map", "<name>", "change the map", &Console::map},
+    {"resetmaps", "", "the map rotation back to the one the server starts with",
+     &Console::resetMaps},
+    {"restart", "[seconds]",
+     "the server restarts: answers nothing for that long or until start, then comes back empty",
+     &Console::restart},
     {"name", "<text>", "the server's name", &Console::name},
     {"maxplayers", "<n>", "player slots", &Console::maxPlayers},
     {"password", "<text>", "the administration password", &Console::password},
@@ -216,6 +229,13 @@ Console::Ran Console::stop(const TypedLine&) {
 }
 
 Console::Ran Console::start(const TypedLine&) {
+    if (m_server.restarting()) {
+        m_server.endRestart();
+        say("restarted: answering again");
+        if (m_server.running()) {
+            return Ran::Done;
+        }
+    }
     startServer();
     return Ran::Done;
 }
@@ -290,10 +310,27 @@ Console::Ran Console::ping(const TypedLine& line) {
     if (line.word(2).empty()) {
         return Ran::Incomplete;
     }
-    const int id = IdOf(line.word(1));
     const int ping = IdOf(line.word(2));
+    if (ping < 0) {
+        return Ran::Incomplete;
+    }
+    if (line.word(1) == "all") {
+        m_server.withGame([&](GameState& g) { g.setEveryPing(ping); });
+        return done(true, "ping " + line.from(1));
+    }
+    const int id = IdOf(line.word(1));
     return done(m_server.withGame([&](GameState& g) { return g.setPing(id, ping); }),
                 "ping " + line.from(1));
+}
+
+Console::Ran Console::lag(const TypedLine& line) {
+    const int ms = IdOf(line.word(1));
+    if (ms < 0) {
+        return Ran::Incomplete;
+    }
+    m_server.withGame([&](GameState& g) { g.setLag(ms); });
+    say(ms == 0 ? "lag ended" : "lag " + std::to_string(ms) + " ms on every ping");
+    return Ran::Done;
 }
 
 Console::Ran Console::team(const TypedLine& line) {
@@ -338,6 +375,72 @@ Console::Ran Console::map(const TypedLine& line) {
     return Ran::Done;
 }
 
+Console::Ran Console::roundEnd(const TypedLine& line) {
+    const std::string team = line.word(1);
+    if (!team.empty() && team != "igi" && team != "consp") {
+        return Ran::Incomplete;
+    }
+    const auto [igi, consp] = m_server.withGame([&](GameState& g) {
+        int winner = team == "igi" ? kTeamIgi : kTeamConsp;
+        if (team.empty()) {
+            int frags[2] = {0, 0};
+            for (const SimulatedPlayer& p : g.players()) {
+                frags[p.team == kTeamIgi ? 0 : 1] += p.frags;
+            }
+            winner = frags[1] > frags[0] ? kTeamConsp : kTeamIgi;
+        }
+        g.endRound(winner);
+        return std::pair(g.settings().roundsWonIgi, g.settings().roundsWonConsp);
+    });
+    say("round ended; rounds won: IGI " + std::to_string(igi) + ", Consp " + std::to_string(consp));
+    return Ran::Done;
+}
+
+Console::Ran Console::timeLeft(const TypedLine& line) {
+    const std::string clock = line.word(1);
+    const std::size_t colon = clock.find(':');
+    if (colon == std::string::npos) {
+        return Ran::Incomplete;
+    }
+    const int minutes = IdOf(clock.substr(0, colon));
+    const std::string secondsText = clock.substr(colon + 1);
+    const int seconds = secondsText.size() == 2 ? IdOf(secondsText) : -1;
+    if (minutes < 0 || seconds < 0 || seconds > 59) {
+        return Ran::Incomplete;
+    }
+    const auto left = std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
+    const auto [ok, limit] = m_server.withGame([&](GameState& g) {
+        return std::pair(g.setTimeLeft(left), g.settings().timeLimitMinutes);
+    });
+    return done(ok, "timeleft " + clock +
+                        (ok ? "" : " (the time limit is " + std::to_string(limit) + " minutes)"));
+}
+
+Console::Ran Console::resetMaps(const TypedLine&) {
+    const std::size_t count = m_server.withGame([](GameState& g) {
+        g.resetRotation();
+        return g.rotation().size();
+    });
+    say("map rotation reset: " + std::to_string(count) + " maps");
+    return Ran::Done;
+}
+
+Console::Ran Console::restart(const TypedLine& line) {
+    const std::string word = line.word(1);
+    const int seconds = word.empty() ? 0 : IdOf(word);
+    if (seconds < 0 || (!word.empty() && seconds == 0)) {
+        return Ran::Incomplete;
+    }
+    std::optional<std::chrono::milliseconds> down;
+    if (seconds > 0) {
+        down = std::chrono::seconds(seconds);
+    }
+    m_server.restart(down);
+    say(seconds > 0 ? "restarting: answering nothing for " + std::to_string(seconds) + " s"
+                    : "restarting: answering nothing until start");
+    return Ran::Done;
+}
+
 Console::Ran Console::name(const TypedLine& line) {
     const std::string name = line.from(1);
     if (name.empty()) {
@@ -374,7 +477,14 @@ Console::Ran Console::step(const TypedLine& line) {
 }
 
 Console::Ran Console::list(const TypedLine&) {
-    const auto players = m_server.withGame([](GameState& game) { return game.players(); });
+    // With the lag in each ping, as the status reply shows it.
+    const auto players = m_server.withGame([](GameState& game) {
+        std::vector<SimulatedPlayer> shown = game.players();
+        for (SimulatedPlayer& p : shown) {
+            p.ping = game.reportedPing(p);
+        }
+        return shown;
+    });
     say(std::to_string(players.size()) + " players");
     for (const auto& p : players) {
         char row[96];

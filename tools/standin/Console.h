@@ -62,10 +62,15 @@ private:
     Ran rename(const TypedLine& line);
     Ran score(const TypedLine& line);
     Ran ping(const TypedLine& line);
+    Ran lag(const TypedLine& line);
     Ran team(const TypedLine& line);
     Ran renumber(const TypedLine& line);
     Ran rounds(const TypedLine& line);
+    Ran roundEnd(const TypedLine& line);
+    Ran timeLeft(const TypedLine& line);
     Ran map(const TypedLine& line);
+    Ran resetMaps(const TypedLine& line);
+    Ran restart(const TypedLine& line);
     Ran name(const TypedLine& line);
     Ran maxPlayers(const TypedLine& line);
     Ran password(const TypedLine& line);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/IntegerText.h"
+#include "base/Strings.h"
 
 namespace standin {
 namespace {
@@ -279,6 +280,12 @@ bool GameState::setPing(int id, int ping) {
     return true;
 }
 
+void GameState::setEveryPing(int ping) {
+    for (SimulatedPlayer& p : m_players) {
+        p.ping = ping;
+    }
+}
+
 bool GameState::setTeam(int id, int team) {
     SimulatedPlayer* p = player(id);
     if (p == nullptr) {
@@ -299,6 +306,28 @@ void GameState::setMap(const Text& mapName) {
     m_settings.roundsWonIgi = 0;
     m_settings.roundsWonConsp = 0;
     restartMap();
+}
+
+const Text& GameState::nextMap() {
+    if (m_rotation.empty()) {
+        restartMap();
+        return m_settings.mapName;
+    }
+    const auto current = std::find(m_rotation.begin(), m_rotation.end(), m_settings.mapName);
+    const auto next = current == m_rotation.end() || current + 1 == m_rotation.end()
+                          ? m_rotation.begin()
+                          : current + 1;
+    setMap(Text(*next));
+    return m_settings.mapName;
+}
+
+const Text* GameState::installedMap(const Text& name) {
+    for (const Text& map : mapRotation()) {
+        if (EqualsIgnoringAsciiCase(map, name)) {
+            return &map;
+        }
+    }
+    return nullptr;
 }
 
 void GameState::restartMap() {
@@ -345,23 +374,37 @@ void GameState::simulateFrag() {
     ++victim.deaths;
 }
 
-void GameState::endRound() {
-    if (roll(2) == 0) {
-        ++m_settings.roundsWonIgi;
-    } else {
-        ++m_settings.roundsWonConsp;
+void GameState::endRound(int winner) {
+    ++(winner == kTeamIgi ? m_settings.roundsWonIgi : m_settings.roundsWonConsp);
+    m_onMap = std::chrono::milliseconds(0);
+}
+
+bool GameState::setTimeLeft(std::chrono::seconds left) {
+    const std::chrono::milliseconds limit = std::chrono::minutes(m_settings.timeLimitMinutes);
+    if (left.count() < 0 || left > limit) {
+        return false;
     }
+    m_onMap = limit - left;
+    return true;
+}
+
+void GameState::restartServer() {
+    m_players.clear();
+    m_leavers.clear();
+    m_lag = 0;
+    resetRotation();
+    m_settings.mapName = m_rotation.front();
+    m_settings.roundsWonIgi = 0;
+    m_settings.roundsWonConsp = 0;
+    m_uptime = std::chrono::milliseconds(0);
+    m_onMap = std::chrono::milliseconds(0);
 }
 
 void GameState::step(std::chrono::milliseconds elapsed) {
     m_uptime += elapsed;
     m_onMap += elapsed;
     if (m_onMap >= std::chrono::minutes(m_settings.timeLimitMinutes)) {
-        const auto& maps = mapRotation();
-        const auto current = std::find(maps.begin(), maps.end(), m_settings.mapName);
-        const auto next =
-            current == maps.end() || current + 1 == maps.end() ? maps.begin() : current + 1;
-        setMap(*next);
+        nextMap();
     }
 
     for (std::uint32_t n = roll(3); n > 0; --n) {
@@ -370,8 +413,10 @@ void GameState::step(std::chrono::milliseconds elapsed) {
     for (SimulatedPlayer& p : m_players) {
         p.ping = std::clamp(p.ping + static_cast<int>(roll(21)) - 10, kLowestPing, kHighestPing);
     }
+    // A round the simulation ends counts for its winner and leaves the map's
+    // clock running, so that the time limit still moves the rotation on.
     if (roll(40) == 0) {
-        endRound();
+        ++(roll(2) == 0 ? m_settings.roundsWonIgi : m_settings.roundsWonConsp);
     }
     const auto count = static_cast<int>(m_players.size());
     if (count > kFewestPlayers && roll(12) == 0) {
@@ -431,7 +476,7 @@ Text GameState::statusReply(int hostPort, int queryId) const {
         add("player_" + n, p.nick);
         add("frags_" + n, Number(p.frags));
         add("deaths_" + n, Number(p.deaths));
-        add("ping_" + n, Number(p.ping));
+        add("ping_" + n, Number(reportedPing(p)));
         add("team_" + n, Number(p.team));
     }
     add("final", "");

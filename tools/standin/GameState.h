@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -85,6 +86,16 @@ public:
     bool renamePlayer(int id, const Text& nick);
     bool setScore(int id, int frags, int deaths);
     bool setPing(int id, int ping);
+    // Sets every player's ping.
+    void setEveryPing(int ping);
+    // Adds `ms` to every player's ping as the status reply shows it, on top
+    // of the ping each player has, newcomers included: the server's line
+    // lagging rather than one player's. 0 ends it; the pings underneath go
+    // on drifting meanwhile.
+    void setLag(int ms) { m_lag = std::max(0, ms); }
+    int lag() const { return m_lag; }
+    // The ping the status reply gives the player: his own plus the lag.
+    int reportedPing(const SimulatedPlayer& p) const { return p.ping + m_lag; }
     bool setTeam(int id, int team);
     // Gives every player the next higher slot number in use, the highest one
     // the lowest, so that with two players or more each number now belongs
@@ -111,6 +122,35 @@ public:
     void setMap(const Text& mapName);
     // Starts the current map's clock again and clears the scores.
     void restartMap();
+    // Switches to the map after the current one in the rotation (the first
+    // when the current one is not in it); the current map again when the
+    // rotation is empty. Returns the map now played.
+    const Text& nextMap();
+
+    // The map rotation "sv listmaps" shows and the time limit goes by.
+    // Starts as mapRotation(); each entry is an installed map, one may be
+    // listed twice.
+    const std::vector<Text>& rotation() const { return m_rotation; }
+    void addToRotation(const Text& mapName) { m_rotation.push_back(mapName); }
+    void clearRotation() { m_rotation.clear(); }
+    void resetRotation() { m_rotation = mapRotation(); }
+
+    // The installed map with this name in any case, as the game takes a
+    // map command's name; nullptr when there is none.
+    static const Text* installedMap(const Text& name);
+
+    // Ends the round: the winner's rounds won goes up by one and the round's
+    // clock, the time left that the status reply shows, starts again.
+    void endRound(int winner);
+    // Sets the time left on the current round's clock, as the status reply's
+    // "timeleft" shows it; false (and nothing changed) when it is longer than
+    // the time limit.
+    bool setTimeLeft(std::chrono::seconds left);
+    // What a server is once restarted: nobody on it, the rotation it starts
+    // with, its first map from the beginning with no rounds won, no lag and
+    // an uptime of zero. The ban list and the settings stay, as the game keeps
+    // them in its files.
+    void restartServer();
 
     // Time since the server started and on the current map, in seconds.
     std::int64_t uptimeSeconds() const { return m_uptime.count() / 1000; }
@@ -126,6 +166,8 @@ public:
     // then one block per player, then "final" and "queryid".
     Text statusReply(int hostPort, int queryId) const;
 
+    // Every installed map, in the rotation a server starts (and restarts)
+    // with.
     static const std::vector<Text>& mapRotation();
 
 private:
@@ -135,7 +177,6 @@ private:
     Text addressFor(std::uint64_t joinNumber) const;
     void rememberLeaver(const SimulatedPlayer& p);
     Text unusedNick();
-    void endRound();
     void simulateFrag();
     std::uint32_t roll(std::uint32_t bound);
 
@@ -150,6 +191,8 @@ private:
     std::vector<Text> m_leavers;
     std::chrono::milliseconds m_uptime{0};
     std::chrono::milliseconds m_onMap{0};
+    std::vector<Text> m_rotation = mapRotation();
+    int m_lag = 0;
 };
 
 }  // namespace standin

@@ -20,6 +20,8 @@ public:
     // Whether the sender is logged in at `now`. A login used within the idle
     // time is renewed by the use; one left longer is forgotten.
     bool use(const std::string& sender, TimePoint now);
+    // Everyone logged out, as a server restart leaves them.
+    void forgetAll() { m_lastUse.clear(); }
 
 private:
     std::chrono::seconds m_idle;

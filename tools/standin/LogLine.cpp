@@ -48,6 +48,8 @@ std::string LogLine(const ReceivedDatagram& datagram) {
     const std::size_t n = datagram.replies.size();
     if (datagram.silenced) {
         line += "silent: not answered";
+    } else if (datagram.restarting) {
+        line += "restarting: not answered";
     } else if (datagram.dropped) {
         line += "dropped: not carried out";
     } else if (datagram.notLoggedIn) {

@@ -101,6 +101,10 @@ constexpr Option kOptions[] = {
      [](const std::string& value, Arguments& args) {
          return TakeNumber(value, 0, 100, args.options.dropAdminPercent);
      }},
+    {"control-port", "N", "console lines as datagrams on 127.0.0.1:N too (0: a free one)",
+     [](const std::string& value, Arguments& args) {
+         return TakeNumber(value, 0, 65535, args.controlPort);
+     }},
     {"silent", "", "start silent: read and print, answer nothing",
      [](const std::string&, Arguments& args) {
          args.silent = true;

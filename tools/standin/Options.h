@@ -22,6 +22,9 @@ struct Arguments {
     bool silent = false;
     bool showReplies = false;
     std::string logPath;
+    // The port of the console lines a harness sends (ControlPort); none
+    // without the option.
+    std::optional<std::uint16_t> controlPort;
 };
 
 // Reads the command line into `args`; the exit status when the program is to

@@ -15,6 +15,10 @@ bool Output::openLog(const std::string& path) {
 
 void Output::line(const std::string& text) {
     std::lock_guard lock(m_mutex);
+    if (m_sink) {
+        m_sink(text);
+        return;
+    }
     for (std::FILE* file : {stdout, m_log}) {
         if (file != nullptr) {
             std::fputs(text.c_str(), file);

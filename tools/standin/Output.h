@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace standin {
 
@@ -12,6 +14,9 @@ namespace standin {
 class Output {
 public:
     Output() = default;
+    // Every line goes to `sink` instead of standard output: what a console
+    // line printed, to be sent back to whoever sent it.
+    explicit Output(std::function<void(const std::string&)> sink) : m_sink(std::move(sink)) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
     ~Output();
@@ -24,6 +29,7 @@ public:
 private:
     std::mutex m_mutex;
     std::FILE* m_log = nullptr;
+    std::function<void(const std::string&)> m_sink;
 };
 
 }  // namespace standin

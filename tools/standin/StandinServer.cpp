@@ -140,6 +140,13 @@ void StandinServer::serve() {
 }
 
 std::vector<Text> StandinServer::repliesTo(const Text& bytes, ReceivedDatagram& entry) {
+    {
+        std::lock_guard lock(m_gameMutex);
+        if (restartHolds(entry.at)) {
+            entry.restarting = true;
+            return {};
+        }
+    }
     if (bytes.starts_with('/')) {
         return administer(bytes, entry);
     }
@@ -280,8 +287,43 @@ void StandinServer::setBeforeAnswer(
     m_beforeAnswer = std::move(change);
 }
 
+bool StandinServer::restartHolds(std::chrono::steady_clock::time_point now) {
+    if (m_restarting && m_restartEnds && now >= *m_restartEnds) {
+        m_restarting = false;
+        m_restartEnds.reset();
+    }
+    return m_restarting;
+}
+
+void StandinServer::restart(std::optional<std::chrono::milliseconds> down) {
+    std::lock_guard lock(m_gameMutex);
+    m_game.restartServer();
+    if (m_logins) {
+        m_logins->forgetAll();
+    }
+    m_restarting = true;
+    m_restartEnds.reset();
+    if (down) {
+        m_restartEnds = m_clock() + *down;
+    }
+}
+
+void StandinServer::endRestart() {
+    std::lock_guard lock(m_gameMutex);
+    m_restarting = false;
+    m_restartEnds.reset();
+}
+
+bool StandinServer::restarting() {
+    std::lock_guard lock(m_gameMutex);
+    return restartHolds(m_clock());
+}
+
 void StandinServer::step(int steps, std::chrono::milliseconds elapsed) {
     std::lock_guard lock(m_gameMutex);
+    if (restartHolds(m_clock())) {
+        return;
+    }
     for (int k = 0; k < steps; ++k) {
         m_game.step(elapsed);
     }

@@ -36,6 +36,8 @@ struct ReceivedDatagram {
     // A command from a sender not logged in, while idle logins are forgotten:
     // not carried out, not answered.
     bool notLoggedIn = false;
+    // Arrived while the server was restarting: not answered.
+    bool restarting = false;
 };
 
 struct StandinOptions {
@@ -51,7 +53,8 @@ struct StandinOptions {
     // before they are carried out, and apart from those, of the replies to
     // the ones carried out, each on its own.
     int dropAdminPercent = 0;
-    // The time the record and the idle logins go by.
+    // The time the record, the idle logins and a restart's end go by. Called
+    // on the server's thread, and by restart() and step() on theirs.
     std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
 };
 
@@ -115,6 +118,17 @@ public:
     // Empty: none.
     void setBeforeAnswer(std::function<void(const Text& datagram, GameState& game)> change);
 
+    // The game server restarting, as an administrator's script would restart
+    // it: at once the game is that of a server just started
+    // (GameState::restartServer) and every login forgotten; until `down` has
+    // passed by the options' clock, or without it until endRestart(), no
+    // datagram is answered (each is recorded as `restarting`) and the
+    // simulation stands still. The port stays open, as it does while a
+    // restarted server loads its map; stop() is the closed port.
+    void restart(std::optional<std::chrono::milliseconds> down = std::nullopt);
+    void endRestart();
+    bool restarting();
+
     // Runs f on the simulated game with the game locked and returns its result.
     template <class F>
     decltype(auto) withGame(F&& f) {
@@ -143,6 +157,9 @@ private:
     std::vector<Text> administer(const Text& bytes, ReceivedDatagram& entry);
     // Whether the next administration datagram is lost, as the options say.
     bool drops();
+    // Whether a restart still holds at `now`; ends one whose time is up.
+    // Called with the game locked.
+    bool restartHolds(std::chrono::steady_clock::time_point now);
     void closeDescriptors();
 
     mutable std::mutex m_lifecycleMutex;  // start, stop and unasked sends
@@ -160,6 +177,9 @@ private:
     std::function<void(const Text& datagram, GameState& game)> m_beforeAnswer;
     int m_queryId = 0;
     std::optional<IdleLogins> m_logins;  // when idle logins are forgotten
+    bool m_restarting = false;
+    // When a restart ends by the options' clock; none: at endRestart().
+    std::optional<std::chrono::steady_clock::time_point> m_restartEnds;
 
     // Only the server's thread uses these.
     std::function<std::chrono::steady_clock::time_point()> m_clock;

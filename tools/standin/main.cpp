@@ -4,8 +4,9 @@
 // Driven from standard input (one command a line, "help" lists them; the
 // console is Console.cpp) and by signals (Signals.cpp): SIGUSR1 toggles
 // silence, SIGUSR2 closes or reopens the port, SIGINT and SIGTERM end it.
-// Standard input reaching its end changes nothing. The options are one table
-// in Options.cpp; the loop that waits for all of it is MainLoop.cpp.
+// Standard input reaching its end changes nothing. With --control-port the
+// console takes its lines as datagrams too (ControlPort.cpp). The options are
+// one table in Options.cpp; the loop that waits for all of it is MainLoop.cpp.
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <system_error>
 
 #include "standin/Console.h"
+#include "standin/ControlPort.h"
 #include "standin/LogLine.h"
 #include "standin/MainLoop.h"
 #include "standin/Options.h"
@@ -93,6 +95,20 @@ int main(int argc, char** argv) {
                 (args.silent ? " (silent)" : "") + ", password \"" +
                 cp1250::ToUtf8(args.options.password) + "\", seed " +
                 std::to_string(args.options.seed) + "; \"help\" lists commands");
+
+    std::optional<standin::ControlPort> control;
+    if (args.controlPort) {
+        try {
+            control.emplace(server, output, *args.controlPort);
+        } catch (const std::system_error& e) {
+            std::fprintf(stderr, "igi2-standin: cannot listen on 127.0.0.1:%u: %s\n",
+                         static_cast<unsigned>(*args.controlPort), e.what());
+            return 1;
+        }
+        // A line of its own, after the one scripts read the game's port from.
+        output.line("* control on 127.0.0.1:" + std::to_string(control->port()) +
+                    ": each datagram there is a console line");
+    }
 
     standin::Console console(server, output);
     standin::Serve(server, console, signals, args.stepMs);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/IntegerText.h"
 #include "standin/Console.h"
+#include "tools/standin/StatusElements.h"
 
 namespace standin {
 namespace {
@@ -91,6 +94,64 @@ TEST_F(ConsoleTest, RenumberChangesEveryNumber) {
     ASSERT_EQ(ids(), (Listed{{"A", 0}, {"C", 2}, {"D", 1}}));
     ASSERT_TRUE(m_console.run("renumber"));
     EXPECT_EQ(ids(), (Listed{{"A", 1}, {"C", 0}, {"D", 2}}));
+}
+
+// The lines a rule's tests drive the game with: each case runs its line on
+// a fresh game of two players (A: IGI, 40 ms, 5 frags; B: Consp, 90 ms,
+// 2 frags) and reads what it changed.
+TEST_F(ConsoleTest, LinesForTheRulesChangeWhatTheStatusReports) {
+    struct Case {
+        const char* line;
+        int pingA, pingB;  // as reported
+        int roundsIgi, roundsConsp;
+        const char* timeLeft;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"lag 300", 340, 390, 0, 0, "07:00", "every ping at once"},
+        {"lag 0", 40, 90, 0, 0, "07:00", "no lag"},
+        {"lag x", 40, 90, 0, 0, "07:00", "no number: nothing changes"},
+        {"ping all 400", 400, 400, 0, 0, "07:00", "every ping set"},
+        {"ping 1 999", 40, 999, 0, 0, "07:00", "one ping"},
+        {"ping 1 -5", 40, 90, 0, 0, "07:00", "no negative ping"},
+        {"roundend igi", 40, 90, 1, 0, "20:00", "IGI wins; the time left starts again"},
+        {"roundend consp", 40, 90, 0, 1, "20:00", "Consp wins"},
+        {"roundend", 40, 90, 1, 0, "20:00", "the team with more frags wins"},
+        {"roundend both", 40, 90, 0, 0, "07:00", "no such team"},
+        {"timeleft 00:10", 40, 90, 0, 0, "00:10", "ten seconds left"},
+        {"timeleft 20:00", 40, 90, 0, 0, "20:00", "the whole time limit"},
+        {"timeleft 20:01", 40, 90, 0, 0, "07:00", "past the time limit: refused"},
+        {"timeleft 5:7", 40, 90, 0, 0, "07:00", "seconds in two digits"},
+        {"timeleft 5:60", 40, 90, 0, 0, "07:00", "no 60th second"},
+        {"timeleft 300", 40, 90, 0, 0, "07:00", "minutes and seconds"},
+    };
+    for (const Case& c : cases) {
+        m_server.withGame([](GameState& game) {
+            game.clearPlayers();
+            game.setLag(0);
+            game.settings().roundsWonIgi = 0;
+            game.settings().roundsWonConsp = 0;
+            game.setScore(game.addPlayer("A", kTeamIgi), 5, 0);
+            game.setScore(game.addPlayer("B", kTeamConsp), 2, 0);
+            game.setPing(0, 40);
+            game.setPing(1, 90);
+            game.setTimeLeft(std::chrono::minutes(7));
+        });
+        ASSERT_TRUE(m_console.run(c.line)) << c.line;
+        const auto elements = StatusElements(m_server.statusReply());
+        EXPECT_EQ(elements[PlayerBlock(0) + 7], IntToText(c.pingA)) << c.line << ": " << c.why;
+        EXPECT_EQ(elements[PlayerBlock(1) + 7], IntToText(c.pingB)) << c.line << ": " << c.why;
+        EXPECT_EQ(elements[60], IntToText(c.roundsIgi)) << c.line << ": " << c.why;
+        EXPECT_EQ(elements[62], IntToText(c.roundsConsp)) << c.line << ": " << c.why;
+        EXPECT_EQ(elements[28], c.timeLeft) << c.line << ": " << c.why;
+    }
+}
+
+TEST_F(ConsoleTest, ResetMapsGivesBackTheStartingRotation) {
+    m_server.withGame([](GameState& game) { game.clearRotation(); });
+    ASSERT_TRUE(m_console.run("resetmaps"));
+    EXPECT_EQ(m_server.withGame([](GameState& game) { return game.rotation(); }),
+              GameState::mapRotation());
 }
 
 }  // namespace

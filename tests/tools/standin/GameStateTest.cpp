@@ -379,3 +379,163 @@ TEST(GameState, RenumberingGivesEveryPlayerAnotherPlayersNumber) {
 
 }  // namespace
 }  // namespace standin
+
+namespace standin {
+namespace {
+
+std::vector<Text> MapContents(const std::vector<Text>& replies) {
+    std::vector<Text> contents;
+    for (const Text& reply : replies) {
+        contents.push_back(Content(reply));
+    }
+    return contents;
+}
+
+// The map commands a rule sends, and the rotation "sv listmaps" reads back.
+// Each case starts on Timberland, second in the starting rotation, runs its
+// earlier commands, then the one whose answer it checks.
+TEST(AdminConsole, MapCommandsChangeTheMapAndTheRotation) {
+    struct Case {
+        std::vector<Text> before;
+        Text command;
+        std::vector<Text> answer;
+        const char* map;  // played afterwards
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, "/sv gotomap redstone", {"Changing map to Redstone"}, "Redstone", "any case"},
+        {{},
+         "/lo activatemap Chinese Temple",
+         {"Changing map to Chinese Temple"},
+         "Chinese Temple",
+         "a name with a blank"},
+        {{}, "/sv gotomap Nowhere", {"No such map: Nowhere"}, "Timberland", "not installed"},
+        {{"/sv clearmaps", "/sv addmap Sandstorm"},
+         "/lo activatemap forest raid",
+         {"Changing map to Forest Raid"},
+         "Forest Raid",
+         "installed, if not in the rotation"},
+        {{},
+         "/sv gotonext",
+         {"Changing map to Chinese Temple"},
+         "Chinese Temple",
+         "the next one of the rotation"},
+        {{"/sv map Mountain Outpost"},
+         "/sv gotonext",
+         {"Changing map to Sandstorm"},
+         "Sandstorm",
+         "past the last one, the first"},
+        {{"/sv clearmaps", "/sv addmap Redstone", "/sv addmap Sandstorm"},
+         "/sv gotonext",
+         {"Changing map to Redstone"},
+         "Redstone",
+         "the current map not in the rotation"},
+        {{"/sv clearmaps"},
+         "/sv gotonext",
+         {"Map rotation is empty"},
+         "Timberland",
+         "nowhere to go"},
+        {{}, "/sv restartmap", {"Map restarted"}, "Timberland", "the same map again"},
+        {{},
+         "/sv addmap Atlantis",
+         {"No such map: Atlantis"},
+         "Timberland",
+         "only installed maps go into the rotation"},
+    };
+    const AdminConsole console;
+    for (const Case& c : cases) {
+        GameState game;
+        game.setMap("Timberland");
+        for (const Text& command : c.before) {
+            console.answer(command, game);
+        }
+        EXPECT_EQ(MapContents(console.answer(c.command, game)), c.answer) << c.why;
+        EXPECT_EQ(game.settings().mapName, c.map) << c.why;
+    }
+}
+
+TEST(AdminConsole, TheRotationSetIsTheOneListedAndTheTimeLimitFollows) {
+    GameState game;
+    const AdminConsole console;
+    EXPECT_EQ(MapContents(console.answer("/sv clearmaps", game)),
+              std::vector<Text>{"Map rotation cleared"});
+    EXPECT_EQ(MapContents(console.answer("/sv listmaps", game)),
+              (std::vector<Text>{"Map rotation:", "0 maps"}));
+    for (const char* map : {"redstone", "Sandstorm", "Redstone"}) {
+        console.answer("/sv addmap " + Text(map), game);
+    }
+    EXPECT_EQ(
+        MapContents(console.answer("/sv listmaps", game)),
+        (std::vector<Text>{"Map rotation:", "  Redstone", "* Sandstorm", "  Redstone", "3 maps"}))
+        << "in the order added, one map twice, each by its installed name";
+
+    game.settings().timeLimitMinutes = 1;
+    game.step(std::chrono::seconds(61));
+    EXPECT_EQ(game.settings().mapName, "Redstone") << "the time limit goes by the new rotation";
+
+    game.resetRotation();
+    EXPECT_EQ(game.rotation(), GameState::mapRotation());
+}
+
+// The status reply's "timeleft" (element 28) and the rounds won (60, 62),
+// as the rules read a round's end from them.
+TEST(GameState, ARoundEndCountsForItsWinnerAndStartsTheTimeLeftAgain) {
+    GameState game;
+    game.settings().roundsWonIgi = 3;
+    game.settings().roundsWonConsp = 2;
+    ASSERT_TRUE(game.setTimeLeft(std::chrono::seconds(5)));
+    EXPECT_EQ(StatusElements(game.statusReply(26001, 1))[28], "00:05");
+    game.endRound(kTeamConsp);
+    const auto elements = StatusElements(game.statusReply(26001, 1));
+    EXPECT_EQ(elements[28], "20:00");
+    EXPECT_EQ(elements[60], "3");
+    EXPECT_EQ(elements[62], "3");
+
+    EXPECT_TRUE(game.setTimeLeft(std::chrono::minutes(20))) << "the whole limit";
+    EXPECT_TRUE(game.setTimeLeft(std::chrono::seconds(0)));
+    EXPECT_FALSE(game.setTimeLeft(std::chrono::minutes(20) + std::chrono::seconds(1)));
+    EXPECT_EQ(StatusElements(game.statusReply(26001, 1))[28], "00:00") << "a refusal keeps it";
+}
+
+TEST(GameState, LagRaisesEveryReportedPingNewcomersTooUntilItEnds) {
+    GameState game;
+    game.clearPlayers();
+    const int a = game.addPlayer("A");
+    game.setPing(a, 40);
+    game.setLag(300);
+    const int b = game.addPlayer("B");
+    game.setPing(b, 70);
+    auto elements = StatusElements(game.statusReply(26001, 1));
+    EXPECT_EQ(elements[PlayerBlock(0) + 7], "340");
+    EXPECT_EQ(elements[PlayerBlock(1) + 7], "370") << "one who joined during the lag";
+    EXPECT_EQ(game.findPlayer(a)->ping, 40) << "his own ping stays underneath";
+    game.setLag(0);
+    elements = StatusElements(game.statusReply(26001, 1));
+    EXPECT_EQ(elements[PlayerBlock(0) + 7], "40");
+    EXPECT_EQ(elements[PlayerBlock(1) + 7], "70");
+}
+
+TEST(GameState, ARestartedServerIsEmptyWithItsStartingRotationAndKeepsItsBans) {
+    GameState game;
+    const int id = game.players().front().id;
+    ASSERT_TRUE(game.banPlayer(id));
+    game.clearRotation();
+    game.addToRotation("Redstone");
+    game.setMap("Redstone");
+    game.setLag(200);
+    game.settings().roundsWonIgi = 4;
+    game.settings().hostName = "Moj serwer";
+    game.restartServer();
+
+    EXPECT_TRUE(game.players().empty());
+    EXPECT_EQ(game.rotation(), GameState::mapRotation());
+    EXPECT_EQ(game.settings().mapName, GameState::mapRotation().front());
+    EXPECT_EQ(game.settings().roundsWonIgi + game.settings().roundsWonConsp, 0);
+    EXPECT_EQ(game.lag(), 0);
+    EXPECT_EQ(game.uptimeSeconds(), 0);
+    EXPECT_EQ(game.bans().size(), 1u) << "the game keeps its bans in a file";
+    EXPECT_EQ(game.settings().hostName, "Moj serwer") << "and its settings";
+}
+
+}  // namespace
+}  // namespace standin

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,29 @@ TEST(StandinOptions, LoginIdleAndDroppedAdministrationTakeTheirRanges) {
         if (!c.status) {
             EXPECT_EQ(args.options.loginIdle, c.loginIdle) << c.why;
             EXPECT_EQ(args.options.dropAdminPercent, c.dropAdmin) << c.why;
+        }
+    }
+}
+
+TEST(StandinOptions, AControlPortOnlyWhenAsked) {
+    struct Case {
+        std::vector<std::string> words;
+        std::optional<int> status;
+        std::optional<std::uint16_t> port;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, std::nullopt, "none without the option: the console is stdin alone"},
+        {{"--control-port", "0"}, std::nullopt, 0, "a free port"},
+        {{"--control-port", "27000"}, std::nullopt, 27000, "a given one"},
+        {{"--control-port", "65536"}, 64, std::nullopt, "no such port"},
+        {{"--control-port"}, 64, std::nullopt, "no value"},
+    };
+    for (const Case& c : cases) {
+        Arguments args;
+        EXPECT_EQ(Parse(c.words, args), c.status) << c.why;
+        if (!c.status) {
+            EXPECT_EQ(args.controlPort, c.port) << c.why;
         }
     }
 }

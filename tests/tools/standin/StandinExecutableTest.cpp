@@ -208,6 +208,35 @@ TEST(StandinExecutable, LostAdministrationIsPrintedAsSuch) {
     }
 }
 
+// What a restart hook does from another program: a console line to the
+// control port, which the game's port is not, and the restart printed as
+// the datagrams it leaves unanswered.
+TEST(StandinExecutable, TheControlPortTakesARestartFromAnotherProgram) {
+    StandinProcess standin({"--port", "0", "--step-ms", "0", "--control-port", "0"});
+    LoopbackClient client(standin.port());
+    const auto line = standin.lineWith("* control on 127.0.0.1:");
+    ASSERT_TRUE(line);
+    const std::string after = "127.0.0.1:";
+    const int port = std::stoi(line->substr(line->find(after) + after.size()));
+    LoopbackClient hook(static_cast<std::uint16_t>(port));
+
+    hook.send("restart");
+    const auto answer = hook.receive(kArrives);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "* restarting: answering nothing until start");
+    EXPECT_TRUE(standin.lineWith(": restart"));
+    client.send("\\status\\");
+    EXPECT_TRUE(standin.lineWith("|\\status\\| 8 bytes, restarting: not answered"));
+    EXPECT_FALSE(client.receive(kQuiet));
+
+    standin.write("start\n");
+    EXPECT_TRUE(standin.lineWith("* restarted: answering again"));
+    client.send("\\status\\");
+    EXPECT_TRUE(client.receive(kArrives));
+    standin.write("quit\n");
+    EXPECT_EQ(standin.exitStatus(), 0);
+}
+
 // Like the command-line programs: --help ends at once with 0, anything it
 // cannot take with 64 (sysexits' EX_USAGE) before a port is opened.
 TEST(StandinExecutable, HelpEndsWithZeroAndBadUsageWith64) {

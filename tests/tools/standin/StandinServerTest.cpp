@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "base/IntegerText.h"
+#include "standin/ControlPort.h"
 #include "standin/StandinServer.h"
 #include "tools/standin/LoopbackClient.h"
 #include "tools/standin/StatusElements.h"
@@ -483,6 +484,86 @@ TEST(StandinDroppedAdministration, TheSeedMakesTheLossesRepeatable) {
     EXPECT_TRUE(std::any_of(once.begin(), once.end(), carriedOut));
     EXPECT_TRUE(std::any_of(once.begin(), once.end(), partly))
         << "each reply is lost on its own: a listing arrives with gaps";
+}
+
+// A restart as a hook would cause it: the server answers nothing for its
+// time, by the server's clock, then comes back empty with its starting
+// rotation, and forgets who was logged in.
+TEST(StandinRestart, AnswersNothingForItsTimeThenComesBackAsAServerJustStarted) {
+    TestClock time;
+    StandinServer server(
+        {.port = 0, .password = "secret", .seed = 3, .loginIdle = 600s, .clock = time.clock()});
+    server.start();
+    LoopbackClient client(server.port());
+    ASSERT_THAT(AnswersTo(server, client, "/secret"), SizeIs(1));
+    server.withGame([](GameState& game) { game.clearRotation(); });
+    ASSERT_FALSE(server.withGame([](GameState& game) { return game.players().empty(); }));
+
+    server.restart(30s);
+    EXPECT_TRUE(server.restarting());
+    EXPECT_THAT(AnswersTo(server, client, "\\status\\"), IsEmpty());
+    EXPECT_TRUE(server.received().back().restarting);
+    server.step(5);
+    time.advance(29s);
+    EXPECT_THAT(AnswersTo(server, client, "\\status\\"), IsEmpty()) << "a second before its end";
+
+    time.advance(1s);
+    const auto status = AnswersTo(server, client, "\\status\\");
+    ASSERT_THAT(status, SizeIs(1)) << "back at its time";
+    EXPECT_EQ(StatusElements(status[0])[16], "0") << "nobody on it";
+    EXPECT_EQ(StatusElements(status[0])[26], "0:00:00")
+        << "an uptime from zero; the steps while it was down did nothing";
+    EXPECT_THAT(AnswersTo(server, client, "/sv listmaps"), IsEmpty()) << "the login it had is gone";
+    ASSERT_THAT(AnswersTo(server, client, "/secret"), SizeIs(1));
+    EXPECT_THAT(AnswersTo(server, client, "/sv listmaps"),
+                SizeIs(GameState::mapRotation().size() + 2))
+        << "the rotation it starts with";
+}
+
+TEST(StandinRestart, WithoutATimeItLastsUntilEnded) {
+    TestClock time;
+    StandinServer server({.port = 0, .clock = time.clock()});
+    server.start();
+    LoopbackClient client(server.port());
+    server.restart();
+    time.advance(86400s);
+    EXPECT_THAT(AnswersTo(server, client, "\\status\\"), IsEmpty());
+    server.endRestart();
+    EXPECT_FALSE(server.restarting());
+    EXPECT_THAT(AnswersTo(server, client, "\\status\\"), SizeIs(1));
+}
+
+// The harness's control port: a console line as a datagram, answered with
+// what the console printed, as a restart hook sends it from another program.
+TEST(StandinControlPort, RunsAConsoleLineAndAnswersWithWhatItPrinted) {
+    StandinServer server({.port = 0});
+    server.start();
+    Output output;
+    ControlPort control(server, output);
+    ASSERT_NE(control.port(), server.port());
+    LoopbackClient hook(control.port());
+
+    ASSERT_TRUE(hook.send("restart 60\n"));
+    const std::optional<Text> answer = hook.receive(kArrives);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "* restarting: answering nothing for 60 s");
+    EXPECT_TRUE(server.restarting());
+
+    ASSERT_TRUE(hook.send("quit"));
+    const std::optional<Text> refused = hook.receive(kArrives);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("refused"), Text::npos) << *refused;
+
+    ASSERT_TRUE(hook.send("start"));
+    ASSERT_TRUE(hook.receive(kArrives));
+    EXPECT_FALSE(server.restarting());
+    EXPECT_TRUE(server.running());
+
+    ASSERT_TRUE(hook.send("sv kick 1"));
+    const std::optional<Text> unknown = hook.receive(kArrives);
+    ASSERT_TRUE(unknown);
+    EXPECT_NE(unknown->find("unknown command"), Text::npos)
+        << "administration goes to the game's port, never this one";
 }
 
 }  // namespace
