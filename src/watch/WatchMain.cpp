@@ -14,14 +14,18 @@
 #include <optional>
 #include <thread>
 
+#include "base/IntegerText.h"
+#include "base/LocalTime.h"
 #include "channel/UdpChannel.h"
 #include "journal/PollJournal.h"
 #include "logfmt/Log.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "register/ThisProcess.h"
+#include "rules/RulesFile.h"
 #include "translation/InstallTranslation.h"
 #include "watch/Administration.h"
+#include "watch/Backtest.h"
 #include "watch/ConfigPath.h"
 #include "watch/Destination.h"
 #include "watch/DiscordDestination.h"
@@ -32,6 +36,7 @@
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
 #include "watch/QtLog.h"
+#include "watch/RulesFacts.h"
 #include "watch/ServiceRegister.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
@@ -48,7 +53,9 @@ const QString kDescription = QStringLiteral(
     "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.\n"
     "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.\n"
     "With a server's password (the passwords file, HOST:PORT:PASSWORD lines) it logs in there,\n"
-    "keeps the window's player register and lifts bans whose time is up.");
+    "keeps the window's player register and lifts bans whose time is up.\n"
+    "With --backtest RULES it replays the poll journal through a rules file and prints what\n"
+    "each rule would have done; it sends nothing and writes nothing.");
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
@@ -428,6 +435,94 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     return exit_status::kAnswered;
 }
 
+// The machine's local time as the rules read it (the restart's "at", a
+// time of day), the same for the live service and the back-test.
+rules::CivilTime LocalCivilTime(rules::WallTime at) {
+    const LocalTime local = LocalTimeOf(at);
+    return {.year = local.year,
+            .month = local.month,
+            .day = local.day,
+            .minutes = local.hour * 60 + local.minute,
+            .seconds = local.second};
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// --backtest: the rules file replayed over the journal of the chosen
+// servers' last `days` days, up to now; the decision lines and the summary
+// on standard output, what was read of each server in the log.
+int Backtest(const WatchSetup& setup, const std::string& rulesPath, std::optional<int> days,
+             const std::optional<Text>& serverName) {
+    const rules::RulesOutcome read = rules::ReadRulesFile(PathOf(rulesPath));
+    if (const auto* error = std::get_if<rules::RulesError>(&read)) {
+        Log(LogLevel::Error, "rules refused", {{"problem", rules::Describe(*error, rulesPath)}});
+        return exit_status::kUsage;
+    }
+    const rules::RuleSet& ruleSet = std::get<rules::RuleSet>(read);
+    const std::vector<std::size_t> chosen = BacktestServers(setup.servers, serverName);
+    if (chosen.empty()) {
+        Log(LogLevel::Error, "no such listed server",
+            {{"server", cp1250::ToUtf8(serverName.value_or(Text()))}});
+        return exit_status::kUsage;
+    }
+    const std::filesystem::path registerFile =
+        RegisterFileFor(setup.config.registerKeeping, std::getenv("STATE_DIRECTORY"));
+    RegisterSnapshot snapshot(registerFile);
+    if (const std::optional<std::string>& problem = snapshot.problem()) {
+        Log(LogLevel::Error, "register unreadable",
+            {{"file", Utf8Path(registerFile)}, {"problem", *problem}});
+        return exit_status::kUsage;
+    }
+    std::vector<reg::RegisterServer> listed;
+    for (const ServerAddress& server : setup.servers) {
+        listed.push_back(RegisterServerOf(server));
+    }
+    std::vector<std::unique_ptr<RegisterFacts>> facts;
+    for (const ServerAddress& server : setup.servers) {
+        facts.push_back(std::make_unique<RegisterFacts>(snapshot.playerRegister(),
+                                                        RegisterServerOf(server), listed));
+    }
+    const int replayed = days.value_or(setup.config.registerKeeping.journalDays);
+    const rules::WallTime now = rules::WallClock::now();
+    const std::filesystem::path journalFolder = journal::JournalFolderFor(registerFile);
+    Log(LogLevel::Info, "backtest",
+        {{"rules", rulesPath},
+         {"servers", std::to_string(chosen.size())},
+         {"days", std::to_string(replayed)},
+         {"journal", Utf8Path(journalFolder)}});
+    if (replayed == 0) {
+        Log(LogLevel::Warn, "no journal kept", {{"journal_days", "0"}});
+    }
+    const std::vector<BacktestedServer> done = RunBacktest(
+        {.servers = setup.servers,
+         .chosen = chosen,
+         .rules = ruleSet,
+         .journalFolder = journalFolder,
+         .from = now - std::chrono::hours(24) * replayed,
+         .until = now,
+         .facts = [&](std::size_t server) -> const rules::RegisterFacts& { return *facts[server]; },
+         .local = LocalCivilTime},
+        [](const std::string& line) { PrintUtf8Line(QByteArray::fromStdString(line)); });
+    for (const BacktestedServer& server : done) {
+        std::vector<LogField> fields = ServerFields(setup.servers[server.server]);
+        if (!server.ruled) {
+            Log(LogLevel::Info, "no rule for the server", fields);
+            continue;
+        }
+        fields.emplace_back("polls",
+                            std::to_string(server.count.answered + server.count.unanswered));
+        fields.emplace_back("unanswered", std::to_string(server.count.unanswered));
+        fields.emplace_back("decisions", std::to_string(server.decisions));
+        if (server.count.damage.skippedParts > 0) {
+            fields.emplace_back("damaged", std::to_string(server.count.damage.skippedParts));
+        }
+        Log(LogLevel::Info, "replayed", fields);
+    }
+    return Finished(exit_status::kAnswered);
+}
+
 // The sender under --test: every endpoint's first answer, whatever the
 // destination would do with it.
 class TestAnswers : public Transport {
@@ -568,7 +663,20 @@ int main(int argc, char** argv) {
         QStringLiteral("test"),
         QStringLiteral("Send one test message to every endpoint, log what each answered, and "
                        "exit (0: every one took it)."));
-    parser.addOptions({config, check, once, test, caFile, state});
+    const QCommandLineOption backtest(
+        QStringLiteral("backtest"),
+        QStringLiteral("Replay the poll journal through the rules of FILE (a rules file), print "
+                       "one line per decision and a summary per rule, send nothing, and exit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption days(
+        QStringLiteral("days"),
+        QStringLiteral("With --backtest: the last N days, 1 to 366 (default: journal_days)."),
+        QStringLiteral("N"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("With --backtest: only the listed server of this name, or HOST:PORT."),
+        QStringLiteral("NAME"));
+    parser.addOptions({config, check, once, test, backtest, days, server, caFile, state});
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
@@ -580,6 +688,22 @@ int main(int argc, char** argv) {
     LogQtMessages();
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
+    }
+    if ((parser.isSet(days) || parser.isSet(server)) && !parser.isSet(backtest)) {
+        return CommandLine::usageError("--days and --server go with --backtest");
+    }
+    if (parser.isSet(backtest) &&
+        (parser.isSet(check) || parser.isSet(once) || parser.isSet(test))) {
+        return CommandLine::usageError("--backtest goes with none of --check, --once and --test");
+    }
+    std::optional<int> backtestDays;
+    if (parser.isSet(days)) {
+        std::int32_t value = 0;
+        if (!TryTextToInt(FromUnicode(parser.value(days)), value) || value < 1 ||
+            value > kLongestJournalDays) {
+            return CommandLine::usageError("--days takes a whole number of days, 1 to 366");
+        }
+        backtestDays = value;
     }
     std::string path;
     if (parser.isSet(config)) {
@@ -619,6 +743,11 @@ int main(int argc, char** argv) {
         LogAdministered(setup);
         LogRules(setup);
         return exit_status::kAnswered;
+    }
+    if (parser.isSet(backtest)) {
+        return Backtest(
+            setup, FileName(parser.value(backtest)), backtestDays,
+            parser.isSet(server) ? std::optional(FromUnicode(parser.value(server))) : std::nullopt);
     }
     QueryOptions options;
     options.timeout = commandLine.timeout();
