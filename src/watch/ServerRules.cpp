@@ -2,6 +2,8 @@
 
 #include "base/Strings.h"
 #include "files/Lines.h"
+#include "journal/JournalFormat.h"
+#include "watch/Backtest.h"
 #include "watch/ServiceRegister.h"
 
 namespace {
@@ -67,8 +69,13 @@ bool ServerRules::empty() const {
 }
 
 void ServerRules::queue(reg::WallTime at, const QueryResult& result) {
-    rules::Poll poll =
-        result.outcome.answered() ? rules::PollFromReply(at, result.reply) : rules::Unanswered(at);
+    // Exactly the record the journal keeps of it, through the back-test's
+    // reader: a replay decides as this did.
+    const journal::Record record{
+        .at = journal::RecordedTime(at),
+        .reply = result.outcome.answered() ? result.reply : Text(),
+    };
+    rules::Poll poll = PollOfRecord(record);
     const std::lock_guard lock(m_mutex);
     if (m_waiting.size() >= kMostWaiting) {
         m_waiting.pop_front();
@@ -94,6 +101,5 @@ std::vector<rules::Decision> ServerRules::decide(reg::PlayerRegister& playerRegi
 }
 
 std::string DecisionLineOf(const rules::Decision& decision, const ServerAddress& server) {
-    return rules::DecisionLine(
-        decision, cp1250::ToUtf8(server.name.empty() ? Describe(server) : server.name));
+    return rules::DecisionLine(decision, DecisionServerName(server));
 }
