@@ -791,6 +791,38 @@
         <source>zdjęty, gdy skończył się ban innego serwera</source>
         <translation>lifted when the other server&apos;s ban ended</translation>
     </message>
+    <message>
+        <source>reguła %1</source>
+        <translation>rule %1</translation>
+    </message>
+    <message>
+        <source>Bez automatyki</source>
+        <translation>No automation</translation>
+    </message>
+    <message>
+        <source>Reguły zorbalin-watch nigdy nie działają wobec tego nicka: nie ostrzegają go, nie wyrzucają ani nie banują.</source>
+        <translation>zorbalin-watch&apos;s rules never act on this nick: they do not warn, kick or ban him.</translation>
+    </message>
+    <message>
+        <source>Nie zapisano zmiany: rejestr graczy jest wyłączony lub niedostępny.</source>
+        <translation>The change was not saved: the player register is turned off or unavailable.</translation>
+    </message>
+    <message>
+        <source>Reguły zorbalin-watch nie działają wobec nikogo z tego adresu.</source>
+        <translation>zorbalin-watch&apos;s rules never act on anyone from this address.</translation>
+    </message>
+    <message>
+        <source>Adres bez automatyki</source>
+        <translation>Address without automation</translation>
+    </message>
+    <message>
+        <source>Adres %1 bez automatyki</source>
+        <translation>Address %1 without automation</translation>
+    </message>
+    <message>
+        <source>Co uruchomiło regułę: %1</source>
+        <translation>What made the rule act: %1</translation>
+    </message>
 </context>
 <context>
     <name>ServerDuties</name>

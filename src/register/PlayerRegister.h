@@ -78,13 +78,26 @@ struct Action {
     Text reply{};    // cut by the register to its bound
     Text reason{};   // a kick's or ban's, as the administrator typed it
     // Who sent it; empty when recorded: the register's own (who()). Empty
-    // when read: a row from before the register kept it.
+    // when read: a row from before the register kept it. A rule's action
+    // names the rule (RuleWho).
     Text who{};
+    // What made a rule act (the ping series, the word matched, the alias
+    // and its address); empty for what a person sent.
+    Text facts{};
 
     // The register keeps a reply's first 64 KiB (characters, as the server
-    // sent them). A login's command is never kept, whatever it holds.
+    // sent them), and the facts' first 4 KiB. A login's command is never
+    // kept, whatever it holds.
     static constexpr std::size_t kMostReplyBytes = 64 * 1024;
+    static constexpr std::size_t kMostFactsBytes = 4 * 1024;
 };
+
+// Who a rule's action names in the journal and in a ban: "rule:NAME", the
+// rule's name as its file gives it.
+inline constexpr char kRuleWhoPrefix[] = "rule:";
+Text RuleWho(const Text& rule);
+// The rule a `who` names; none for a person or a program.
+std::optional<Text> RuleOfWho(const Text& who);
 
 enum class BanLimit { Permanent, Hour, Day, Week, Month };
 
@@ -198,7 +211,7 @@ struct ActionRecord {
 struct JournalFilter {
     // Empty for all, else a part of the server's name or of "host:port".
     Text server{};
-    // A part of the command, the reply or the reason.
+    // A part of the command, the reply, the reason or the facts.
     Text text{};
     // Empty for every kind.
     std::vector<ActionKind> kinds{};
@@ -300,11 +313,29 @@ public:
     // --- Notes and forgetting.
     Text note(const Text& nick);
     void setNote(const Text& nick, const Text& note, WallTime at);
-    // Deletes one nick with its sessions, addresses and note, and blanks
-    // the nick and those addresses where they stand alone in the journal's
-    // commands, replies and reasons; what was deleted is overwritten in the
-    // file. Bans stay: they record what the administrator did.
+    // Deletes one nick with its sessions, addresses, note and exempt mark
+    // (and the mark of each of his addresses no other nick was seen from),
+    // and blanks the nick and those addresses where they stand alone in
+    // the journal's commands, replies, reasons and facts; what was deleted
+    // is overwritten in the file. Bans stay: they record what the
+    // administrator did.
     void forgetPlayer(const Text& nick);
+
+    // --- What no rule acts on. The administrator marks a nick (exactly as
+    // the server sent it, as a note's) or an address; a rule acts on
+    // nobody holding either.
+    //
+    // Whether the nick, or the address, is marked; an empty address asks
+    // of the nick alone. False too while the register is unavailable
+    // (available() tells): a caller that must not act on a marked player
+    // holds back then.
+    bool isExempt(const Text& nick, const Text& address);
+    // Marks or unmarks, at once, as a note is saved.
+    void setNickExempt(const Text& nick, bool exempt, WallTime at);
+    void setAddressExempt(const Text& address, bool exempt, WallTime at);
+    // Everyone marked, in order; bounded.
+    std::vector<Text> exemptNicks(int most = 1000);
+    std::vector<Text> exemptAddresses(int most = 1000);
 
     // --- What the register window reads.
     // Part of a nick, or the start of an address; empty: everyone. Bounded.

@@ -10,6 +10,9 @@ void RegisterModerationLog::recordAction(const Action& action) {
     if (recorded.who.empty()) {
         recorded.who = m_who;
     }
+    if (recorded.facts.empty()) {
+        recorded.facts = m_facts;
+    }
     m_register->recordAction(m_server, recorded);
 }
 

@@ -139,6 +139,7 @@ constexpr sql::Column kCommand = "command";
 constexpr sql::Column kReply = "reply";
 constexpr sql::Column kReason = "reason";
 constexpr sql::Column kWho = "who";
+constexpr sql::Column kFacts = "facts";
 constexpr sql::Column kBanId = "ban_id";
 constexpr sql::Column kUntil = "until";
 constexpr sql::Column kState = "state";
@@ -284,11 +285,11 @@ Text Blanked(const Text& text, const std::vector<Text>& words, bool& changed) {
 // keep what was sent, with those words blanked.
 void BlankInJournal(sql::Database& db, const std::vector<Text>& words) {
     sql::Statement find(db,
-                        "SELECT id, command, reply, reason FROM actions "
+                        "SELECT id, command, reply, reason, facts FROM actions "
                         "WHERE instr(command, :word) OR instr(reply, :word) "
-                        "OR instr(reason, :word)");
+                        "OR instr(reason, :word) OR instr(facts, :word)");
     sql::Statement update(
-        db, sql::UpdateSql("actions", {kCommand, kReply, kReason}, "id = :id").c_str());
+        db, sql::UpdateSql("actions", {kCommand, kReply, kReason, kFacts}, "id = :id").c_str());
     std::vector<std::int64_t> seen;
     for (const Text& word : words) {
         if (word.empty()) {
@@ -299,7 +300,8 @@ void BlankInJournal(sql::Database& db, const std::vector<Text>& words) {
         while (find.step()) {
             named.emplace_back(find.integer(kId), Action{.command = find.text(kCommand),
                                                          .reply = find.text(kReply),
-                                                         .reason = find.text(kReason)});
+                                                         .reason = find.text(kReason),
+                                                         .facts = find.text(kFacts)});
         }
         find.reset();
         for (const auto& [id, action] : named) {
@@ -311,11 +313,13 @@ void BlankInJournal(sql::Database& db, const std::vector<Text>& words) {
             const Text command = Blanked(action.command, words, changed);
             const Text reply = Blanked(action.reply, words, changed);
             const Text reason = Blanked(action.reason, words, changed);
+            const Text facts = Blanked(action.facts, words, changed);
             if (changed) {
                 update.bind(kId, id)
                     .bind(kCommand, command)
                     .bind(kReply, reply)
                     .bind(kReason, reason)
+                    .bind(kFacts, facts)
                     .run();
             }
         }
@@ -334,6 +338,18 @@ WallTime FromUnixSeconds(std::int64_t seconds) {
 
 Text StableName(ActionKind kind) {
     return NameOf(kKindNames, kind);
+}
+
+Text RuleWho(const Text& rule) {
+    return Text(kRuleWhoPrefix) + rule;
+}
+
+std::optional<Text> RuleOfWho(const Text& who) {
+    const Text prefix(kRuleWhoPrefix);
+    if (who.size() <= prefix.size() || who.substr(0, prefix.size()) != prefix) {
+        return std::nullopt;
+    }
+    return who.substr(prefix.size());
 }
 
 Text FoldCase(const Text& text) {
@@ -562,9 +578,9 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
         sql::Transaction transaction(store.db());
         const std::int64_t id = store.serverId(server);
         sql::Statement insert(
-            store.db(),
-            sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason, kWho})
-                .c_str());
+            store.db(), sql::InsertSql("actions", {kAt, kServerId, kKind, kCommand, kReply, kReason,
+                                                   kWho, kFacts})
+                            .c_str());
         insert.bind(kAt, ToUnixSeconds(action.at))
             .bind(kServerId, id)
             .bind(kKind, NameOf(kKindNames, action.kind))
@@ -574,6 +590,7 @@ void PlayerRegister::recordAction(const RegisterServer& server, const Action& ac
             .bind(kReply, action.reply.substr(0, Action::kMostReplyBytes))
             .bind(kReason, action.reason)
             .bind(kWho, action.who.empty() ? who() : action.who)
+            .bind(kFacts, action.facts.substr(0, Action::kMostFactsBytes))
             .run();
         transaction.commit();
     });
@@ -762,6 +779,79 @@ void PlayerRegister::setNote(const Text& nick, const Text& note, WallTime at) {
     });
 }
 
+namespace {
+
+// Marks or unmarks one row of an exempt table (`key` its primary key).
+void SetMark(RegisterStore& store, const char* table, sql::Column key, const Text& value,
+             bool marked, WallTime at) {
+    if (value.empty()) {
+        return;
+    }
+    const std::string name(key.name);
+    sql::Transaction transaction(store.db());
+    if (marked) {
+        sql::Statement mark(store.db(), (sql::InsertSql(table, {key, kUpdated}) + " ON CONFLICT (" +
+                                         name + ") DO UPDATE SET updated = excluded.updated")
+                                            .c_str());
+        mark.bind(key, value).bind(kUpdated, ToUnixSeconds(at)).run();
+    } else {
+        sql::Statement unmark(
+            store.db(),
+            (std::string("DELETE FROM ") + table + " WHERE " + name + " = :" + name).c_str());
+        unmark.bind(key, value).run();
+    }
+    transaction.commit();
+}
+
+std::vector<Text> Marked(RegisterStore& store, const char* table, sql::Column key, int most) {
+    const std::string name(key.name);
+    sql::Statement query(
+        store.db(),
+        ("SELECT " + name + " FROM " + table + " ORDER BY " + name + " LIMIT :most").c_str());
+    query.bind("most", most);
+    std::vector<Text> marked;
+    while (query.step()) {
+        marked.push_back(query.text(key));
+    }
+    return marked;
+}
+
+}  // namespace
+
+bool PlayerRegister::isExempt(const Text& nick, const Text& address) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(),
+                             "SELECT EXISTS (SELECT 1 FROM exempt_nicks WHERE nick = :nick) "
+                             "OR (:address <> '' AND EXISTS (SELECT 1 FROM exempt_addresses "
+                             "WHERE address = :address)) AS exempt");
+        query.bind(kNick, nick).bind(kAddress, address);
+        return query.step() && query.integer("exempt") != 0;
+    });
+}
+
+void PlayerRegister::setNickExempt(const Text& nick, bool exempt, WallTime at) {
+    guarded(at,
+            [&](RegisterStore& store) { SetMark(store, "exempt_nicks", kNick, nick, exempt, at); });
+}
+
+void PlayerRegister::setAddressExempt(const Text& address, bool exempt, WallTime at) {
+    guarded(at, [&](RegisterStore& store) {
+        SetMark(store, "exempt_addresses", kAddress, address, exempt, at);
+    });
+}
+
+std::vector<Text> PlayerRegister::exemptNicks(int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        return Marked(store, "exempt_nicks", kNick, most);
+    });
+}
+
+std::vector<Text> PlayerRegister::exemptAddresses(int most) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        return Marked(store, "exempt_addresses", kAddress, most);
+    });
+}
+
 void PlayerRegister::forgetPlayer(const Text& nick) {
     guarded(std::nullopt, [&](RegisterStore& store) {
         {
@@ -776,9 +866,19 @@ void PlayerRegister::forgetPlayer(const Text& nick) {
             BlankInJournal(store.db(), words);
             for (const char* sql : {"DELETE FROM sessions WHERE nick = :nick",
                                     "DELETE FROM addresses WHERE nick = :nick",
-                                    "DELETE FROM notes WHERE nick = :nick"}) {
+                                    "DELETE FROM notes WHERE nick = :nick",
+                                    "DELETE FROM exempt_nicks WHERE nick = :nick"}) {
                 sql::Statement remove(store.db(), sql);
                 remove.bind(kNick, nick).run();
+            }
+            // An address marked for him alone names him still; one another
+            // nick was seen from stays marked for that one.
+            sql::Statement unmark(
+                store.db(),
+                "DELETE FROM exempt_addresses WHERE address = :address "
+                "AND NOT EXISTS (SELECT 1 FROM addresses WHERE address = :address)");
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                unmark.bind(kAddress, words[i]).run();
             }
             transaction.commit();
         }
@@ -984,7 +1084,7 @@ FROM actions a JOIN servers s ON s.id = a.server_id LEFT JOIN bans b ON b.id = a
 WHERE (:server = '' OR zorbalin_contains(s.name, :server)
        OR zorbalin_contains(s.host || ':' || s.port, :server))
   AND (:text = '' OR zorbalin_contains(a.command, :text) OR zorbalin_contains(a.reply, :text)
-       OR zorbalin_contains(a.reason, :text))
+       OR zorbalin_contains(a.reason, :text) OR zorbalin_contains(a.facts, :text))
   AND (:kinds = '' OR instr(:kinds, ',' || a.kind || ',') > 0)
 ORDER BY a.at DESC, a.id DESC
 LIMIT :most
@@ -1004,7 +1104,8 @@ LIMIT :most
                             .command = query.text(kCommand),
                             .reply = query.text(kReply),
                             .reason = query.text(kReason),
-                            .who = query.text(kWho)},
+                            .who = query.text(kWho),
+                            .facts = query.text(kFacts)},
                  .banId = query.optionalInteger(kBanId),
                  .banUntil = OptionalTime(query, kBanUntil)});
         }

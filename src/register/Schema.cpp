@@ -125,6 +125,20 @@ CREATE TABLE ban_leases (
     {5, R"sql(
 ALTER TABLE bans ADD COLUMN carries INTEGER REFERENCES bans (id);
 )sql"},
+    // Nicks and addresses the administrator keeps out of the rules' reach,
+    // and what made a rule act, beside its command in the journal. A nick
+    // is matched as everywhere else, exactly as the server sent it.
+    {6, R"sql(
+CREATE TABLE exempt_nicks (
+    nick TEXT PRIMARY KEY,
+    updated INTEGER NOT NULL
+);
+CREATE TABLE exempt_addresses (
+    address TEXT PRIMARY KEY,
+    updated INTEGER NOT NULL
+);
+ALTER TABLE actions ADD COLUMN facts TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 }  // namespace

@@ -9,7 +9,9 @@ namespace reg::schema {
 
 // The version this program writes, kept in the file's PRAGMA user_version.
 // 0 is a file without tables; 1 the first release; 2 names how a lifted ban
-// was lifted; 3 says who sent each command; 4 holds the ban lifters' leases.
+// was lifted; 3 says who sent each command; 4 holds the ban lifters' leases;
+// 5 links a carried ban; 6 keeps the exempt nicks and addresses and what made
+// a rule act.
 int CurrentVersion();
 
 enum class Outcome {

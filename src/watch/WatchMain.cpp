@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -138,6 +139,37 @@ void LogAdministered(const WatchSetup& setup) {
     }
 }
 
+const char* PresetName(rules::Rule::Preset preset) {
+    switch (preset) {
+        case rules::Rule::Preset::Ping:
+            return "ping";
+        case rules::Rule::Preset::Names:
+            return "names";
+        case rules::Rule::Preset::Evasion:
+            return "evasion";
+        case rules::Rule::Preset::Restart:
+            return "restart";
+        case rules::Rule::Preset::None:
+            break;
+    }
+    return "when";
+}
+
+// What --check says of the rules: each one as read, a line each.
+void LogRules(const WatchSetup& setup) {
+    for (const rules::Rule& rule : setup.rules.rules) {
+        std::string servers;
+        for (const Text& name : rule.servers.names) {
+            servers += (servers.empty() ? "" : ",") + cp1250::ToUtf8(name);
+        }
+        Log(LogLevel::Info, "rule",
+            {{"name", cp1250::ToUtf8(rule.name)},
+             {"preset", PresetName(rule.preset)},
+             {"servers", rule.servers.all ? "all" : servers},
+             {"mode", rule.mode == rules::Mode::Enforce ? "enforce" : "dry-run"}});
+    }
+}
+
 // What --once says of each administered server's login, one line each.
 void LogInOnce(const WatchSetup& setup, const QueryOptions& options) {
     for (const ServerPassword& password : setup.passwords) {
@@ -234,6 +266,30 @@ void LogRegisterNotice(reg::PlayerRegister& playerRegister) {
     }
 }
 
+// A rule's hook: not run yet, told as such.
+HookRun RunRuleHook(const std::vector<std::string>& /*argv*/, std::chrono::seconds /*limit*/) {
+    HookRun run;
+    run.problem = "hooks are not run by this build";
+    return run;
+}
+
+// The local time as the rules read it. std::localtime shares one buffer
+// between threads: the turns of several servers ask at once.
+rules::CivilTime LocalTimeOfRules(rules::WallTime at) {
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+    const std::time_t seconds = rules::WallClock::to_time_t(at);
+    const std::tm* local = std::localtime(&seconds);
+    if (local == nullptr) {
+        return {};
+    }
+    return {.year = local->tm_year + 1900,
+            .month = local->tm_mon + 1,
+            .day = local->tm_mday,
+            .minutes = local->tm_hour * 60 + local->tm_min,
+            .seconds = local->tm_sec};
+}
+
 // The configuration's default is the journal's own.
 static_assert(kDefaultJournalDays == journal::kDefaultJournalDays);
 
@@ -285,6 +341,15 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
                 fields.emplace_back("said", cp1250::ToUtf8(line));
                 Log(LogLevel::Info, "administration", fields);
             },
+        .rules = &setup.rules,
+        .ruleLines =
+            [](const ServerAddress& server, const char* what, const std::string& line) {
+                std::vector<LogField> fields = ServerFields(server);
+                fields.emplace_back(what, line);
+                Log(LogLevel::Info, "rule", fields);
+            },
+        .runHook = RunRuleHook,
+        .local = LocalTimeOfRules,
     });
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
@@ -304,9 +369,12 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state,
                             const QueryResult& result) {
-        records.polled(server, result, reg::WallClock::now());
+        // One time for the register, the journal and the rules: the
+        // back-test replays the journal's.
+        const reg::WallTime at = reg::WallClock::now();
+        records.polled(server, result, at);
         LogRegisterNotice(playerRegister);
-        administration.polled(server, result);
+        administration.polled(server, result, at, playerRegister);
         const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         for (const std::unique_ptr<Destination>& destination : destinations) {
@@ -669,9 +737,11 @@ int main(int argc, char** argv) {
         summary.push_back(std::move(field));
     }
     summary.emplace_back("administered", std::to_string(setup.passwords.size()));
+    summary.emplace_back("rules", std::to_string(setup.rules.rules.size()));
     if (parser.isSet(check)) {
         Log(LogLevel::Info, "configuration valid", summary);
         LogAdministered(setup);
+        LogRules(setup);
         return exit_status::kAnswered;
     }
     if (parser.isSet(backtest)) {

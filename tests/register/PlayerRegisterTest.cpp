@@ -524,6 +524,7 @@ TEST(RegisterFile, AFileOfTheVersionBeforeIsBroughtUpToDate) {
     }
     {
         RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionSix(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFive(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);
@@ -552,6 +553,7 @@ TEST(RegisterFile, AFileOfVersionThreeGetsTheLeases) {
     }
     {
         RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionSix(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFive(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(raw.exec("PRAGMA user_version = 3"), SQLITE_OK);
@@ -657,8 +659,8 @@ TEST(RegisterFile, IsMadeOnFirstUseInWalModeWithTheSchemaVersion) {
     EXPECT_EQ(raw.value("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
     EXPECT_THAT(raw.rows("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name"),
-                ElementsAre("actions", "addresses", "ban_leases", "bans", "notes", "player_counts",
-                            "servers", "sessions"));
+                ElementsAre("actions", "addresses", "ban_leases", "bans", "exempt_addresses",
+                            "exempt_nicks", "notes", "player_counts", "servers", "sessions"));
     EXPECT_THAT(raw.rows("SELECT host, port, name FROM servers"),
                 ElementsAre("192.0.2.10|26001|Serwer X"));
     EXPECT_TRUE(playerRegister.available());
@@ -713,6 +715,157 @@ TEST(RegisterFile, TwoProgramsShareOneFile) {
     EXPECT_EQ(first.sessions("A").at(0).end, At(4));
     EXPECT_EQ(first.takeNotice(), std::nullopt);
     EXPECT_EQ(second.takeNotice(), std::nullopt);
+}
+
+// A nick is marked exactly as the server sent it, as a note is kept; an
+// address exactly as the lookup gave it. Either mark makes the player
+// exempt; an empty address asks of the nick alone.
+TEST(RegisterExempt, ANickOrAnAddressMarkedIsExempt) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.setNickExempt(PL("Zbój"), true, At(0));
+    playerRegister.setAddressExempt("10.0.0.7", true, At(0));
+    struct Case {
+        const char* why;
+        const char* nick;
+        const char* address;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"the nick marked, no address known", "Zbój", "", true},
+        {"the nick marked, from another address", "Zbój", "10.0.0.8", true},
+        {"another nick from the marked address", "Nowy", "10.0.0.7", true},
+        {"neither marked", "Nowy", "10.0.0.8", false},
+        {"neither, no address", "Nowy", "", false},
+        {"the nick in another case is another nick", "ZBÓJ", "", false},
+        {"a longer address holding the marked one", "Nowy", "10.0.0.70", false},
+        {"an empty nick asks of the address", "", "10.0.0.7", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(playerRegister.isExempt(PL(c.nick), c.address), c.exempt) << c.why;
+    }
+
+    // Marked again: one row, its time the latest. Unmarked: gone.
+    playerRegister.setNickExempt(PL("Zbój"), true, At(5));
+    playerRegister.setNickExempt("Inny", true, At(5));
+    EXPECT_THAT(playerRegister.exemptNicks(), ElementsAre("Inny", PL("Zbój")));
+    RawFile raw(folder.file);
+    EXPECT_THAT(raw.rows("SELECT nick, updated - " + std::to_string(kBase) +
+                         " FROM exempt_nicks ORDER BY nick"),
+                ElementsAre("Inny|5", "Zbój|5"));
+    playerRegister.setNickExempt(PL("Zbój"), false, At(6));
+    playerRegister.setAddressExempt("10.0.0.7", false, At(6));
+    playerRegister.setAddressExempt("10.0.0.9", false, At(6));  // never marked
+    EXPECT_FALSE(playerRegister.isExempt(PL("Zbój"), "10.0.0.7"));
+    EXPECT_THAT(playerRegister.exemptNicks(), ElementsAre("Inny"));
+    EXPECT_THAT(playerRegister.exemptAddresses(), IsEmpty());
+
+    // An empty nick or address marks nothing: it would hold everyone.
+    playerRegister.setNickExempt("", true, At(7));
+    playerRegister.setAddressExempt("", true, At(7));
+    EXPECT_FALSE(playerRegister.isExempt("Nowy", ""));
+    EXPECT_EQ(raw.value("SELECT count(*) FROM exempt_addresses"), "0");
+}
+
+// Forgetting a player takes his mark, and the mark of an address only he
+// was seen from; an address another nick plays from stays marked for him.
+// A rule's facts that named him are blanked as the rest of the journal.
+TEST(RegisterForget, TakesHisMarksAndBlanksHimInTheFacts) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.addressesSeen(
+        kServerX, At(0),
+        {{PL("Zbój"), "10.9.9.9"}, {"Inny", "10.9.9.9"}, {PL("Zbój"), "10.1.1.1"}});
+    playerRegister.setNickExempt(PL("Zbój"), true, At(1));
+    playerRegister.setNickExempt("Inny", true, At(1));
+    for (const char* address : {"10.9.9.9", "10.1.1.1", "10.5.5.5"}) {
+        playerRegister.setAddressExempt(address, true, At(1));
+    }
+    playerRegister.recordAction(kServerX, {.at = At(2),
+                                           .kind = reg::ActionKind::Kick,
+                                           .command = "sv kick 3",
+                                           .who = reg::RuleWho("evasion"),
+                                           .facts = PL("Zbój z 10.1.1.1, alias Inny")});
+
+    playerRegister.forgetPlayer(PL("Zbój"));
+
+    EXPECT_THAT(playerRegister.exemptNicks(), ElementsAre("Inny"));
+    EXPECT_THAT(playerRegister.exemptAddresses(), ElementsAre("10.5.5.5", "10.9.9.9"))
+        << "10.1.1.1 was his alone; 10.5.5.5 was never his";
+    EXPECT_EQ(playerRegister.actions("", "").at(0).action.facts, "*** z ***, alias Inny");
+}
+
+// A rule's action names the rule and holds what made it act; the facts
+// come back as recorded, cut to their bound, and the journal's text filter
+// finds them. What the window shows as a rule is only the "rule:" form.
+TEST(RegisterActions, ARulesActionKeepsItsFactsAndIsFoundByThem) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    reg::RegisterModerationLog ruleLog(&playerRegister, kServerX, reg::RuleWho("ping"),
+                                       PL("ping 410, 420, 405 ms przez 3 min; próg 250"));
+    ruleLog.recordAction({.at = At(1), .kind = reg::ActionKind::Kick, .command = "sv kick 4"});
+    ruleLog.recordAction({.at = At(2),
+                          .kind = reg::ActionKind::Command,
+                          .command = "sv say",
+                          .facts = Text(5000, 'f')});
+    playerRegister.recordAction(kServerX, {.at = At(3), .command = "sv kick 5", .who = "ola"});
+
+    const auto rows = playerRegister.actions("", "");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].action.who, "rule:ping");
+    EXPECT_EQ(rows[2].action.facts, PL("ping 410, 420, 405 ms przez 3 min; próg 250"))
+        << "the log's facts";
+    EXPECT_EQ(rows[1].action.facts.size(), reg::Action::kMostFactsBytes)
+        << "the action's own facts, cut";
+    EXPECT_EQ(rows[0].action.facts, "") << "a person's";
+
+    const auto found = playerRegister.actions("", PL("PRÓG 250"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].action.command, "sv kick 4");
+
+    struct Case {
+        const char* who;
+        std::optional<Text> rule;
+    };
+    const Case cases[] = {
+        {"rule:ping", Text("ping")}, {"rule:rule:x", Text("rule:x")},
+        {"rule:", std::nullopt},  // no name
+        {"Rule:ping", std::nullopt}, {"zorbalin-watch", std::nullopt},
+        {"ola", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reg::RuleOfWho(c.who), c.rule) << c.who;
+    }
+}
+
+// A file of version 5 gets the marks and the journal's facts, empty in the
+// rows it had.
+TEST(RegisterFile, AFileOfVersionFiveGetsTheMarksAndTheFacts) {
+    RegisterFolder folder;
+    {
+        reg::PlayerRegister playerRegister(folder.file);
+        playerRegister.recordAction(kServerX, {.at = At(0), .command = "sv old", .who = "ola"});
+        playerRegister.setNote("Kowal", "stary", At(0));
+    }
+    {
+        RawFile raw(folder.file);
+        ASSERT_EQ(WithoutVersionSix(raw), SQLITE_OK);
+        ASSERT_EQ(raw.exec("PRAGMA user_version = 5"), SQLITE_OK);
+    }
+    reg::PlayerRegister playerRegister(folder.file);
+    EXPECT_FALSE(playerRegister.isExempt("Kowal", "10.0.0.1"));
+    playerRegister.setNickExempt("Kowal", true, At(1));
+    playerRegister.recordAction(
+        kServerX, {.at = At(2), .command = "sv new", .who = reg::RuleWho("x"), .facts = "why"});
+    EXPECT_TRUE(playerRegister.isExempt("Kowal", ""));
+    const auto actions = playerRegister.actions("", "");
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].action.facts, "why");
+    EXPECT_EQ(actions[1].action.facts, "");
+    EXPECT_EQ(actions[1].action.who, "ola");
+    EXPECT_EQ(playerRegister.note("Kowal"), "stary");
+    RawFile raw(folder.file);
+    EXPECT_EQ(raw.value("PRAGMA user_version"), std::to_string(reg::schema::CurrentVersion()));
 }
 
 }  // namespace

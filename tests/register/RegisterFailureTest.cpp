@@ -66,6 +66,28 @@ TEST_F(RegisterFailure, AFullDiskIsOneNoticeAndARetryAMinuteLater) {
     EXPECT_EQ(playerRegister.sessions("C").size(), 1u);
 }
 
+// A mark that cannot be written is not kept, and while the register is
+// unavailable it answers that nobody is exempt, as every read answers
+// nothing: available() is what tells a rule to hold back then.
+TEST_F(RegisterFailure, WhileUnavailableNobodyIsExemptAndAvailableSaysSo) {
+    RegisterFolder folder;
+    reg::PlayerRegister playerRegister(folder.file);
+    playerRegister.setNickExempt("A", true, At(0));
+    ASSERT_TRUE(playerRegister.isExempt("A", ""));
+
+    faulty_vfs::FailWrites(SQLITE_FULL);
+    playerRegister.setNickExempt("B", true, At(3));
+    EXPECT_FALSE(playerRegister.available());
+    EXPECT_FALSE(playerRegister.isExempt("A", ""));
+    EXPECT_EQ(playerRegister.takeNotice(), PL("Rejestr graczy niedostępny: dysk jest pełny"));
+
+    faulty_vfs::FailWrites(0);
+    playerRegister.answeredPoll(kServerX, At(63), Listed({{"A", 1}}));
+    ASSERT_TRUE(playerRegister.available());
+    EXPECT_TRUE(playerRegister.isExempt("A", ""));
+    EXPECT_FALSE(playerRegister.isExempt("B", "")) << "the mark that failed was not kept";
+}
+
 TEST_F(RegisterFailure, AFullDiskAtTheFirstUse) {
     RegisterFolder folder;
     reg::PlayerRegister playerRegister(folder.file);

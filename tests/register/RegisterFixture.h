@@ -161,4 +161,14 @@ CREATE INDEX bans_nick ON bans (nick);
 )sql");
 }
 
+// Takes from a file what version 6 added: the exempt marks and the
+// journal's facts, as WithoutVersionThree does for the journal's own.
+inline int WithoutVersionSix(RawFile& raw) {
+    return raw.exec(R"sql(
+DROP TABLE exempt_nicks;
+DROP TABLE exempt_addresses;
+ALTER TABLE actions DROP COLUMN facts;
+)sql");
+}
+
 }  // namespace register_test

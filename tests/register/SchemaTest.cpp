@@ -45,6 +45,7 @@ TEST(RegisterSchema, ALiftedBansHowWrittenInTheLanguageShownBecomesItsName) {
             raw.exec("UPDATE bans SET how = '" + std::string(row.how) +
                      "' WHERE id = " + std::to_string(id++));
         }
+        ASSERT_EQ(WithoutVersionSix(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFive(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionFour(raw), SQLITE_OK);
         ASSERT_EQ(WithoutVersionThree(raw), SQLITE_OK);

@@ -1,5 +1,6 @@
 #include "register/ui/RegisterWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/IntegerText.h"
 #include "base/Translation.h"
@@ -147,8 +149,12 @@ QString BanStateName(const reg::BanRecord& ban) {
 // translated when the window is made.
 
 // "Gracze": the players found. The nick is the first column: the one
-// chosenNick() reads.
+// chosenNick() reads; the last address the second, which its context menu
+// marks.
 constexpr int kNickColumn = 0;
+constexpr int kLastAddressColumn = 1;
+// The aliases' shared address, which their context menu marks.
+constexpr int kSharedAddressColumn = 1;
 
 ShownColumns<reg::PlayerSummary> PlayerColumns() {
     using P = reg::PlayerSummary;
@@ -250,6 +256,14 @@ QString ShownReply(const Text& reply) {
     return shown;
 }
 
+// Who sent it; a rule's action says that a rule did it, and which.
+QString ShownWho(const Text& who) {
+    if (const std::optional<Text> rule = reg::RuleOfWho(who)) {
+        return ui::ToQt(WithArg(Tr("RegisterWindow", "reguła %1"), *rule));
+    }
+    return ui::ToQt(who);
+}
+
 ShownColumns<reg::ActionRecord> JournalColumns() {
     using A = reg::ActionRecord;
     return {
@@ -259,7 +273,7 @@ ShownColumns<reg::ActionRecord> JournalColumns() {
          [](const A& a) { return ui::ToQt(reg::ActionKindName(a.action.kind)); }},
         {Tr("RegisterWindow", "Komenda"), [](const A& a) { return ui::ToQt(a.action.command); }},
         {Tr("RegisterWindow", "Powód"), [](const A& a) { return ui::ToQt(a.action.reason); }},
-        {Tr("RegisterWindow", "Kto"), [](const A& a) { return ui::ToQt(a.action.who); }},
+        {Tr("RegisterWindow", "Kto"), [](const A& a) { return ShownWho(a.action.who); }},
         {Tr("RegisterWindow", "Odpowiedź"), [](const A& a) { return ShownReply(a.action.reply); }},
     };
 }
@@ -328,7 +342,15 @@ QWidget* RegisterWindow::makePlayersTab() {
     detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Bany")), details));
     playerBanList = MakeTable(details, "playerBanList", PlayerBanColumns());
     detailsLayout->addWidget(playerBanList, 1);
-    detailsLayout->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Notatka")), details));
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addWidget(new QLabel(ui::ToQt(Tr("RegisterWindow", "Notatka")), details), 1);
+    exemptNick = new QCheckBox(ui::ToQt(Tr("RegisterWindow", "Bez automatyki")), details);
+    exemptNick->setObjectName(QStringLiteral("exemptNick"));
+    exemptNick->setToolTip(ui::ToQt(Tr("RegisterWindow",
+                                       "Reguły zorbalin-watch nigdy nie działają wobec tego "
+                                       "nicka: nie ostrzegają go, nie wyrzucają ani nie banują.")));
+    noteRow->addWidget(exemptNick);
+    detailsLayout->addLayout(noteRow);
     note = new QPlainTextEdit(details);
     note->setObjectName(QStringLiteral("playerNote"));
     note->setMaximumHeight(70);
@@ -361,8 +383,44 @@ QWidget* RegisterWindow::makePlayersTab() {
         }
     });
     QObject::connect(forgetButton, &QPushButton::clicked, this, [this] { forgetChosenPlayer(); });
+    QObject::connect(exemptNick, &QCheckBox::toggled, this, [this](bool exempt) {
+        if (m_noteNick.empty()) {
+            return;
+        }
+        m_register.setNickExempt(m_noteNick, exempt, m_now());
+        if (!m_register.available()) {
+            // Nothing was kept: the box shows what the register holds.
+            QSignalBlocker quiet(exemptNick);
+            exemptNick->setChecked(!exempt);
+            noteStatus->setText(ui::ToQt(
+                Tr("RegisterWindow",
+                   "Nie zapisano zmiany: rejestr graczy jest wyłączony lub niedostępny.")));
+        }
+    });
+    // An address is marked from the table that shows it, on its row's
+    // context menu.
+    const auto addressAction = [this](QTableWidget* table, int column, const char* name) {
+        auto* action = new QAction(table);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setToolTip(ui::ToQt(Tr(
+            "RegisterWindow", "Reguły zorbalin-watch nie działają wobec nikogo z tego adresu.")));
+        table->setContextMenuPolicy(Qt::ActionsContextMenu);
+        table->addAction(action);
+        QObject::connect(table, &QTableWidget::itemSelectionChanged, this,
+                         [this, action, table, column] { showAddressMark(action, table, column); });
+        QObject::connect(action, &QAction::triggered, this,
+                         [this, action, table, column] { markAddress(action, table, column); });
+        return action;
+    };
+    exemptLastAddress = addressAction(playerList, kLastAddressColumn, "exemptLastAddress");
+    exemptSharedAddress = addressAction(aliasList, kSharedAddressColumn, "exemptSharedAddress");
     saveNoteButton->setEnabled(false);
     forgetButton->setEnabled(false);
+    exemptNick->setEnabled(false);
+    // Nothing chosen yet: both disabled, and the file not opened for it.
+    showAddressMark(exemptLastAddress, playerList, kLastAddressColumn);
+    showAddressMark(exemptSharedAddress, aliasList, kSharedAddressColumn);
     return page;
 }
 
@@ -626,6 +684,11 @@ void RegisterWindow::showPlayer(const Text& nick) {
     const bool any = !nick.empty();
     forgetButton->setEnabled(any);
     note->setEnabled(any);
+    exemptNick->setEnabled(any);
+    {
+        QSignalBlocker quiet(exemptNick);
+        exemptNick->setChecked(any && m_register.isExempt(nick, Text()));
+    }
     if (!any) {
         aliasList->setRowCount(0);
         sessionList->setRowCount(0);
@@ -633,6 +696,7 @@ void RegisterWindow::showPlayer(const Text& nick) {
         m_noteNick.clear();
         m_savedNote.clear();
         note->clear();
+        showAddressMarks();
         return;
     }
     SetRows(aliasList, AliasColumns(), m_register.aliases(nick));
@@ -646,6 +710,59 @@ void RegisterWindow::showPlayer(const Text& nick) {
         m_savedNote = m_register.note(nick);
         note->setPlainText(ui::ToQt(m_savedNote));
     }
+    showAddressMarks();
+}
+
+Text RegisterWindow::chosenAddress(const QTableWidget* table, int column) const {
+    const int row = table->currentRow();
+    if (row < 0 || table->selectedItems().isEmpty() || table->item(row, column) == nullptr) {
+        return {};
+    }
+    return ui::FromQt(table->item(row, column)->text());
+}
+
+void RegisterWindow::showAddressMark(QAction* action, const QTableWidget* table, int column) {
+    const Text address = chosenAddress(table, column);
+    action->setEnabled(!address.empty());
+    action->setChecked(!address.empty() && m_register.isExempt(Text(), address));
+    action->setText(ui::ToQt(
+        address.empty() ? Tr("RegisterWindow", "Adres bez automatyki")
+                        : WithArg(Tr("RegisterWindow", "Adres %1 bez automatyki"), address)));
+}
+
+void RegisterWindow::showAddressMarks() {
+    showAddressMark(exemptLastAddress, playerList, kLastAddressColumn);
+    showAddressMark(exemptSharedAddress, aliasList, kSharedAddressColumn);
+    // A marked address says so where it is shown, without a right click.
+    const std::vector<Text> marked = m_register.exemptAddresses();
+    const QString tip = ui::ToQt(
+        Tr("RegisterWindow", "Reguły zorbalin-watch nie działają wobec nikogo z tego adresu."));
+    for (const auto& [table, column] :
+         {std::pair(playerList, kLastAddressColumn), std::pair(aliasList, kSharedAddressColumn)}) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QTableWidgetItem* cell = table->item(row, column);
+            if (cell != nullptr) {
+                const bool exempt = std::find(marked.begin(), marked.end(),
+                                              ui::FromQt(cell->text())) != marked.end();
+                cell->setToolTip(exempt ? tip : QString());
+            }
+        }
+    }
+}
+
+void RegisterWindow::markAddress(QAction* action, const QTableWidget* table, int column) {
+    const Text address = chosenAddress(table, column);
+    if (address.empty()) {
+        return;
+    }
+    m_register.setAddressExempt(address, action->isChecked(), m_now());
+    if (!m_register.available()) {
+        noteStatus->setText(
+            ui::ToQt(Tr("RegisterWindow",
+                        "Nie zapisano zmiany: rejestr graczy jest wyłączony lub niedostępny.")));
+    }
+    // Both tables may show the address.
+    showAddressMarks();
 }
 
 void RegisterWindow::forgetChosenPlayer() {
@@ -832,6 +949,18 @@ void RegisterWindow::refreshJournal() {
     }
     m_journal = m_register.actions(filter);
     SetRows(journalList, JournalColumns(), m_journal);
+    // What made a rule act, over its whole row.
+    for (std::size_t row = 0; row < m_journal.size(); ++row) {
+        const Text& facts = m_journal[row].action.facts;
+        if (facts.empty()) {
+            continue;
+        }
+        const QString tip =
+            ui::ToQt(WithArg(Tr("RegisterWindow", "Co uruchomiło regułę: %1"), facts));
+        for (int column = 0; column < journalList->columnCount(); ++column) {
+            journalList->item(static_cast<int>(row), column)->setToolTip(tip);
+        }
+    }
     FitColumns(journalList);
 }
 

@@ -11,6 +11,7 @@
 #include "base/Text.h"
 #include "register/PlayerRegister.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -78,6 +79,13 @@ public:
     QTableWidget* sessionList = nullptr;
     QTableWidget* playerBanList = nullptr;
     QPlainTextEdit* note = nullptr;
+    // The rules of zorbalin-watch never act on the chosen player; saved
+    // when ticked.
+    QCheckBox* exemptNick = nullptr;
+    // The same for an address: the chosen player's last one, or the chosen
+    // alias's shared one (each table's context menu).
+    QAction* exemptLastAddress = nullptr;
+    QAction* exemptSharedAddress = nullptr;
     QPushButton* saveNoteButton = nullptr;
     QLabel* noteStatus = nullptr;
     QPushButton* forgetButton = nullptr;
@@ -118,6 +126,14 @@ private:
     // and says so beside the button.
     void keepNote();
     void forgetChosenPlayer();
+    // The address of the chosen row of the player list or the alias list
+    // (its column `column`), and whether the register marks it; the action
+    // says so and is disabled without one.
+    Text chosenAddress(const QTableWidget* table, int column) const;
+    void showAddressMark(QAction* action, const QTableWidget* table, int column);
+    void markAddress(QAction* action, const QTableWidget* table, int column);
+    // Both actions, and the marked addresses' cells of both tables.
+    void showAddressMarks();
     void unbanChosen();
     void exportClicked();
     void settingsEdited();

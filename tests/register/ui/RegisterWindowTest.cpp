@@ -3,6 +3,7 @@
 // journal and its export, the counts, and the register's switches.
 #include <gmock/gmock.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -338,6 +339,78 @@ TEST_F(RegisterWindowTest, TheJournalFiltersAndExports) {
     EXPECT_EQ(
         QFileInfo(window->proposedExportPath()).absolutePath(),
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath());
+}
+
+// "Bez automatyki" beside the note marks the chosen nick at once; each
+// table that shows an address marks it from its row's context menu. The
+// marks are read back as another player is chosen; a register turned off
+// keeps nothing, and the box says what it holds.
+TEST_F(RegisterWindowTest, TickingBezAutomatykiKeepsRulesOffThePlayer) {
+    window->showNick("Anna");
+    ASSERT_TRUE(window->exemptNick->isEnabled());
+    EXPECT_FALSE(window->exemptNick->isChecked());
+    window->exemptNick->click();
+    EXPECT_TRUE(playerRegister.isExempt("Anna", ""));
+    EXPECT_FALSE(playerRegister.isExempt("Bolek", "")) << "her nick only, not her address";
+    window->showNick("Bolek");
+    EXPECT_FALSE(window->exemptNick->isChecked());
+    window->showNick("Anna");
+    EXPECT_TRUE(window->exemptNick->isChecked());
+
+    // Her last address, from the players' list; the same address is
+    // Bolek's shared one in her aliases.
+    EXPECT_EQ(window->playerList->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(window->playerList->actions().contains(window->exemptLastAddress));
+    ASSERT_TRUE(window->exemptLastAddress->isEnabled());
+    EXPECT_NE(window->exemptLastAddress->text().indexOf(QStringLiteral("10.1.1.1")), -1);
+    window->exemptLastAddress->trigger();
+    EXPECT_TRUE(playerRegister.isExempt("Bolek", "10.1.1.1"));
+    EXPECT_FALSE(window->playerList->item(0, 1)->toolTip().isEmpty()) << "the cell says so";
+    EXPECT_FALSE(window->aliasList->item(0, 1)->toolTip().isEmpty());
+    EXPECT_FALSE(window->exemptSharedAddress->isEnabled()) << "no alias chosen";
+    window->aliasList->selectRow(0);
+    ASSERT_TRUE(window->exemptSharedAddress->isEnabled());
+    EXPECT_TRUE(window->exemptSharedAddress->isChecked()) << "marked from the other table";
+    window->exemptSharedAddress->trigger();
+    EXPECT_FALSE(playerRegister.isExempt("Bolek", "10.1.1.1"));
+    EXPECT_FALSE(window->exemptLastAddress->isChecked());
+    EXPECT_TRUE(window->playerList->item(0, 1)->toolTip().isEmpty());
+
+    // Unticked: the rules may act on her again.
+    window->exemptNick->click();
+    EXPECT_FALSE(playerRegister.isExempt("Anna", ""));
+
+    window->registerEnabled->setChecked(false);
+    window->exemptNick->click();
+    EXPECT_FALSE(window->exemptNick->isChecked());
+    EXPECT_NE(window->noteStatus->text().indexOf(QStringLiteral("Nie zapisano")), -1)
+        << ui::FromQt(window->noteStatus->text());
+    window->registerEnabled->setChecked(true);
+    EXPECT_FALSE(playerRegister.isExempt("Anna", ""));
+}
+
+// A rule's action says it was a rule, and which, where the journal names
+// who sent each command; what made it act is over its row.
+TEST_F(RegisterWindowTest, TheJournalShowsARulesActionAndWhatMadeItAct) {
+    playerRegister.recordAction(kAlfa, {.at = now + 1s,
+                                        .kind = reg::ActionKind::Kick,
+                                        .command = "sv kick 0",
+                                        .who = reg::RuleWho("ping"),
+                                        .facts = "ping 400, 410, 420 ms"});
+    window->showTab(RegisterWindow::Journal);
+    EXPECT_THAT(Column(window->journalList, 3),
+                ElementsAre("sv kick 0", "sv kick 2", "sv listmaps"));
+    EXPECT_THAT(Column(window->journalList, 5),
+                ElementsAre(PL("reguła ping"), reg::SystemUserName(), reg::SystemUserName()));
+    for (int column = 0; column < window->journalList->columnCount(); ++column) {
+        EXPECT_NE(window->journalList->item(0, column)->toolTip().indexOf(
+                      QStringLiteral("ping 400, 410, 420 ms")),
+                  -1)
+            << column;
+        EXPECT_EQ(window->journalList->item(1, column)->toolTip(), QString()) << column;
+    }
+    window->journalFilter->setText(QStringLiteral("410"));
+    EXPECT_THAT(Column(window->journalList, 3), ElementsAre("sv kick 0")) << "found by its facts";
 }
 
 TEST_F(RegisterWindowTest, SwitchesReachTheRegisterAndTheSettings) {
