@@ -321,7 +321,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             ruleOutcome(decision, "told");
             return;
         case rules::DecisionKind::Hook: {
-            const std::vector<std::string> argv = HookArguments(decision.argv, m_setup.server);
+            const std::vector<std::string> argv = HookArguments(decision.argv);
             HookRun run;
             if (!m_setup.runHook || argv.empty()) {
                 run.problem = "no way to run a hook";
