@@ -11,11 +11,14 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/LocalTime.h"
 #include "register/PlayerRegister.h"
 #include "support/StandinProcess.h"
 #include "support/WatchRun.h"
@@ -168,8 +171,8 @@ TEST(WatchRules, APingThatStaysHighIsWarnedThenKickedAfterTheGraceOrOnlyToldInAD
             EXPECT_EQ(Sent(server, "sv kick"), 0) << server.output().toStdString();
             EXPECT_EQ(Sent(server, "lo announce"), 0) << server.output().toStdString();
             EXPECT_TRUE(Plays(server, "Kuba"));
-            EXPECT_EQ(watch.linesWith({"msg=rule", "rule=ping", "nick=Kuba", "why="}), 2)
-                << "the would-warn and the would-kick, each told once: " << watch.log();
+            EXPECT_EQ(watch.linesWith({"msg=rule", "rule=ping", "nick=Kuba", "why="}), 1)
+                << "told once for the rule and the player, its first decision: " << watch.log();
         }
         EXPECT_TRUE(Plays(server, "Ola"));
         EXPECT_EQ(watch.linesWith({"decision=", "Ola(#"}), 0) << watch.log();
@@ -255,5 +258,92 @@ TEST(WatchRules, ALossyConsoleKicksNoOneTwiceAndNoOneElse) {
         EXPECT_FALSE(Plays(server, "Kuba"));
     }
 }
+
+#ifdef ZB_RESTART_HOOK_EXECUTABLE
+// The lines of a file, none when it is not there.
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The nightly restart, its time a few minutes ahead: announced at each
+// offset before it (each within a poll of its time), then held back while
+// players play and the round goes on; the round's end lets it run the hook,
+// once, which restarts the stand-in; the server is seen back and the map
+// rotation the rule names is put back and read back.
+TEST(WatchRules, TheRestartWaitsForTheRoundsEndRunsTheHookOnceAndPutsTheMapsBack) {
+    WorkingFolder folder;
+    StandinProcess server({QStringLiteral("--control-port"), QStringLiteral("0")});
+    server.command(("password " + kServicePassword).c_str());
+    const QRegularExpression controlOn(QStringLiteral("control on 127\\.0\\.0\\.1:(\\d+)"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controlOn.match(server.output()).hasMatch(); }, kStepMs));
+    const std::string control = controlOn.match(server.output()).captured(1).toStdString();
+
+    // A whole minute, two to three minutes ahead: the warnings fall after
+    // the watch's first minute.
+    const auto restartAt =
+        std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now() + 3min);
+    const LocalTime local = LocalTimeOf(restartAt);
+    char at[6];
+    std::snprintf(at, sizeof at, "%02d:%02d", local.hour, local.minute);
+    const std::filesystem::path runs = std::filesystem::path(folder.path()) / "runs.txt";
+    WriteFiles(server, std::string("[[rule]]\nname = \"restart\"\npreset = \"restart\"\n") +
+                           "mode = \"enforce\"\nat = \"" + at +
+                           "\"\nplayers_at_most = 0\nmax_postpone = \"1h\"\n"
+                           "warn = [\"60s\", \"30s\"]\nhook = [\"" +
+                           ZB_RESTART_HOOK_EXECUTABLE + "\", \"" + control + "\", \"" +
+                           runs.string() +
+                           "\", \"6\", \"{host}\", \"{port}\"]\n"
+                           "hook_time_limit = \"20s\"\nback_within = \"60s\"\n"
+                           "maps = [\"Timberland\", \"Redstone\"]\n");
+    WatchProcess watch(folder.path() + "/watch.conf");
+
+    // Past its time by two polls, it still waits: the stand-in's players
+    // play on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::chrono::system_clock::now() > restartAt + 7s; },
+                                kRuleMs + kStepMs));
+    EXPECT_EQ(Carried(server, "lo announce"), 2) << server.output().toStdString();
+    EXPECT_TRUE(LinesOf(runs).empty()) << "no restart while the round goes on";
+    const std::string log = watch.log();
+    std::vector<std::chrono::seconds> announced;
+    for (std::size_t from = log.find(": announce"); from != std::string::npos;
+         from = log.find(": announce", from + 1)) {
+        announced.push_back(*DecisionTime(log.substr(0, from + 10), ": announce"));
+    }
+    ASSERT_EQ(announced.size(), 2u) << log;
+    const std::int64_t atOfDay =
+        std::chrono::duration_cast<std::chrono::seconds>(restartAt.time_since_epoch()).count() %
+        86400;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::int64_t due = atOfDay - (i == 0 ? 60 : 30);
+        EXPECT_GE(announced[i].count(), due) << i;
+        EXPECT_LE(announced[i].count(), due + 4) << i << ": within one poll of its time";
+    }
+
+    server.command("roundend");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return watch.linesWith({"outcome=", "the map rotation is back"}) > 0;
+        },
+        kRuleMs))
+        << watch.log() << server.output().toStdString();
+    EXPECT_EQ(LinesOf(runs), std::vector<std::string>{"127.0.0.1 " + std::to_string(server.port())})
+        << "the hook ran once, with the server's host and port";
+    EXPECT_EQ(watch.linesWith({"decision=", ": run "}), 1) << watch.log();
+    EXPECT_EQ(watch.linesWith({"outcome=", "the hook ran"}), 1) << watch.log();
+    EXPECT_EQ(Carried(server, "sv clearmaps"), 1);
+    EXPECT_EQ(Carried(server, "sv addmap Timberland"), 1);
+    EXPECT_EQ(Carried(server, "sv addmap Redstone"), 1);
+    EXPECT_GE(Carried(server, "sv listmaps"), 1);
+    EXPECT_EQ(watch.linesWith({"msg=rule", "rule=restart", "why="}), 0)
+        << "nothing to tell: back in time, the rotation as asked: " << watch.log();
+    EXPECT_TRUE(watch.stop()) << watch.log();
+}
+#endif
 
 }  // namespace
