@@ -60,10 +60,12 @@ int Join(StandinProcess& server, const std::string& nick, const std::string& add
 // The stand-in's lines that show a console command carried out (not lost
 // on its way: "dropped: not carried out").
 int Carried(StandinProcess& server, const std::string& command) {
-    const QString wanted = QStringLiteral("|/%1|").arg(QString::fromStdString(command));
+    const QRegularExpression wanted(
+        QStringLiteral("\\|/%1[| ]")
+            .arg(QRegularExpression::escape(QString::fromStdString(command))));
     int count = 0;
     for (const QString& line : server.output().split(QLatin1Char('\n'))) {
-        count += line.contains(wanted) && !line.contains(QStringLiteral("dropped")) ? 1 : 0;
+        count += wanted.match(line).hasMatch() && !line.contains(QStringLiteral("dropped")) ? 1 : 0;
     }
     return count;
 }
@@ -98,23 +100,37 @@ bool Plays(StandinProcess& server, const std::string& nick) {
     return playing.match(reply).hasMatch();
 }
 
-// The time of a decision line ("2027-01-04T21:03:00Z ..."), from the log's
-// decision field.
-std::optional<std::chrono::seconds> DecisionTime(const std::string& log,
-                                                 const std::string& decision) {
-    const std::size_t at = log.find(decision);
-    if (at == std::string::npos) {
+// The times of the decision lines that hold `part` ("2027-01-04T21:03:00Z
+// ..."), in the log's order, as seconds of the day (UTC).
+std::vector<std::chrono::seconds> DecisionTimes(const std::string& log, const std::string& part) {
+    std::vector<std::chrono::seconds> times;
+    const std::string field = "decision=\"";
+    std::size_t from = 0;
+    while (from < log.size()) {
+        std::size_t end = log.find('\n', from);
+        if (end == std::string::npos) {
+            end = log.size();
+        }
+        const std::string line = log.substr(from, end - from);
+        const std::size_t start = line.find(field);
+        if (start != std::string::npos && line.find(part) != std::string::npos) {
+            const std::string stamp = line.substr(start + field.size(), 20);  // ...THH:MM:SSZ
+            times.emplace_back(std::stoi(stamp.substr(11, 2)) * 3600 +
+                               std::stoi(stamp.substr(14, 2)) * 60 +
+                               std::stoi(stamp.substr(17, 2)));
+        }
+        from = end + 1;
+    }
+    return times;
+}
+
+// The time of the first decision line that holds `part`.
+std::optional<std::chrono::seconds> DecisionTime(const std::string& log, const std::string& part) {
+    const std::vector<std::chrono::seconds> times = DecisionTimes(log, part);
+    if (times.empty()) {
         return std::nullopt;
     }
-    const std::size_t start = log.rfind("decision=\"", at);
-    if (start == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string stamp = log.substr(start + 10, 20);  // YYYY-MM-DDTHH:MM:SSZ
-    const int h = std::stoi(stamp.substr(11, 2));
-    const int m = std::stoi(stamp.substr(14, 2));
-    const int s = std::stoi(stamp.substr(17, 2));
-    return std::chrono::seconds(h * 3600 + m * 60 + s);
+    return times.front();
 }
 
 std::string PingRule(const char* mode) {
@@ -310,11 +326,7 @@ TEST(WatchRules, TheRestartWaitsForTheRoundsEndRunsTheHookOnceAndPutsTheMapsBack
     EXPECT_EQ(Carried(server, "lo announce"), 2) << server.output().toStdString();
     EXPECT_TRUE(LinesOf(runs).empty()) << "no restart while the round goes on";
     const std::string log = watch.log();
-    std::vector<std::chrono::seconds> announced;
-    for (std::size_t from = log.find(": announce"); from != std::string::npos;
-         from = log.find(": announce", from + 1)) {
-        announced.push_back(*DecisionTime(log.substr(0, from + 10), ": announce"));
-    }
+    const std::vector<std::chrono::seconds> announced = DecisionTimes(log, "restart: announce");
     ASSERT_EQ(announced.size(), 2u) << log;
     const std::int64_t atOfDay =
         std::chrono::duration_cast<std::chrono::seconds>(restartAt.time_since_epoch()).count() %
