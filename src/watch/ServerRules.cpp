@@ -66,9 +66,18 @@ bool ServerRules::empty() const {
     return m_engine->empty();
 }
 
+journal::Record RecordOfPoll(reg::WallTime at, const QueryResult& result) {
+    return {.at = journal::RecordedTime(at),
+            .reply = result.outcome.answered() ? result.reply : Text()};
+}
+
+rules::Poll PollOfRecord(const journal::Record& record) {
+    return record.answered() ? rules::PollFromReply(record.at, record.reply)
+                             : rules::Unanswered(record.at);
+}
+
 void ServerRules::queue(reg::WallTime at, const QueryResult& result) {
-    rules::Poll poll =
-        result.outcome.answered() ? rules::PollFromReply(at, result.reply) : rules::Unanswered(at);
+    rules::Poll poll = PollOfRecord(RecordOfPoll(at, result));
     const std::lock_guard lock(m_mutex);
     if (m_waiting.size() >= kMostWaiting) {
         m_waiting.pop_front();

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "base/IntegerText.h"
-#include "base/LocalTime.h"
 #include "channel/UdpChannel.h"
 #include "journal/PollJournal.h"
 #include "logfmt/Log.h"
@@ -435,17 +434,6 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     return exit_status::kAnswered;
 }
 
-// The machine's local time as the rules read it (the restart's "at", a
-// time of day), the same for the live service and the back-test.
-rules::CivilTime LocalCivilTime(rules::WallTime at) {
-    const LocalTime local = LocalTimeOf(at);
-    return {.year = local.year,
-            .month = local.month,
-            .day = local.day,
-            .minutes = local.hour * 60 + local.minute,
-            .seconds = local.second};
-}
-
 std::filesystem::path PathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -503,7 +491,7 @@ int Backtest(const WatchSetup& setup, const std::string& rulesPath, std::optiona
          .from = now - std::chrono::hours(24) * replayed,
          .until = now,
          .facts = [&](std::size_t server) -> const rules::RegisterFacts& { return *facts[server]; },
-         .local = LocalCivilTime},
+         .local = LocalTimeOfRules},
         [](const std::string& line) { PrintUtf8Line(QByteArray::fromStdString(line)); });
     for (const BacktestedServer& server : done) {
         std::vector<LogField> fields = ServerFields(setup.servers[server.server]);
