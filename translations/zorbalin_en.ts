@@ -825,6 +825,113 @@
     </message>
 </context>
 <context>
+    <name>Rules</name>
+    <message>
+        <source>Reguły na tym serwerze wstrzymane na %1.</source>
+        <translation>The rules on this server are paused for %1.</translation>
+    </message>
+    <message>
+        <source>%1 wyrzuceń lub banów w ciągu %2</source>
+        <translation>%1 kicks or bans within %2</translation>
+    </message>
+    <message>
+        <source>Reguła %1 zatrzymana: jej polecenie uruchomiono już %2 razy w ciągu godziny.</source>
+        <translation>Rule %1 stopped: its command has run %2 times within an hour already.</translation>
+    </message>
+    <message>
+        <source>średnio %1 ms z %2, teraz %3 ms</source>
+        <translation>average %1 ms over %2, now %3 ms</translation>
+    </message>
+    <message>
+        <source>%1: za wysoki ping (%2 ms), wyrzucenie za %3</source>
+        <translation>%1: ping too high (%2 ms), kick in %3</translation>
+    </message>
+    <message>
+        <source>słowo „%1” w nicku</source>
+        <translation>the word “%1” in the nick</translation>
+    </message>
+    <message>
+        <source>%1: zmień nick, inaczej wyrzucenie za %2</source>
+        <translation>%1: change your nick or be kicked in %2</translation>
+    </message>
+    <message>
+        <source>adres %1 zbanowany (ban #%2, nick %3)</source>
+        <translation>address %1 banned (ban #%2, nick %3)</translation>
+    </message>
+    <message>
+        <source>alias zbanowanego %1 (ban #%2, adres %3)</source>
+        <translation>alias of the banned %1 (ban #%2, address %3)</translation>
+    </message>
+    <message>
+        <source>; z adresu grało %1 nicków, więc tylko powiadomienie</source>
+        <translation>; %1 nicks have played from the address, so only a notice</translation>
+    </message>
+    <message>
+        <source>%1 (#%2) może omijać ban #%3 (%4).</source>
+        <translation>%1 (#%2) may be evading ban #%3 (%4).</translation>
+    </message>
+    <message>
+        <source>serwer odpowiada %1 po restarcie</source>
+        <translation>the server answers %1 after the restart</translation>
+    </message>
+    <message>
+        <source>Restart serwera za %1</source>
+        <translation>Server restart in %1</translation>
+    </message>
+    <message>
+        <source>restart o %1</source>
+        <translation>restart at %1</translation>
+    </message>
+    <message>
+        <source>graczy: %1 (najwyżej %2)</source>
+        <translation>players: %1 (at most %2)</translation>
+    </message>
+    <message>
+        <source>koniec rundy, graczy: %1</source>
+        <translation>end of the round, players: %1</translation>
+    </message>
+    <message>
+        <source>odłożony o %1, dłużej nie czeka; graczy: %2</source>
+        <translation>postponed by %1, waits no longer; players: %2</translation>
+    </message>
+    <message>
+        <source>Serwer %1 nie odpowiada %2 po restarcie.</source>
+        <translation>Server %1 is not answering %2 after the restart.</translation>
+    </message>
+    <message>
+        <source>średnio %1 ms z %2</source>
+        <translation>average %1 ms over %2</translation>
+    </message>
+    <message>
+        <source>ping wzrósł o %1 ms w %2</source>
+        <translation>ping rose by %1 ms in %2</translation>
+    </message>
+    <message>
+        <source>nick pasuje do „%1”</source>
+        <translation>the nick matches “%1”</translation>
+    </message>
+    <message>
+        <source>graczy: %1</source>
+        <translation>players: %1</translation>
+    </message>
+    <message>
+        <source>do końca mapy %1</source>
+        <translation>%1 left on the map</translation>
+    </message>
+    <message>
+        <source>mapa %1</source>
+        <translation>map %1</translation>
+    </message>
+    <message>
+        <source>godzina %1</source>
+        <translation>time %1</translation>
+    </message>
+    <message>
+        <source>Reguły na tym serwerze działają znowu.</source>
+        <translation>The rules on this server work again.</translation>
+    </message>
+</context>
+<context>
     <name>ServerDuties</name>
     <message>
         <source>Przerwano obowiązki administratora: %1</source>
