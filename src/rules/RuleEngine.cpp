@@ -37,6 +37,7 @@ constexpr std::size_t kMostReadings = 256;
 constexpr Seconds kForgetAfter{600};
 constexpr std::size_t kMostTracked = 256;
 constexpr std::size_t kDatesKept = 4;
+constexpr std::size_t kWarningsKept = 64;
 
 // What an announcement may hold, as the greetings: no double quote (it would
 // end the announced text), no control character, and no longer than this.
@@ -136,12 +137,12 @@ Text ClockText(int minutes) {
     return (hours.size() < 2 ? "0" + hours : hours) + ":" + (mins.size() < 2 ? "0" + mins : mins);
 }
 
-bool Remember(std::deque<std::int64_t>& kept, std::int64_t value) {
+bool Remember(std::deque<std::int64_t>& kept, std::int64_t value, std::size_t most = kDatesKept) {
     if (std::find(kept.begin(), kept.end(), value) != kept.end()) {
         return false;
     }
     kept.push_back(value);
-    if (kept.size() > kDatesKept) {
+    if (kept.size() > most) {
         kept.pop_front();
     }
     return true;
@@ -198,10 +199,10 @@ struct RestartRun {
 struct RuleState {
     Rule rule{};
     bool perPlayer = false;
-    bool aboutPing = false;
     std::vector<Text> foldedWords{};     // names
     std::vector<Text> foldedPatterns{};  // per condition
     bool held = false;                   // every poll, not about a player
+    bool pending = false;                // its trigger came while it could not act
     std::deque<std::int64_t> firedDates{};
     std::deque<std::int64_t> warnedAt{};  // restart warnings made, as local seconds
     std::deque<WallTime> hooks{};
@@ -241,10 +242,10 @@ struct RuleEngine::Impl {
     std::optional<int> lastCount;
     std::optional<std::int64_t> lastLocal;  // of the last whole poll
     std::optional<WallTime> mapChangedAt;
-    bool mapChangePending = false;
 
     std::deque<WallTime> punishments;
     std::optional<WallTime> pausedUntil;
+    bool pausedDry = false;  // paused by a dry run's kicks: it would have paused
 
     // The poll being decided.
     struct Now {
@@ -254,7 +255,7 @@ struct RuleEngine::Impl {
         bool quiet = false;  // the minute after a map change
         bool roundEnded = false;
         bool serverBack = false;
-        bool mapChangeDue = false;
+        bool mapChanged = false;
         std::vector<Decision>& out;
         WallTime at() const { return poll.at; }
     };
@@ -280,7 +281,6 @@ struct RuleEngine::Impl {
             for (const Condition& condition : rule.conditions) {
                 state.foldedPatterns.push_back(Folded(condition.pattern));
                 if (IsAboutPing(condition.kind)) {
-                    state.aboutPing = true;
                     const Seconds reach = condition.kind == Condition::Kind::PingRisingBy
                                               ? 2 * condition.span
                                               : condition.span;
@@ -362,6 +362,7 @@ struct RuleEngine::Impl {
         }
         if (punishments.size() >= kMostPunishmentsInWindow) {
             pausedUntil = now.at() + RuleEngine::kPause;
+            pausedDry = state.rule.mode == Mode::DryRun;
             say(now, state, DecisionKind::Paused, nullptr,
                 WithArg(Tr("Rules", "Reguły na tym serwerze wstrzymane na %1."),
                         SpanText(RuleEngine::kPause)),
@@ -485,45 +486,56 @@ struct RuleEngine::Impl {
         return above >= kFewestLagging && 2 * above > withReading;
     }
 
+    void take(Tracked& player, const PolledPlayer& polled, WallTime at) const {
+        player.polled = polled;
+        player.present = true;
+        player.lastSeen = at;
+        player.acted = false;
+        player.asked = false;
+        if (const auto reading = readingNow(player)) {
+            if (horizon.count() > 0) {
+                player.readings.push_back({at, *reading});
+            }
+            if (!player.firstReading) {
+                player.firstReading = at;
+            }
+        }
+        while (!player.readings.empty() && (player.readings.size() > kMostReadings ||
+                                            at - player.readings.front().at > horizon)) {
+            player.readings.pop_front();
+        }
+    }
+
     void takePlayers(const Poll& poll) {
         for (Tracked& player : players) {
             player.present = false;
         }
+        // Those listed before first, so that a new player taking a number
+        // never pushes out one who is still there under it.
+        std::vector<const PolledPlayer*> newcomers;
         for (const PolledPlayer& polled : poll.players) {
-            auto same = std::find_if(players.begin(), players.end(), [&](const Tracked& p) {
-                return p.polled.number == polled.number && p.polled.nick == polled.nick;
+            const auto same = std::find_if(players.begin(), players.end(), [&](const Tracked& p) {
+                return !p.present && p.polled.number == polled.number &&
+                       p.polled.nick == polled.nick;
             });
             if (same == players.end()) {
-                // A number another nick held: that player left, and this is
-                // a new one (nothing of the other's carries over).
-                std::erase_if(players, [&](const Tracked& p) {
-                    return !p.present && p.polled.number == polled.number;
-                });
-                Tracked fresh;
-                fresh.folded = Folded(polled.nick);
-                fresh.firstSeen = poll.at;
-                fresh.marks.resize(states.size());
-                players.push_back(std::move(fresh));
-                same = players.end() - 1;
+                newcomers.push_back(&polled);
+            } else {
+                take(*same, polled, poll.at);
             }
-            Tracked& player = *same;
-            player.polled = polled;
-            player.present = true;
-            player.lastSeen = poll.at;
-            player.acted = false;
-            player.asked = false;
-            if (const auto reading = readingNow(player)) {
-                if (horizon.count() > 0) {
-                    player.readings.push_back({poll.at, *reading});
-                }
-                if (!player.firstReading) {
-                    player.firstReading = poll.at;
-                }
-            }
-            while (!player.readings.empty() && (player.readings.size() > kMostReadings ||
-                                                poll.at - player.readings.front().at > horizon)) {
-                player.readings.pop_front();
-            }
+        }
+        for (const PolledPlayer* polled : newcomers) {
+            // A number another nick held: that player left, and this is a
+            // new one (nothing of the other's carries over).
+            std::erase_if(players, [&](const Tracked& p) {
+                return !p.present && p.polled.number == polled->number;
+            });
+            Tracked fresh;
+            fresh.folded = Folded(polled->nick);
+            fresh.firstSeen = poll.at;
+            fresh.marks.resize(states.size());
+            players.push_back(std::move(fresh));
+            take(players.back(), *polled, poll.at);
         }
         std::erase_if(players, [&](const Tracked& p) {
             return !p.present && poll.at - p.lastSeen > kForgetAfter;
@@ -710,7 +722,7 @@ struct RuleEngine::Impl {
             std::optional<Seconds> nearest;
             for (const Seconds offset : restart.warn) {
                 const std::int64_t moment = at - offset.count();
-                if (passed(now, moment) && Remember(state.warnedAt, moment) &&
+                if (passed(now, moment) && Remember(state.warnedAt, moment, kWarningsKept) &&
                     (!nearest || offset < *nearest)) {
                     nearest = offset;
                 }
@@ -960,7 +972,7 @@ struct RuleEngine::Impl {
             case Trigger::PlayersBelow:
                 return lastCount && *lastCount >= when.count && now.poll.playerCount < when.count;
             case Trigger::MapChanges:
-                return now.mapChangeDue;
+                return now.mapChanged;
             case Trigger::RoundEnds:
                 return now.roundEnded;
             case Trigger::TimeOfDay: {
@@ -977,20 +989,26 @@ struct RuleEngine::Impl {
     }
 
     void writtenRule(Now& now, RuleState& state, std::size_t index) {
-        if (state.stopped || now.quiet) {
+        if (state.stopped) {
             return;
         }
-        if (state.aboutPing) {
-            for (const Condition& condition : state.rule.conditions) {
-                if (IsAboutPing(condition.kind) &&
-                    lagging(now, condition.value, condition.span,
-                            condition.kind == Condition::Kind::PingRisingBy)) {
-                    return;
-                }
-            }
-        }
-        const bool event = triggered(now, state);
         const Trigger trigger = state.rule.when.trigger;
+        // A moment (the map changed, the server came back, the time of day)
+        // that comes while the guards hold the rule back is its moment still
+        // on the first poll they let it act.
+        const bool event = triggered(now, state) || state.pending;
+        const bool lasting = trigger == Trigger::EveryPoll || trigger == Trigger::PlayerJoins;
+        state.pending = false;
+        bool lag = false;
+        for (const Condition& condition : state.rule.conditions) {
+            lag = lag || (IsAboutPing(condition.kind) &&
+                          lagging(now, condition.value, condition.span,
+                                  condition.kind == Condition::Kind::PingRisingBy));
+        }
+        if (now.quiet || lag) {
+            state.pending = event && !lasting;
+            return;
+        }
         Text why;
         if (!state.perPlayer) {
             const bool hold = event && allHold(state, now, nullptr, why);
@@ -1115,10 +1133,9 @@ struct RuleEngine::Impl {
         const bool mapChanged = lastMap && *lastMap != poll.map;
         if (mapChanged) {
             mapChangedAt = poll.at;
-            mapChangePending = true;
         }
         now.quiet = mapChangedAt && poll.at - *mapChangedAt < kGuardMinute;
-        now.mapChangeDue = mapChangePending && !now.quiet;
+        now.mapChanged = mapChanged;
         now.roundEnded =
             mapChanged ||
             (lastMap && ((timeLeft && lastTimeLeft && *timeLeft > *lastTimeLeft) ||
@@ -1154,9 +1171,6 @@ struct RuleEngine::Impl {
             }
         }
 
-        if (now.mapChangeDue) {
-            mapChangePending = false;
-        }
         anyPoll = true;
         lastAnswered = true;
         lastMap = poll.map;
@@ -1174,6 +1188,7 @@ struct RuleEngine::Impl {
             Decision resumed;
             resumed.at = poll.at;
             resumed.kind = DecisionKind::Resumed;
+            resumed.dryRun = pausedDry;
             resumed.text = Tr("Rules", "Reguły na tym serwerze działają znowu.");
             out.push_back(std::move(resumed));
         }

@@ -536,6 +536,23 @@ TEST(RuleEngine, ActsOnceWhereARuleMust) {
                   {Does(Step::Kind::Tell, "wrócił")})},
          Script().listing(0s, 50s, kThree).silent(60s, 80s).listing(90s, 120s, kThree),
          "tell@60, tell@90"},
+        {"the server comes back on another map: told once the map's first minute has passed",
+         {Written("back", {.trigger = Trigger::ServerBack}, {},
+                  {Does(Step::Kind::Tell, "wrócił")})},
+         Script().listing(0s, 50s, kThree).silent(60s, 80s).listing(90s, 300s, kThree, "Sandstorm"),
+         "tell@150"},
+        {"a time of day inside the minute after a map change comes when the minute ends",
+         {Written("noon", {.trigger = Trigger::TimeOfDay, .at = {12 * 60 + 5}}, {},
+                  {Does(Step::Kind::Tell, "pora")})},
+         Script().listing(0s, 290s, kThree).listing(300s, 900s, kThree, "Sandstorm"),
+         "tell@360"},
+        {"players under one number (a key without one) stay themselves when another joins "
+         "under it",
+         {NamesRule({"cheat"})},
+         Script()
+             .listing(0s, 90s, {kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}})
+             .listing(100s, 300s, {{99, "Nowy", 80}, kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}}),
+         "warn cheat@60, kick cheat@150"},
         {"kicks one in 30 s; the sixth in 10 minutes pauses the rules, which resume after",
          {PingRule()},
          Script().listing(0s, 1100s, With(busy, slowOnes)),
