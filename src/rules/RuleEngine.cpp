@@ -241,6 +241,7 @@ struct RuleEngine::Impl {
     int lastRoundsConsp = 0;
     std::optional<int> lastCount;
     std::optional<std::int64_t> lastLocal;  // of the last whole poll
+    std::optional<WallTime> lastWhole;
     std::optional<WallTime> mapChangedAt;
 
     std::deque<WallTime> punishments;
@@ -487,6 +488,14 @@ struct RuleEngine::Impl {
     }
 
     void take(Tracked& player, const PolledPlayer& polled, WallTime at) const {
+        if (lastWhole && player.lastSeen < *lastWhole) {
+            // Back after the last whole poll missed him: nobody saw him stay
+            // as he was warned, so no warning of his stands (a kick on sight
+            // of a rejoining player would come unannounced).
+            for (Mark& mark : player.marks) {
+                mark.warnedAt.reset();
+            }
+        }
         player.polled = polled;
         player.present = true;
         player.lastSeen = at;
@@ -1179,6 +1188,7 @@ struct RuleEngine::Impl {
         lastRoundsConsp = poll.roundsConsp;
         lastCount = poll.playerCount;
         lastLocal = now.local;
+        lastWhole = poll.at;
     }
 
     std::vector<Decision> poll(const Poll& poll) {

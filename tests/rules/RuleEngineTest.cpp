@@ -397,6 +397,13 @@ TEST(RuleEngine, HoldsBackWhereNoRuleMayAct) {
              .listing(0s, 180s, With(kThree, {kSlow}))
              .listing(190s, 400s, With(kThree, {{4, "Wolny", 100}})),
          "warn Wolny@180"},
+        {"a warned player who leaves and comes back is warned afresh, not kicked on sight",
+         {PingRule()},
+         Script()
+             .listing(0s, 200s, With(kThree, {kSlow}))
+             .listing(210s, 230s, kThree)
+             .listing(240s, 400s, With(kThree, {kSlow})),
+         "warn Wolny@180, warn Wolny@240, kick Wolny@300"},
         {"a ping at the bound is not above it",
          {PingRule()},
          Script().listing(0s, 400s, With(kThree, {{4, "Wolny", 250}})),
