@@ -167,6 +167,9 @@ struct Mark {
     std::size_t resumeStep = 0;          // the written-out rule's step after its warning
     bool held = false;                   // its conditions held at the last look (every poll)
     bool done = false;                   // acted on him, or looked once and for all
+    // The names rule's word in his nick, looked for once: a player's nick
+    // is his for good (another nick is another player).
+    std::optional<std::optional<std::size_t>> word{};
 };
 
 struct Tracked {
@@ -183,6 +186,8 @@ struct Tracked {
     bool exempt = false;
     std::optional<Text> address{};
     std::vector<Mark> marks{};  // one per rule
+    // His averages up to this poll, for each span a rule asked about.
+    std::vector<std::pair<Seconds, std::optional<int>>> averages{};
 };
 
 // The restart under way, if any.
@@ -231,6 +236,15 @@ struct RuleEngine::Impl {
     Seconds horizon{0};  // how far back readings are kept
 
     std::vector<Tracked> players;
+
+    // What the lag guard found in this poll, for each bound and span asked.
+    struct LagFound {
+        int bound = 0;
+        Seconds span{0};
+        bool byRise = false;
+        bool lagging = false;
+    };
+    std::vector<LagFound> lagFound;
 
     // What the last polls said.
     bool anyPoll = false;
@@ -441,20 +455,33 @@ struct RuleEngine::Impl {
 
     // The average of the readings over `span`, once his readings reach back
     // that far.
-    static std::optional<int> coveredAverage(const Tracked& player, WallTime at, Seconds span) {
+    // The average of the readings over the last `span`, asked by many rules
+    // alike: found once a poll for each span.
+    static std::optional<int> lastAverage(Tracked& player, WallTime at, Seconds span) {
+        for (const auto& [over, average] : player.averages) {
+            if (over == span) {
+                return average;
+            }
+        }
+        const auto average = averageBetween(player, at - span, at);
+        player.averages.emplace_back(span, average);
+        return average;
+    }
+
+    static std::optional<int> coveredAverage(Tracked& player, WallTime at, Seconds span) {
         if (!player.firstReading || at - *player.firstReading < span) {
             return std::nullopt;
         }
-        return averageBetween(player, at - span, at);
+        return lastAverage(player, at, span);
     }
 
     // How much the average over `span` rose against the span before it.
-    static std::optional<int> rise(const Tracked& player, WallTime at, Seconds span) {
+    static std::optional<int> rise(Tracked& player, WallTime at, Seconds span) {
         if (!player.firstReading || at - *player.firstReading < 2 * span) {
             return std::nullopt;
         }
         const auto before = averageBetween(player, at - 2 * span, at - span);
-        const auto after = averageBetween(player, at - span, at);
+        const auto after = lastAverage(player, at, span);
         if (!before || !after) {
             return std::nullopt;
         }
@@ -467,10 +494,21 @@ struct RuleEngine::Impl {
     // the span (what a spike leaves in the averages for a while after it).
     // A rule that could kick most of the server at once is the misfire to
     // prevent, whatever the players' own lines are like.
-    bool lagging(const Now& now, int bound, Seconds span, bool byRise) const {
+    bool lagging(const Now& now, int bound, Seconds span, bool byRise) {
+        for (const LagFound& found : lagFound) {
+            if (found.bound == bound && found.span == span && found.byRise == byRise) {
+                return found.lagging;
+            }
+        }
+        const bool lag = lagNow(now, bound, span, byRise);
+        lagFound.push_back({bound, span, byRise, lag});
+        return lag;
+    }
+
+    bool lagNow(const Now& now, int bound, Seconds span, bool byRise) {
         int withReading = 0;
         int above = 0;
-        for (const Tracked& player : players) {
+        for (Tracked& player : players) {
             const auto reading = player.present ? readingNow(player) : std::nullopt;
             if (!reading) {
                 continue;
@@ -480,7 +518,7 @@ struct RuleEngine::Impl {
                 const auto risen = rise(player, now.at(), span);
                 above += risen && *risen >= bound ? 1 : 0;
             } else {
-                const auto average = averageBetween(player, now.at() - span, now.at());
+                const auto average = lastAverage(player, now.at(), span);
                 above += *reading > bound || (average && *average > bound) ? 1 : 0;
             }
         }
@@ -497,6 +535,7 @@ struct RuleEngine::Impl {
             }
         }
         player.polled = polled;
+        player.averages.clear();
         player.present = true;
         player.lastSeen = at;
         player.acted = false;
@@ -607,7 +646,10 @@ struct RuleEngine::Impl {
             if (!player.present || mark.done) {
                 continue;
             }
-            const auto word = HeldWord(player.folded, state.foldedWords);
+            if (!mark.word) {
+                mark.word = HeldWord(player.folded, state.foldedWords);
+            }
+            const auto word = *mark.word;
             if (!word || !mayActOn(player, now)) {
                 continue;
             }
@@ -1150,6 +1192,7 @@ struct RuleEngine::Impl {
             (lastMap && ((timeLeft && lastTimeLeft && *timeLeft > *lastTimeLeft) ||
                          poll.roundsIgi != lastRoundsIgi || poll.roundsConsp != lastRoundsConsp));
         takePlayers(poll);
+        lagFound.clear();
 
         for (std::size_t i = 0; i < states.size(); ++i) {
             RuleState& state = states[i];
