@@ -62,6 +62,7 @@ public:
         }
         reg::Action authored = action;
         authored.who = author->who;
+        authored.facts = author->facts;
         m_log.recordAction(authored);
     }
     std::int64_t addBan(const reg::NewBan& ban) override {

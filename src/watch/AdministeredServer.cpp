@@ -15,10 +15,6 @@ namespace {
 // How many rule and player pairs a dry run remembers having told.
 constexpr std::size_t kMostDryRunsTold = 4096;
 
-Text RuleWhoOf(const rules::Decision& decision) {
-    return Text("rule:") + decision.rule;
-}
-
 // The register's limit shown for a rule's ban of that length (its end is
 // the rule's own).
 reg::BanLimit LimitFor(std::chrono::seconds lasts) {
@@ -228,7 +224,8 @@ std::optional<std::vector<Text>> AdministeredServer::ruleCommand(const rules::De
                                                 .kind = reg::ActionKind::Command,
                                                 .command = command,
                                                 .reply = joined,
-                                                .who = RuleWhoOf(decision)});
+                                                .who = reg::RuleWho(decision.rule),
+                                                .facts = decision.why});
     if (!m_console.lastAnswered()) {
         return std::nullopt;
     }
@@ -272,7 +269,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
         }
         return player;
     };
-    const DutyAuthor author{.who = RuleWhoOf(decision), .facts = decision.why};
+    const DutyAuthor author{.who = reg::RuleWho(decision.rule), .facts = decision.why};
     switch (decision.kind) {
         case rules::DecisionKind::Announce:
         case rules::DecisionKind::Warn: {
@@ -339,7 +336,8 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
                                                         .kind = reg::ActionKind::Command,
                                                         .command = cp1250::FromUtf8(Joined(argv)),
                                                         .reply = reply,
-                                                        .who = RuleWhoOf(decision)});
+                                                        .who = reg::RuleWho(decision.rule),
+                                                        .facts = decision.why});
             if (run.succeeded()) {
                 ruleOutcome(decision, "the hook ran");
                 return;

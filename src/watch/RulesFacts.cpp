@@ -27,10 +27,8 @@ void RegisterFacts::refresh() {
 }
 
 bool RegisterFacts::exempt(const Text& nick, const std::optional<Text>& address) const {
-    // Not written yet: the register keeps no exempt marks so far.
-    (void)nick;
-    (void)address;
-    return !m_register->available();
+    const bool marked = m_register->isExempt(nick, address.value_or(Text()));
+    return marked || !m_register->available();
 }
 
 std::optional<Text> RegisterFacts::addressOf(const Text& nick, rules::WallTime at) const {

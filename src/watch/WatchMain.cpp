@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "base/IntegerText.h"
+#include "base/LocalTime.h"
 #include "channel/UdpChannel.h"
 #include "journal/PollJournal.h"
 #include "logfmt/Log.h"
+#include "process/ProgramRun.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "register/ThisProcess.h"
@@ -265,28 +267,35 @@ void LogRegisterNotice(reg::PlayerRegister& playerRegister) {
     }
 }
 
-// A rule's hook: not run yet, told as such.
-HookRun RunRuleHook(const std::vector<std::string>& /*argv*/, std::chrono::seconds /*limit*/) {
+// A rule's hook, run without a shell within its time limit, its output
+// bounded (zb_process).
+HookRun RunRuleHook(const std::vector<std::string>& argv, std::chrono::seconds limit) {
+    const process::ProgramRun done = process::RunProgram(
+        argv, {.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(limit)});
     HookRun run;
-    run.problem = "hooks are not run by this build";
+    run.output = done.output;
+    if (!done.started) {
+        run.problem = "it could not be started: " + done.startError;
+    } else if (done.timedOut) {
+        run.problem = "stopped at its time limit of " + std::to_string(limit.count()) + " s";
+    } else if (done.signal) {
+        run.problem = "ended by signal " + std::to_string(*done.signal);
+    } else {
+        run.ran = true;
+        run.exitCode = done.exitCode.value_or(-1);
+    }
     return run;
 }
 
-// The local time as the rules read it. std::localtime shares one buffer
-// between threads: the turns of several servers ask at once.
-rules::CivilTime LocalTimeOfRules(rules::WallTime at) {
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
-    const std::time_t seconds = rules::WallClock::to_time_t(at);
-    const std::tm* local = std::localtime(&seconds);
-    if (local == nullptr) {
-        return {};
-    }
-    return {.year = local->tm_year + 1900,
-            .month = local->tm_mon + 1,
-            .day = local->tm_mday,
-            .minutes = local->tm_hour * 60 + local->tm_min,
-            .seconds = local->tm_sec};
+// The machine's local time as the rules read it (the restart's "at", a
+// time of day), the same for the live service and the back-test.
+rules::CivilTime LocalCivilTime(rules::WallTime at) {
+    const LocalTime local = LocalTimeOf(at);
+    return {.year = local.year,
+            .month = local.month,
+            .day = local.day,
+            .minutes = local.hour * 60 + local.minute,
+            .seconds = local.second};
 }
 
 // The configuration's default is the journal's own.
@@ -348,7 +357,7 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
                 Log(LogLevel::Info, "rule", fields);
             },
         .runHook = RunRuleHook,
-        .local = LocalTimeOfRules,
+        .local = LocalCivilTime,
     });
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
@@ -491,7 +500,7 @@ int Backtest(const WatchSetup& setup, const std::string& rulesPath, std::optiona
          .from = now - std::chrono::hours(24) * replayed,
          .until = now,
          .facts = [&](std::size_t server) -> const rules::RegisterFacts& { return *facts[server]; },
-         .local = LocalTimeOfRules},
+         .local = LocalCivilTime},
         [](const std::string& line) { PrintUtf8Line(QByteArray::fromStdString(line)); });
     for (const BacktestedServer& server : done) {
         std::vector<LogField> fields = ServerFields(setup.servers[server.server]);
