@@ -37,6 +37,7 @@ constexpr std::size_t kMostReadings = 256;
 constexpr Seconds kForgetAfter{600};
 constexpr std::size_t kMostTracked = 256;
 constexpr std::size_t kDatesKept = 4;
+constexpr std::size_t kWarningsKept = 64;
 
 // What an announcement may hold, as the greetings: no double quote (it would
 // end the announced text), no control character, and no longer than this.
@@ -136,12 +137,12 @@ Text ClockText(int minutes) {
     return (hours.size() < 2 ? "0" + hours : hours) + ":" + (mins.size() < 2 ? "0" + mins : mins);
 }
 
-bool Remember(std::deque<std::int64_t>& kept, std::int64_t value) {
+bool Remember(std::deque<std::int64_t>& kept, std::int64_t value, std::size_t most = kDatesKept) {
     if (std::find(kept.begin(), kept.end(), value) != kept.end()) {
         return false;
     }
     kept.push_back(value);
-    if (kept.size() > kDatesKept) {
+    if (kept.size() > most) {
         kept.pop_front();
     }
     return true;
@@ -166,6 +167,9 @@ struct Mark {
     std::size_t resumeStep = 0;          // the written-out rule's step after its warning
     bool held = false;                   // its conditions held at the last look (every poll)
     bool done = false;                   // acted on him, or looked once and for all
+    // The names rule's word in his nick, looked for once: a player's nick
+    // is his for good (another nick is another player).
+    std::optional<std::optional<std::size_t>> word{};
 };
 
 struct Tracked {
@@ -182,6 +186,8 @@ struct Tracked {
     bool exempt = false;
     std::optional<Text> address{};
     std::vector<Mark> marks{};  // one per rule
+    // His averages up to this poll, for each span a rule asked about.
+    std::vector<std::pair<Seconds, std::optional<int>>> averages{};
 };
 
 // The restart under way, if any.
@@ -198,10 +204,10 @@ struct RestartRun {
 struct RuleState {
     Rule rule{};
     bool perPlayer = false;
-    bool aboutPing = false;
     std::vector<Text> foldedWords{};     // names
     std::vector<Text> foldedPatterns{};  // per condition
     bool held = false;                   // every poll, not about a player
+    bool pending = false;                // its trigger came while it could not act
     std::deque<std::int64_t> firedDates{};
     std::deque<std::int64_t> warnedAt{};  // restart warnings made, as local seconds
     std::deque<WallTime> hooks{};
@@ -231,6 +237,15 @@ struct RuleEngine::Impl {
 
     std::vector<Tracked> players;
 
+    // What the lag guard found in this poll, for each bound and span asked.
+    struct LagFound {
+        int bound = 0;
+        Seconds span{0};
+        bool byRise = false;
+        bool lagging = false;
+    };
+    std::vector<LagFound> lagFound;
+
     // What the last polls said.
     bool anyPoll = false;
     bool lastAnswered = false;
@@ -240,11 +255,12 @@ struct RuleEngine::Impl {
     int lastRoundsConsp = 0;
     std::optional<int> lastCount;
     std::optional<std::int64_t> lastLocal;  // of the last whole poll
+    std::optional<WallTime> lastWhole;
     std::optional<WallTime> mapChangedAt;
-    bool mapChangePending = false;
 
     std::deque<WallTime> punishments;
     std::optional<WallTime> pausedUntil;
+    bool pausedDry = false;  // paused by a dry run's kicks: it would have paused
 
     // The poll being decided.
     struct Now {
@@ -254,7 +270,7 @@ struct RuleEngine::Impl {
         bool quiet = false;  // the minute after a map change
         bool roundEnded = false;
         bool serverBack = false;
-        bool mapChangeDue = false;
+        bool mapChanged = false;
         std::vector<Decision>& out;
         WallTime at() const { return poll.at; }
     };
@@ -280,7 +296,6 @@ struct RuleEngine::Impl {
             for (const Condition& condition : rule.conditions) {
                 state.foldedPatterns.push_back(Folded(condition.pattern));
                 if (IsAboutPing(condition.kind)) {
-                    state.aboutPing = true;
                     const Seconds reach = condition.kind == Condition::Kind::PingRisingBy
                                               ? 2 * condition.span
                                               : condition.span;
@@ -362,6 +377,7 @@ struct RuleEngine::Impl {
         }
         if (punishments.size() >= kMostPunishmentsInWindow) {
             pausedUntil = now.at() + RuleEngine::kPause;
+            pausedDry = state.rule.mode == Mode::DryRun;
             say(now, state, DecisionKind::Paused, nullptr,
                 WithArg(Tr("Rules", "Reguły na tym serwerze wstrzymane na %1."),
                         SpanText(RuleEngine::kPause)),
@@ -439,20 +455,33 @@ struct RuleEngine::Impl {
 
     // The average of the readings over `span`, once his readings reach back
     // that far.
-    static std::optional<int> coveredAverage(const Tracked& player, WallTime at, Seconds span) {
+    // The average of the readings over the last `span`, asked by many rules
+    // alike: found once a poll for each span.
+    static std::optional<int> lastAverage(Tracked& player, WallTime at, Seconds span) {
+        for (const auto& [over, average] : player.averages) {
+            if (over == span) {
+                return average;
+            }
+        }
+        const auto average = averageBetween(player, at - span, at);
+        player.averages.emplace_back(span, average);
+        return average;
+    }
+
+    static std::optional<int> coveredAverage(Tracked& player, WallTime at, Seconds span) {
         if (!player.firstReading || at - *player.firstReading < span) {
             return std::nullopt;
         }
-        return averageBetween(player, at - span, at);
+        return lastAverage(player, at, span);
     }
 
     // How much the average over `span` rose against the span before it.
-    static std::optional<int> rise(const Tracked& player, WallTime at, Seconds span) {
+    static std::optional<int> rise(Tracked& player, WallTime at, Seconds span) {
         if (!player.firstReading || at - *player.firstReading < 2 * span) {
             return std::nullopt;
         }
         const auto before = averageBetween(player, at - 2 * span, at - span);
-        const auto after = averageBetween(player, at - span, at);
+        const auto after = lastAverage(player, at, span);
         if (!before || !after) {
             return std::nullopt;
         }
@@ -465,10 +494,21 @@ struct RuleEngine::Impl {
     // the span (what a spike leaves in the averages for a while after it).
     // A rule that could kick most of the server at once is the misfire to
     // prevent, whatever the players' own lines are like.
-    bool lagging(const Now& now, int bound, Seconds span, bool byRise) const {
+    bool lagging(const Now& now, int bound, Seconds span, bool byRise) {
+        for (const LagFound& found : lagFound) {
+            if (found.bound == bound && found.span == span && found.byRise == byRise) {
+                return found.lagging;
+            }
+        }
+        const bool lag = lagNow(now, bound, span, byRise);
+        lagFound.push_back({bound, span, byRise, lag});
+        return lag;
+    }
+
+    bool lagNow(const Now& now, int bound, Seconds span, bool byRise) {
         int withReading = 0;
         int above = 0;
-        for (const Tracked& player : players) {
+        for (Tracked& player : players) {
             const auto reading = player.present ? readingNow(player) : std::nullopt;
             if (!reading) {
                 continue;
@@ -478,52 +518,72 @@ struct RuleEngine::Impl {
                 const auto risen = rise(player, now.at(), span);
                 above += risen && *risen >= bound ? 1 : 0;
             } else {
-                const auto average = averageBetween(player, now.at() - span, now.at());
+                const auto average = lastAverage(player, now.at(), span);
                 above += *reading > bound || (average && *average > bound) ? 1 : 0;
             }
         }
         return above >= kFewestLagging && 2 * above > withReading;
     }
 
+    void take(Tracked& player, const PolledPlayer& polled, WallTime at) const {
+        if (lastWhole && player.lastSeen < *lastWhole) {
+            // Back after the last whole poll missed him: nobody saw him stay
+            // as he was warned, so no warning of his stands (a kick on sight
+            // of a rejoining player would come unannounced).
+            for (Mark& mark : player.marks) {
+                mark.warnedAt.reset();
+            }
+        }
+        player.polled = polled;
+        player.averages.clear();
+        player.present = true;
+        player.lastSeen = at;
+        player.acted = false;
+        player.asked = false;
+        if (const auto reading = readingNow(player)) {
+            if (horizon.count() > 0) {
+                player.readings.push_back({at, *reading});
+            }
+            if (!player.firstReading) {
+                player.firstReading = at;
+            }
+        }
+        while (!player.readings.empty() && (player.readings.size() > kMostReadings ||
+                                            at - player.readings.front().at > horizon)) {
+            player.readings.pop_front();
+        }
+    }
+
     void takePlayers(const Poll& poll) {
         for (Tracked& player : players) {
             player.present = false;
         }
+        // Those listed before first, so that a new player taking a number
+        // never pushes out one who is still there under it.
+        std::vector<const PolledPlayer*> newcomers;
         for (const PolledPlayer& polled : poll.players) {
-            auto same = std::find_if(players.begin(), players.end(), [&](const Tracked& p) {
-                return p.polled.number == polled.number && p.polled.nick == polled.nick;
+            const auto same = std::find_if(players.begin(), players.end(), [&](const Tracked& p) {
+                return !p.present && p.polled.number == polled.number &&
+                       p.polled.nick == polled.nick;
             });
             if (same == players.end()) {
-                // A number another nick held: that player left, and this is
-                // a new one (nothing of the other's carries over).
-                std::erase_if(players, [&](const Tracked& p) {
-                    return !p.present && p.polled.number == polled.number;
-                });
-                Tracked fresh;
-                fresh.folded = Folded(polled.nick);
-                fresh.firstSeen = poll.at;
-                fresh.marks.resize(states.size());
-                players.push_back(std::move(fresh));
-                same = players.end() - 1;
+                newcomers.push_back(&polled);
+            } else {
+                take(*same, polled, poll.at);
             }
-            Tracked& player = *same;
-            player.polled = polled;
-            player.present = true;
-            player.lastSeen = poll.at;
-            player.acted = false;
-            player.asked = false;
-            if (const auto reading = readingNow(player)) {
-                if (horizon.count() > 0) {
-                    player.readings.push_back({poll.at, *reading});
-                }
-                if (!player.firstReading) {
-                    player.firstReading = poll.at;
-                }
-            }
-            while (!player.readings.empty() && (player.readings.size() > kMostReadings ||
-                                                poll.at - player.readings.front().at > horizon)) {
-                player.readings.pop_front();
-            }
+        }
+        for (const PolledPlayer* polled : newcomers) {
+            // A number another nick held: that player left, and this is a
+            // new one (nothing of the other's carries over).
+            std::erase_if(players, [&](const Tracked& p) {
+                return !p.present && p.polled.number == polled->number;
+            });
+            Tracked fresh;
+            fresh.folded = Folded(polled->nick);
+            fresh.firstSeen = poll.at;
+            fresh.marks.resize(states.size());
+            players.push_back(std::move(fresh));
+            take(players.back(), *polled, poll.at);
         }
         std::erase_if(players, [&](const Tracked& p) {
             return !p.present && poll.at - p.lastSeen > kForgetAfter;
@@ -586,7 +646,10 @@ struct RuleEngine::Impl {
             if (!player.present || mark.done) {
                 continue;
             }
-            const auto word = HeldWord(player.folded, state.foldedWords);
+            if (!mark.word) {
+                mark.word = HeldWord(player.folded, state.foldedWords);
+            }
+            const auto word = *mark.word;
             if (!word || !mayActOn(player, now)) {
                 continue;
             }
@@ -710,7 +773,7 @@ struct RuleEngine::Impl {
             std::optional<Seconds> nearest;
             for (const Seconds offset : restart.warn) {
                 const std::int64_t moment = at - offset.count();
-                if (passed(now, moment) && Remember(state.warnedAt, moment) &&
+                if (passed(now, moment) && Remember(state.warnedAt, moment, kWarningsKept) &&
                     (!nearest || offset < *nearest)) {
                     nearest = offset;
                 }
@@ -960,7 +1023,7 @@ struct RuleEngine::Impl {
             case Trigger::PlayersBelow:
                 return lastCount && *lastCount >= when.count && now.poll.playerCount < when.count;
             case Trigger::MapChanges:
-                return now.mapChangeDue;
+                return now.mapChanged;
             case Trigger::RoundEnds:
                 return now.roundEnded;
             case Trigger::TimeOfDay: {
@@ -977,20 +1040,26 @@ struct RuleEngine::Impl {
     }
 
     void writtenRule(Now& now, RuleState& state, std::size_t index) {
-        if (state.stopped || now.quiet) {
+        if (state.stopped) {
             return;
         }
-        if (state.aboutPing) {
-            for (const Condition& condition : state.rule.conditions) {
-                if (IsAboutPing(condition.kind) &&
-                    lagging(now, condition.value, condition.span,
-                            condition.kind == Condition::Kind::PingRisingBy)) {
-                    return;
-                }
-            }
-        }
-        const bool event = triggered(now, state);
         const Trigger trigger = state.rule.when.trigger;
+        // A moment (the map changed, the server came back, the time of day)
+        // that comes while the guards hold the rule back is its moment still
+        // on the first poll they let it act.
+        const bool event = triggered(now, state) || state.pending;
+        const bool lasting = trigger == Trigger::EveryPoll || trigger == Trigger::PlayerJoins;
+        state.pending = false;
+        bool lag = false;
+        for (const Condition& condition : state.rule.conditions) {
+            lag = lag || (IsAboutPing(condition.kind) &&
+                          lagging(now, condition.value, condition.span,
+                                  condition.kind == Condition::Kind::PingRisingBy));
+        }
+        if (now.quiet || lag) {
+            state.pending = event && !lasting;
+            return;
+        }
         Text why;
         if (!state.perPlayer) {
             const bool hold = event && allHold(state, now, nullptr, why);
@@ -1115,15 +1184,15 @@ struct RuleEngine::Impl {
         const bool mapChanged = lastMap && *lastMap != poll.map;
         if (mapChanged) {
             mapChangedAt = poll.at;
-            mapChangePending = true;
         }
         now.quiet = mapChangedAt && poll.at - *mapChangedAt < kGuardMinute;
-        now.mapChangeDue = mapChangePending && !now.quiet;
+        now.mapChanged = mapChanged;
         now.roundEnded =
             mapChanged ||
             (lastMap && ((timeLeft && lastTimeLeft && *timeLeft > *lastTimeLeft) ||
                          poll.roundsIgi != lastRoundsIgi || poll.roundsConsp != lastRoundsConsp));
         takePlayers(poll);
+        lagFound.clear();
 
         for (std::size_t i = 0; i < states.size(); ++i) {
             RuleState& state = states[i];
@@ -1154,9 +1223,6 @@ struct RuleEngine::Impl {
             }
         }
 
-        if (now.mapChangeDue) {
-            mapChangePending = false;
-        }
         anyPoll = true;
         lastAnswered = true;
         lastMap = poll.map;
@@ -1165,6 +1231,7 @@ struct RuleEngine::Impl {
         lastRoundsConsp = poll.roundsConsp;
         lastCount = poll.playerCount;
         lastLocal = now.local;
+        lastWhole = poll.at;
     }
 
     std::vector<Decision> poll(const Poll& poll) {
@@ -1174,6 +1241,7 @@ struct RuleEngine::Impl {
             Decision resumed;
             resumed.at = poll.at;
             resumed.kind = DecisionKind::Resumed;
+            resumed.dryRun = pausedDry;
             resumed.text = Tr("Rules", "Reguły na tym serwerze działają znowu.");
             out.push_back(std::move(resumed));
         }

@@ -25,8 +25,9 @@
 //   another nick is a new player);
 // - a ping rule holds back while most players' pings rise together (the
 //   server or its line lags, not the players);
-// - at most one kick or ban per server every 30 s and five every 10 minutes;
-//   past that the rules on that server pause (kPause), which is told once;
+// - at most one kick or ban per server every 30 s (one due sooner waits for
+//   a later poll, the player's warning standing) and five every 10 minutes;
+//   a sixth pauses the rules on that server (kPause), which is told once;
 // - two rules on one player in one poll make one action (the first rule in
 //   the file's order that acts);
 // - an exempt nick or address (the register) is never acted on;
@@ -92,8 +93,9 @@ public:
     // address), or of `address` under another nick.
     virtual std::optional<BanMatch> banOfAlias(const Text& nick,
                                                const std::optional<Text>& address) const = 0;
-    // How many nicks the register has seen from the address (a shared one
-    // holds several).
+    // How many nicks the register has seen from the address. The banned
+    // nick and the new one make two; a third makes it shared, and evasion
+    // then only tells.
     virtual int nicksOfAddress(const Text& address) const = 0;
 };
 

@@ -6,11 +6,7 @@
 
 #include "base/Strings.h"
 #include "register/RegisterCopy.h"
-
-rules::Poll PollOfRecord(const journal::Record& record) {
-    return record.answered() ? rules::PollFromReply(record.at, record.reply)
-                             : rules::Unanswered(record.at);
-}
+#include "watch/ServerRules.h"
 
 journal::Server JournalServerOf(const ServerAddress& server) {
     return {.host = server.host, .port = static_cast<std::uint16_t>(server.port)};
@@ -113,10 +109,6 @@ std::vector<std::string> BacktestTally::lines() const {
     return lines;
 }
 
-std::string DecisionServerName(const ServerAddress& server) {
-    return cp1250::ToUtf8(server.name.empty() ? Describe(server) : server.name);
-}
-
 std::vector<BacktestedServer> RunBacktest(const BacktestSetup& setup,
                                           const std::function<void(const std::string&)>& print) {
     BacktestTally tally(setup.rules);
@@ -134,13 +126,12 @@ std::vector<BacktestedServer> RunBacktest(const BacktestSetup& setup,
         result.server = index;
         result.ruled = !engine.empty();
         if (result.ruled) {
-            const std::string name = DecisionServerName(server);
             const journal::JournalReader journal(setup.journalFolder, JournalServerOf(server));
             result.count = Replay(journal, setup.from, setup.until, engine,
                                   [&](const rules::Decision& decision) {
                                       ++result.decisions;
                                       tally.add(decision);
-                                      print(rules::DecisionLine(decision, name));
+                                      print(DecisionLineOf(decision, server));
                                   });
         }
         done.push_back(result);

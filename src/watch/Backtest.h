@@ -19,13 +19,10 @@
 // zorbalin-watch --backtest: the poll journal of a server replayed through
 // the rules, with the times it recorded, as the live service would have
 // decided on the same polls. The live service gives its engine each poll
-// as the journal records it (PollOfRecord of the record it journals), so
-// that a replay decides exactly as it did, decision line for decision line.
+// as the journal records it (ServerRules.h: PollOfRecord), so that a replay
+// decides exactly as it did, decision line for decision line
+// (DecisionLineOf).
 // Nothing here sends, and nothing writes but the caller's printing.
-
-// The poll the rules take from one record: the reply read whole or not, or
-// an unanswered poll where the record holds no reply.
-rules::Poll PollOfRecord(const journal::Record& record);
 
 // The journal's name of a listed server.
 journal::Server JournalServerOf(const ServerAddress& server);
@@ -98,10 +95,6 @@ private:
 // The word a decision's kind goes by in the summary.
 std::string KindWord(rules::DecisionKind kind);
 
-// The name a server goes by in the decision lines, live and in the
-// back-test: the list's, or its HOST:PORT where the list gives none.
-std::string DecisionServerName(const ServerAddress& server);
-
 // One back-test over the journal of the chosen servers.
 struct BacktestSetup {
     const std::vector<ServerAddress>& servers;  // the server list
@@ -123,7 +116,7 @@ struct BacktestedServer {
     std::size_t decisions = 0;
 };
 
-// Prints one decision line per decision (DecisionLine), server after server
+// Prints one decision line per decision (DecisionLineOf), server after server
 // in the list's order, each server's in the order of their times; then
 // "summary:" and the tally's lines, indented by two spaces. Lines are UTF-8,
 // without their ends.

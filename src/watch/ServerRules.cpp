@@ -2,8 +2,6 @@
 
 #include "base/Strings.h"
 #include "files/Lines.h"
-#include "journal/JournalFormat.h"
-#include "watch/Backtest.h"
 #include "watch/ServiceRegister.h"
 
 namespace {
@@ -58,14 +56,18 @@ bool ServerRules::empty() const {
     return m_engine->empty();
 }
 
+journal::Record RecordOfPoll(reg::WallTime at, const QueryResult& result) {
+    return {.at = journal::RecordedTime(at),
+            .reply = result.outcome.answered() ? result.reply : Text()};
+}
+
+rules::Poll PollOfRecord(const journal::Record& record) {
+    return record.answered() ? rules::PollFromReply(record.at, record.reply)
+                             : rules::Unanswered(record.at);
+}
+
 void ServerRules::queue(reg::WallTime at, const QueryResult& result) {
-    // Exactly the record the journal keeps of it, through the back-test's
-    // reader: a replay decides as this did.
-    const journal::Record record{
-        .at = journal::RecordedTime(at),
-        .reply = result.outcome.answered() ? result.reply : Text(),
-    };
-    rules::Poll poll = PollOfRecord(record);
+    rules::Poll poll = PollOfRecord(RecordOfPoll(at, result));
     const std::lock_guard lock(m_mutex);
     if (m_waiting.size() >= kMostWaiting) {
         m_waiting.pop_front();
@@ -91,5 +93,6 @@ std::vector<rules::Decision> ServerRules::decide(reg::PlayerRegister& playerRegi
 }
 
 std::string DecisionLineOf(const rules::Decision& decision, const ServerAddress& server) {
-    return rules::DecisionLine(decision, DecisionServerName(server));
+    return rules::DecisionLine(
+        decision, cp1250::ToUtf8(server.name.empty() ? Describe(server) : server.name));
 }

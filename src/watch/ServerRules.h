@@ -9,11 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "journal/JournalFormat.h"
 #include "query/ServerAddress.h"
 #include "query/StatusQuery.h"
 #include "register/PlayerRegister.h"
 #include "rules/RuleEngine.h"
 #include "watch/RulesFacts.h"
+
+// A poll as the journal records it: its time to the millisecond
+// (journal::RecordedTime), and its reply when answered, none otherwise.
+journal::Record RecordOfPoll(reg::WallTime at, const QueryResult& result);
+// The poll the rules take from such a record: the reply read whole or not,
+// or an unanswered poll. The live service's engines take every poll through
+// these two, the back-test its journal's records through the second, so
+// both decide on the same polls at the same times.
+rules::Poll PollOfRecord(const journal::Record& record);
 
 // The rules of one listed server as the service runs them: its engine, fed
 // every poll of the server in order with the time the journal records it

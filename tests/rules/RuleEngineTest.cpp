@@ -397,6 +397,13 @@ TEST(RuleEngine, HoldsBackWhereNoRuleMayAct) {
              .listing(0s, 180s, With(kThree, {kSlow}))
              .listing(190s, 400s, With(kThree, {{4, "Wolny", 100}})),
          "warn Wolny@180"},
+        {"a warned player who leaves and comes back is warned afresh, not kicked on sight",
+         {PingRule()},
+         Script()
+             .listing(0s, 200s, With(kThree, {kSlow}))
+             .listing(210s, 230s, kThree)
+             .listing(240s, 400s, With(kThree, {kSlow})),
+         "warn Wolny@180, warn Wolny@240, kick Wolny@300"},
         {"a ping at the bound is not above it",
          {PingRule()},
          Script().listing(0s, 400s, With(kThree, {{4, "Wolny", 250}})),
@@ -536,6 +543,37 @@ TEST(RuleEngine, ActsOnceWhereARuleMust) {
                   {Does(Step::Kind::Tell, "wrócił")})},
          Script().listing(0s, 50s, kThree).silent(60s, 80s).listing(90s, 120s, kThree),
          "tell@60, tell@90"},
+        {"the server comes back on another map: told once the map's first minute has passed",
+         {Written("back", {.trigger = Trigger::ServerBack}, {},
+                  {Does(Step::Kind::Tell, "wrócił")})},
+         Script().listing(0s, 50s, kThree).silent(60s, 80s).listing(90s, 300s, kThree, "Sandstorm"),
+         "tell@150"},
+        {"a time of day inside the minute after a map change comes when the minute ends",
+         {Written("noon", {.trigger = Trigger::TimeOfDay, .at = {12 * 60 + 5}}, {},
+                  {Does(Step::Kind::Tell, "pora")})},
+         Script().listing(0s, 290s, kThree).listing(300s, 900s, kThree, "Sandstorm"),
+         "tell@360"},
+        {"players under one number (a key without one) stay themselves when another joins "
+         "under it",
+         {NamesRule({"cheat"})},
+         Script()
+             .listing(0s, 90s, {kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}})
+             .listing(100s, 300s, {{99, "Nowy", 80}, kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}}),
+         "warn cheat@60, kick cheat@150"},
+        {"a player gone for under 10 minutes is remembered: back, no first minute again",
+         {NamesRule({"cheat"})},
+         Script()
+             .listing(0s, 70s, With(kThree, {{5, "cheat", 80}}))
+             .listing(80s, 290s, kThree)
+             .listing(300s, 330s, With(kThree, {{5, "cheat", 80}})),
+         "warn cheat@60, warn cheat@300"},
+        {"a player gone for over 10 minutes is forgotten: back, he has his first minute again",
+         {NamesRule({"cheat"})},
+         Script()
+             .listing(0s, 70s, With(kThree, {{5, "cheat", 80}}))
+             .listing(80s, 690s, kThree)
+             .listing(700s, 800s, With(kThree, {{5, "cheat", 80}})),
+         "warn cheat@60, warn cheat@760"},
         {"kicks one in 30 s; the sixth in 10 minutes pauses the rules, which resume after",
          {PingRule()},
          Script().listing(0s, 1100s, With(busy, slowOnes)),
@@ -546,6 +584,104 @@ TEST(RuleEngine, ActsOnceWhereARuleMust) {
          {hooking},
          toggling,
          "hook@10, hook@30, hook@50, tell@70"},
+    });
+}
+
+// --- Every trigger, condition and step of a rule written out.
+
+TEST(RuleEngine, WrittenRulesReadEveryTriggerAndCondition) {
+    const auto tell = [](Trigger trigger, std::vector<Condition> conditions, int count = 0) {
+        return Written("w", {.trigger = trigger, .count = count}, std::move(conditions),
+                       {Does(Step::Kind::Tell, "{players} {map}")});
+    };
+    const auto onPlayer = [](std::vector<Condition> conditions, Step step) {
+        return Written("p", {.trigger = Trigger::EveryPoll}, std::move(conditions), {step});
+    };
+    Script roundsWon;
+    roundsWon.listing(0s, 100s, kThree).listing(110s, 200s, kThree);
+    for (std::size_t i = 11; i < roundsWon.polls.size(); ++i) {
+        roundsWon.polls[i].roundsConsp = 1;
+    }
+    Script risingPing;
+    risingPing.listing(0s, 120s, With(kThree, {{4, "Wolny", 100}}))
+        .listing(130s, 400s, With(kThree, {kSlow}));
+    const auto banned = [](FakeFacts& facts) {
+        facts.addresses = {{"Nowy", "10.0.0.9"}};
+        facts.addressBans = {{"10.0.0.9", {.banId = 7, .nick = "Stary", .address = "10.0.0.9"}}};
+        facts.aliasBans = {{"Nowy", {.banId = 8, .nick = "Stary", .address = "10.0.0.8"}}};
+    };
+    const auto withNowy = With(kThree, {{5, "Nowy", 80}});
+    // Local time 12:30 later than UTC: 12:00 UTC is 00:30 local, the next day.
+    const LocalClock past = [](WallTime at) {
+        using namespace std::chrono;
+        const auto shifted = floor<seconds>(at + 12h + 30min);
+        const auto day = floor<days>(shifted);
+        const year_month_day date(day);
+        const auto inDay = (shifted - day).count();
+        return CivilTime{.year = static_cast<int>(date.year()),
+                         .month = static_cast<int>(static_cast<unsigned>(date.month())),
+                         .day = static_cast<int>(static_cast<unsigned>(date.day())),
+                         .minutes = static_cast<int>(inDay / 60),
+                         .seconds = static_cast<int>(inDay % 60)};
+    };
+    const Condition between23and1{
+        .kind = Condition::Kind::TimeBetween, .from = {23 * 60}, .until = {60}};
+    RunTable({
+        {"the player count falls below a number",
+         {tell(Trigger::PlayersBelow, {}, 2)},
+         Script().listing(0s, 50s, kThree).listing(60s, 100s, {kAlfa}),
+         "tell@60"},
+        {"the round ends: the rounds won change",
+         {tell(Trigger::RoundEnds, {})},
+         roundsWon,
+         "tell@110"},
+        {"the map changes to one that matches",
+         {tell(Trigger::MapChanges, {{.kind = Condition::Kind::MapIs, .pattern = "sand*"}})},
+         Script()
+             .listing(0s, 50s, kThree)
+             .listing(60s, 200s, kThree, "Redstone")
+             .listing(210s, 400s, kThree, "Sandstorm"),
+         "tell@270"},
+        {"the time left falls below, once while it stays below",
+         {tell(Trigger::EveryPoll, {{.kind = Condition::Kind::TimeLeftBelow, .span = 300s}})},
+         Script()
+             .listing(0s, 50s, kThree, "Timberland", "06:00")
+             .listing(60s, 200s, kThree, "Timberland", "04:59"),
+         "tell@60"},
+        {"between two times of day",
+         {tell(Trigger::EveryPoll, {{.kind = Condition::Kind::TimeBetween,
+                                     .from = {12 * 60 + 3},
+                                     .until = {12 * 60 + 5}}})},
+         Script().listing(0s, 600s, kThree),
+         "tell@180"},
+        {"between two times of day across midnight",
+         {tell(Trigger::EveryPoll, {between23and1})},
+         Script().listing(0s, 100s, kThree),
+         "tell@0",
+         {},
+         past},
+        {"at least and at most so many players",
+         {tell(Trigger::EveryPoll, {{.kind = Condition::Kind::PlayersAtLeast, .value = 2},
+                                    {.kind = Condition::Kind::PlayersAtMost, .value = 3}})},
+         Script().listing(0s, 50s, With(kThree, {kSlow})).listing(60s, 100s, kThree),
+         "tell@60"},
+        {"a player's ping rising by so much",
+         {onPlayer({{.kind = Condition::Kind::PingRisingBy, .value = 200, .span = 60s}},
+                   Does(Step::Kind::Tell, "{nick} {ping}"))},
+         risingPing,
+         "tell Wolny@170"},
+        {"a banned address: banned for a time",
+         {onPlayer({{.kind = Condition::Kind::AddressBanned}},
+                   {.kind = Step::Kind::Ban, .banFor = 7200s})},
+         Script().listing(0s, 200s, withNowy),
+         "ban Nowy@60",
+         banned},
+        {"an alias of a banned nick: a map command",
+         {onPlayer({{.kind = Condition::Kind::AliasOfBanned}},
+                   Does(Step::Kind::MapCommand, "sv restartmap"))},
+         Script().listing(0s, 200s, withNowy),
+         "command Nowy@60",
+         banned},
     });
 }
 
