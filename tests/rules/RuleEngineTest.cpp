@@ -717,9 +717,10 @@ TEST(RuleEngine, DecisionsHoldTheirFacts) {
         "(Stary).\" (adres 10.0.0.9 zbanowany (ban #7, nick Stary))",
         "2027-01-04T12:02:30Z Serwer 1 names LOS(#6): kick (słowo „łoś” w nicku)",
         "2027-01-04T12:03:00Z Serwer 1 ping Wolny(#4): warn \"Wolny: za wysoki ping (400 ms), "
-        "wyrzucenie za 1 min\" (średnio 400 ms z 3 min, teraz 400 ms)",
+        "wyrzucenie za 1 min\" (średnio 400 ms z 3 min, teraz 400 ms; ostatnie odczyty: 400 "
+        "400 400 400 400 400)",
         "2027-01-04T12:04:00Z Serwer 1 ping Wolny(#4): kick (średnio 400 ms z 3 min, teraz 400 "
-        "ms)",
+        "ms; ostatnie odczyty: 400 400 400 400 400 400)",
         "2027-01-04T12:20:00Z Serwer 1 restart: would announce \"Restart serwera za 10 min\" "
         "(restart o 12:30)",
         "2027-01-04T12:25:00Z Serwer 1 restart: would announce \"Restart serwera za 5 min\" "
