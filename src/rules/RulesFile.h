@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,8 +19,15 @@ namespace rules {
 
 struct RulesError {
     int line = 0;         // 0: the file as a whole (it cannot be read, ...)
-    std::string message;  // UTF-8, Polish as the watch's other messages
+    std::string message;  // UTF-8, English as the watch configuration's own
 };
+
+// The longest text announced to the players a rule may give, in bytes of
+// Windows-1250 as written in the file (its placeholders unfilled).
+inline constexpr std::size_t kMostAnnouncementBytes = 120;
+
+// More than any set of rules needs; a longer file is refused unread.
+inline constexpr std::size_t kLongestRulesFile = 1024 * 1024;
 
 using RulesOutcome = std::variant<RuleSet, RulesError>;
 
