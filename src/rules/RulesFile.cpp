@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/Failure.h"
@@ -227,6 +228,203 @@ std::optional<std::string> PlaceholderProblem(const Text& text,
         pos = close + 1;
     }
     return std::nullopt;
+}
+
+// --- The file as toml++ is given it: ASCII only.
+
+// toml++ 3.3, Debian's, asks of a character beyond ASCII whether it is
+// whitespace where the parser skips blanks (between tokens, inside a quoted
+// key, after a line-ending backslash), and for some characters that answer
+// reaches __builtin_unreachable: undefined behaviour, found by
+// fuzz_rulesfile. So the parser is given the same document in ASCII: each
+// character beyond ASCII inside a string becomes its \u escape (a literal
+// string becomes the basic string of the same text), one in a comment a
+// blank, and one anywhere else, where TOML allows none, is refused here. No
+// line end is added or taken away, so every line number stays.
+
+// The code point of strict UTF-8 at `pos` (none for a malformed, overlong or
+// surrogate sequence), moving `pos` past it.
+std::optional<char32_t> DecodeUtf8(std::string_view bytes, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(pos);
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, cp = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, cp = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, cp = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (pos + extra >= bytes.size()) {
+        return std::nullopt;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        if ((byte(pos + k) & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (byte(pos + k) & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    pos += 1 + extra;
+    return cp;
+}
+
+std::string Escaped(char32_t cp) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    const int digits = cp > 0xFFFF ? 8 : 4;
+    std::string escape = digits == 8 ? "\\U" : "\\u";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        escape += kHex[(cp >> shift) & 0xF];
+    }
+    return escape;
+}
+
+std::variant<std::string, RulesError> AsAsciiToml(std::string_view bytes) {
+    enum class In { Outside, Comment, Basic, MultiLineBasic, Literal, MultiLineLiteral };
+    In in = In::Outside;
+    std::string out;
+    out.reserve(bytes.size());
+    int line = 1;
+    std::size_t pos = bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const auto run = [&](char quote) {
+        std::size_t n = 0;
+        while (pos + n < bytes.size() && bytes[pos + n] == quote) {
+            ++n;
+        }
+        return n;
+    };
+    while (pos < bytes.size()) {
+        const char c = bytes[pos];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::optional<char32_t> cp = DecodeUtf8(bytes, pos);
+            if (!cp) {
+                return RulesError{.line = line, .message = "not UTF-8"};
+            }
+            switch (in) {
+                case In::Outside:
+                    return RulesError{.line = line,
+                                      .message = "a character beyond ASCII outside quotes (" +
+                                                 CodePointName(*cp) + ")"};
+                case In::Comment:
+                    out += ' ';
+                    break;
+                case In::Basic:
+                case In::MultiLineBasic:
+                case In::Literal:
+                case In::MultiLineLiteral:
+                    out += Escaped(*cp);
+                    break;
+            }
+            continue;
+        }
+        if (c == '\n') {
+            ++line;
+            // A line end closes a comment, and a one-line string too (which
+            // the parser then refuses).
+            if (in != In::MultiLineBasic && in != In::MultiLineLiteral) {
+                in = In::Outside;
+            }
+            out += c;
+            ++pos;
+            continue;
+        }
+        switch (in) {
+            case In::Outside:
+                if (c == '#') {
+                    in = In::Comment;
+                } else if (c == '"') {
+                    const std::size_t quotes = run('"');
+                    in = quotes >= 3 ? In::MultiLineBasic : In::Basic;
+                    // Two quotes are an empty string, which ends where it began.
+                    if (quotes == 2) {
+                        in = In::Outside;
+                    }
+                    const std::size_t taken = quotes >= 3 ? 3 : quotes;
+                    out.append(taken, '"');
+                    pos += taken;
+                    continue;
+                } else if (c == '\'') {
+                    const std::size_t quotes = run('\'');
+                    in = quotes >= 3 ? In::MultiLineLiteral : In::Literal;
+                    if (quotes == 2) {
+                        in = In::Outside;
+                    }
+                    const std::size_t taken = quotes >= 3 ? 3 : quotes;
+                    out.append(taken, '"');
+                    pos += taken;
+                    continue;
+                }
+                out += c;
+                break;
+            case In::Comment:
+                out += c;
+                break;
+            case In::Basic:
+            case In::MultiLineBasic:
+                if (c == '\\' && pos + 1 < bytes.size()) {
+                    if (static_cast<unsigned char>(bytes[pos + 1]) >= 0x80) {
+                        return RulesError{.line = line,
+                                          .message =
+                                              "a backslash before a character it does not "
+                                              "escape"};
+                    }
+                    if (bytes[pos + 1] == '\n') {
+                        ++line;
+                    }
+                    out.append(bytes.substr(pos, 2));
+                    pos += 2;
+                    continue;
+                }
+                if (c == '"') {
+                    // The closing quotes, and up to two quotes of the text
+                    // before them in a multi-line string: copied as they are.
+                    const std::size_t quotes = in == In::Basic ? 1 : run('"');
+                    if (in == In::Basic || quotes >= 3) {
+                        in = In::Outside;
+                    }
+                    out.append(quotes, '"');
+                    pos += quotes;
+                    continue;
+                }
+                out += c;
+                break;
+            case In::Literal:
+            case In::MultiLineLiteral:
+                if (c == '\'') {
+                    const std::size_t quotes = in == In::Literal ? 1 : run('\'');
+                    if (quotes > 5) {
+                        return RulesError{.line = line,
+                                          .message =
+                                              "more than two quotes before the closing "
+                                              "three"};
+                    }
+                    if (in == In::Literal || quotes >= 3) {
+                        // Quotes of the text before the closing three.
+                        out.append(in == In::Literal ? 0 : quotes - 3, '\'');
+                        out.append(in == In::Literal ? 1 : 3, '"');
+                        in = In::Outside;
+                    } else {
+                        out.append(quotes, '\'');
+                    }
+                    pos += quotes;
+                    continue;
+                }
+                // The literal's text as a basic string holds it.
+                if (c == '\\' || c == '"') {
+                    out += '\\';
+                }
+                out += c;
+                break;
+        }
+        ++pos;
+    }
+    return out;
 }
 
 // --- The values of keys, each read with its checks. Each gives nothing
@@ -950,9 +1148,10 @@ private:
             {"hook", Step::Kind::Hook, {"time_limit"}},
         };
         const Action* action = nullptr;
-        for (auto&& [key, value] : *table) {
+        for (const auto& entry : *table) {
+            const std::string_view name = entry.first.str();
             const auto found = std::find_if(kActions.begin(), kActions.end(),
-                                            [&](const Action& a) { return a.name == key.str(); });
+                                            [&](const Action& a) { return a.name == name; });
             if (found == kActions.end()) {
                 continue;
             }
@@ -1154,7 +1353,11 @@ private:
 }  // namespace
 
 RulesOutcome ParseRules(std::string_view text, std::string_view origin) {
-    toml::parse_result parsed = toml::parse(text, std::string_view(origin));
+    std::variant<std::string, RulesError> ascii = AsAsciiToml(text);
+    if (auto* error = std::get_if<RulesError>(&ascii)) {
+        return std::move(*error);
+    }
+    toml::parse_result parsed = toml::parse(std::get<std::string>(ascii), std::string_view(origin));
     if (!parsed) {
         const toml::parse_error& error = parsed.error();
         return RulesError{.line = static_cast<int>(error.source().begin.line),

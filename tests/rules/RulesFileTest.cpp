@@ -269,6 +269,22 @@ do = [ { announce = "Wracamy" } ]
              EXPECT_EQ(set.rules[4].when.trigger, Trigger::RoundEnds);
              EXPECT_EQ(set.rules[5].when.trigger, Trigger::ServerBack);
          }},
+        {"letters beyond ASCII in every kind of string: literal, multi-line, after a "
+         "line-ending backslash",
+         "[[rule]]\nname = \"g\"\nwhen = \"poll\"\nif = { nick = 'Zły*' }\n"
+         "do = [ { tell = \"\"\"Zły \\\n    ściema\"\"\" }, { announce = '''Noc ''na'' "
+         "łące''' },\n"
+         "  { hook = ['C:\\gry\\ściema.exe', 'a\"b', \"\\u017C\"] } ]\n",
+         [](const RuleSet& set) {
+             const Rule& rule = Only(set);
+             ASSERT_EQ(rule.conditions.size(), 1u);
+             EXPECT_EQ(rule.conditions[0].pattern, PL("Zły*"));
+             ASSERT_EQ(rule.steps.size(), 3u);
+             EXPECT_EQ(rule.steps[0].text, PL("Zły ściema"));
+             EXPECT_EQ(rule.steps[1].text, PL("Noc ''na'' łące"));
+             EXPECT_EQ(rule.steps[2].argv,
+                       (std::vector<Text>{PL("C:\\gry\\ściema.exe"), "a\"b", PL("ż")}));
+         }},
         {"an empty file: no rules, which is fine", "",
          [](const RuleSet& set) { EXPECT_TRUE(set.rules.empty()); }},
         {"comments and blank lines only", "# nothing yet\n\n   \n# [[rule]]\n",
@@ -326,6 +342,15 @@ TEST(RulesFile, RefusesEachMistakeNamingItsLine) {
         {"anything but [[rule]] at the top", "[rules]\nfile = 1\n", 1, "[[rule]]"},
         {"[rule] with one bracket", "[rule]\nname = \"a\"\n", 1, "two brackets"},
         {"a key of nothing", "x = 1\n[[rule]]\nname = \"a\"\npreset = \"evasion\"\n", 1, "unknown"},
+        {"a bare key beyond ASCII, which TOML does not allow",
+         "[[rule]]\nname = \"n\"\npreset = \"names\"\nsłowa = [\"x\"]\n", 4, "beyond ASCII"},
+        {"bytes that are not UTF-8", "[[rule]]\nname = \"n\xFF\"\n", 2, "UTF-8"},
+        {"an overlong UTF-8 sequence", "# \xC0\xAF\n", 1, "UTF-8"},
+        {"a damaged byte-order mark, a character toml++ 3.3 would have taken for a blank "
+         "with undefined behaviour",
+         "\xEF\xB3\xBF# rules\r\n[[rule]]\r\n", 1, "U+FCFF"},
+        {"a backslash before a letter beyond ASCII",
+         GeneralFine("{ nick = \"a\" }", "[ { tell = \"a\\ś\" } ]"), 4, "backslash"},
         // The keys every rule has.
         {"an unknown key", Ping("max_pong = 250"), 5, "max_pong"},
         {"a key of another preset", Ping("words = [\"x\"]"), 5, "names preset"},
