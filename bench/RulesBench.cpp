@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "ResidentMemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -170,6 +172,39 @@ void FiftyRulesFullServerPerPoll(benchmark::State& state) {
         static_cast<double>(decisions) / static_cast<double>(micros.size());
 }
 BENCHMARK(FiftyRulesFullServerPerPoll)->Iterations(20000);
+
+// A week of polls of a full server every 10 s, a new player every few
+// seconds: the engine's memory stays what it was after the first day
+// (players who left are forgotten, every list is bounded).
+void FiftyRulesAWeekOfPolls(benchmark::State& state) {
+    for (auto _ : state) {
+        const RuleSet rules = FiftyRules();
+        const QuietRegister facts;
+        RuleEngine engine({.rules = rules,
+                           .serverName = "Serwer",
+                           .hostPort = "127.0.0.1:26001",
+                           .facts = facts,
+                           .local = {}});
+        const WallTime start = std::chrono::sys_days{std::chrono::year{2027} / 1 / 4} + 12h;
+        constexpr int kWeek = 7 * 24 * 360;
+        constexpr int kDay = 24 * 360;
+        double residentAfterADay = 0;
+        std::size_t decisions = 0;
+        for (int n = 0; n < kWeek; ++n) {
+            decisions += engine.poll(FullServerPoll(start, n)).size();
+            if (n == kDay) {
+                residentAfterADay = ResidentKilobytes();
+            }
+        }
+        const double residentAtEnd = ResidentKilobytes();
+        state.counters["polls"] = kWeek;
+        state.counters["decisions"] = static_cast<double>(decisions);
+        state.counters["rss_day_kB"] = residentAfterADay;
+        state.counters["rss_week_kB"] = residentAtEnd;
+        state.counters["rss_growth_kB"] = residentAtEnd - residentAfterADay;
+    }
+}
+BENCHMARK(FiftyRulesAWeekOfPolls)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The poll the rules read from a full server's reply.
 void PollFromFullServerReply(benchmark::State& state) {

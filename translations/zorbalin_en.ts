@@ -839,10 +839,6 @@
         <translation>Rule %1 stopped: its command has run %2 times within an hour already.</translation>
     </message>
     <message>
-        <source>średnio %1 ms z %2, teraz %3 ms</source>
-        <translation>average %1 ms over %2, now %3 ms</translation>
-    </message>
-    <message>
         <source>%1: za wysoki ping (%2 ms), wyrzucenie za %3</source>
         <translation>%1: ping too high (%2 ms), kick in %3</translation>
     </message>
@@ -929,6 +925,10 @@
     <message>
         <source>Reguły na tym serwerze działają znowu.</source>
         <translation>The rules on this server work again.</translation>
+    </message>
+    <message>
+        <source>średnio %1 ms z %2, teraz %3 ms; ostatnie odczyty: %4</source>
+        <translation>average %1 ms over %2, now %3 ms; last readings: %4</translation>
     </message>
 </context>
 <context>

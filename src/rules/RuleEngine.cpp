@@ -455,6 +455,18 @@ struct RuleEngine::Impl {
 
     // The average of the readings over `span`, once his readings reach back
     // that far.
+    // The series behind a ping rule's decision: the last readings, oldest
+    // first.
+    static Text lastReadings(const Tracked& player) {
+        constexpr std::size_t kShown = 6;
+        const std::size_t from = player.readings.size() - std::min(kShown, player.readings.size());
+        Text shown;
+        for (std::size_t i = from; i < player.readings.size(); ++i) {
+            shown += (shown.empty() ? "" : " ") + IntToText(player.readings[i].ping);
+        }
+        return shown;
+    }
+
     // The average of the readings over the last `span`, asked by many rules
     // alike: found once a poll for each span.
     static std::optional<int> lastAverage(Tracked& player, WallTime at, Seconds span) {
@@ -620,8 +632,10 @@ struct RuleEngine::Impl {
             if (!mayActOn(player, now)) {
                 continue;
             }
-            Text why = WithArgs(Tr("Rules", "średnio %1 ms z %2, teraz %3 ms"),
-                                {IntToText(*average), SpanText(ping.over), IntToText(*reading)});
+            Text why =
+                WithArgs(Tr("Rules", "średnio %1 ms z %2, teraz %3 ms; ostatnie odczyty: %4"),
+                         {IntToText(*average), SpanText(ping.over), IntToText(*reading),
+                          lastReadings(player)});
             if (!mark.warnedAt) {
                 say(now, state, DecisionKind::Warn, &player,
                     Announceable(
@@ -834,6 +848,9 @@ struct RuleEngine::Impl {
     bool holds(const Condition& condition, const Text& foldedPattern, Now& now, Tracked* player,
                Text& why) {
         const auto add = [&why](const Text& fact) { why += why.empty() ? fact : "; " + fact; };
+        if (IsAboutAPlayer(condition.kind) && player == nullptr) {
+            return false;  // a server's down: no player to hold it of
+        }
         switch (condition.kind) {
             case Condition::Kind::PingAverageAbove: {
                 const auto average = coveredAverage(*player, now.at(), condition.span);
@@ -1091,7 +1108,7 @@ struct RuleEngine::Impl {
                     mark.held = false;
                     continue;
                 }
-                if (now.at() - *mark.warnedAt >= WarningGrace(state.rule, mark) &&
+                if (now.at() - *mark.warnedAt >= warningGrace(state.rule, mark) &&
                     mayActOn(player, now) && mayPunish(now, state)) {
                     say(now, state, DecisionKind::Kick, &player, Text(), why);
                     mark.done = true;
@@ -1130,7 +1147,7 @@ struct RuleEngine::Impl {
 
     // The grace of the warning a player is under: that of the step before
     // the one the rule goes on with.
-    static Seconds WarningGrace(const Rule& rule, const Mark& mark) {
+    static Seconds warningGrace(const Rule& rule, const Mark& mark) {
         if (mark.resumeStep > 0 && mark.resumeStep <= rule.steps.size()) {
             return rule.steps[mark.resumeStep - 1].grace;
         }

@@ -580,6 +580,13 @@ TEST(RuleEngine, ActsOnceWhereARuleMust) {
          "warn S1@180, warn S2@180, warn S3@180, warn S4@180, warn S5@180, warn S6@180, "
          "warn S7@180, kick S1@240, kick S2@270, kick S3@300, kick S4@330, kick S5@360, "
          "pause@390, resume@990, kick S6@990, kick S7@1020"},
+        {"a dry run counts for the kick guard as the enforced rule would",
+         {PingRule(Mode::DryRun)},
+         Script().listing(0s, 1100s, With(busy, slowOnes)),
+         "would warn S1@180, would warn S2@180, would warn S3@180, would warn S4@180, "
+         "would warn S5@180, would warn S6@180, would warn S7@180, would kick S1@240, "
+         "would kick S2@270, would kick S3@300, would kick S4@330, would kick S5@360, "
+         "would pause@390, would resume@990, would kick S6@990, would kick S7@1020"},
         {"a hook runs at most three times an hour, then its rule stops and tells",
          {hooking},
          toggling,
@@ -665,6 +672,10 @@ TEST(RuleEngine, WrittenRulesReadEveryTriggerAndCondition) {
                                     {.kind = Condition::Kind::PlayersAtMost, .value = 3}})},
          Script().listing(0s, 50s, With(kThree, {kSlow})).listing(60s, 100s, kThree),
          "tell@60"},
+        {"the server going down: a condition about a player holds for nobody",
+         {tell(Trigger::ServerDown, {{.kind = Condition::Kind::NickMatches, .pattern = "*"}})},
+         Script().listing(0s, 100s, kThree).silent(110s, 150s),
+         ""},
         {"a player's ping rising by so much",
          {onPlayer({{.kind = Condition::Kind::PingRisingBy, .value = 200, .span = 60s}},
                    Does(Step::Kind::Tell, "{nick} {ping}"))},
@@ -710,9 +721,10 @@ TEST(RuleEngine, DecisionsHoldTheirFacts) {
         "(Stary).\" (adres 10.0.0.9 zbanowany (ban #7, nick Stary))",
         "2027-01-04T12:02:30Z Serwer 1 names LOS(#6): kick (słowo „łoś” w nicku)",
         "2027-01-04T12:03:00Z Serwer 1 ping Wolny(#4): warn \"Wolny: za wysoki ping (400 ms), "
-        "wyrzucenie za 1 min\" (średnio 400 ms z 3 min, teraz 400 ms)",
+        "wyrzucenie za 1 min\" (średnio 400 ms z 3 min, teraz 400 ms; ostatnie odczyty: 400 "
+        "400 400 400 400 400)",
         "2027-01-04T12:04:00Z Serwer 1 ping Wolny(#4): kick (średnio 400 ms z 3 min, teraz 400 "
-        "ms)",
+        "ms; ostatnie odczyty: 400 400 400 400 400 400)",
         "2027-01-04T12:20:00Z Serwer 1 restart: would announce \"Restart serwera za 10 min\" "
         "(restart o 12:30)",
         "2027-01-04T12:25:00Z Serwer 1 restart: would announce \"Restart serwera za 5 min\" "
