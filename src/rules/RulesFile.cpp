@@ -750,7 +750,7 @@ private:
         std::vector<Rule::Preset> of;
     };
 
-    static const std::vector<Key>& Keys() {
+    static const std::vector<Key>& knownKeys() {
         using P = Rule::Preset;
         static const std::vector<Key> keys = {
             {"name", &RuleReader::takeName, {}},
@@ -779,12 +779,12 @@ private:
     }
 
     void take(const toml::key& key, const toml::node& node) {
-        const auto& keys = Keys();
+        const auto& keys = knownKeys();
         const auto found = std::find_if(keys.begin(), keys.end(),
                                         [&](const Key& k) { return k.name == key.str(); });
         const int line = LineOf(key);
         if (found == keys.end()) {
-            m_values.fail(node, "unknown key " + Quoted(key.str()));
+            m_reading.fail(line, "unknown key " + Quoted(key.str()));
             return;
         }
         const bool common = found->of.empty();
