@@ -6,6 +6,7 @@
 #include "admin/WelcomeAnnouncements.h"
 #include "base/Failure.h"
 #include "base/Strings.h"
+#include "base/Translation.h"
 #include "register/BanHow.h"
 #include "register/RegisterModerationLog.h"
 #include "watch/ServiceRegister.h"
@@ -197,10 +198,11 @@ void AdministeredServer::carryOut(const std::vector<std::pair<Text, Text>>& addr
             // The console's channel failed: what this decision sent is as
             // the server took it, never sent again; the next decisions try.
             ruleOutcome(decision, std::string("the console failed: ") + failure.what());
-            reports.push_back({.kind = AdminReportKind::RuleTold,
-                               .nick = decision.player ? decision.player->nick : Text(),
-                               .why = Text("the console failed: ") + failure.what(),
-                               .rule = decision.rule});
+            reports.push_back(
+                {.kind = AdminReportKind::RuleTold,
+                 .nick = decision.player ? decision.player->nick : Text(),
+                 .why = WithArg(Tr("Watch", "Konsola zawiodła: %1"), Text(failure.what())),
+                 .rule = decision.rule});
         }
     }
 }
@@ -277,7 +279,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
                 ruleOutcome(decision,
                             "not announced: the text holds a quote or a control "
                             "character");
-                told(Text("not announced: the text cannot go into an announcement"));
+                told(Tr("Watch", "Nie ogłoszono: tego tekstu nie da się ogłosić."));
                 return;
             }
             const bool answered =
@@ -292,7 +294,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             ruleOutcome(decision, queued ? "kick goes out at the next poll, with the number check"
                                          : "not kicked: too many kicks wait");
             if (!queued) {
-                told(Text("not kicked: too many kicks wait"));
+                told(Tr("Watch", "Nie wyrzucono: czeka za dużo wyrzuceń."));
             }
             return;
         }
@@ -305,7 +307,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             ruleOutcome(decision, queued ? "ban goes out at the next poll, with the number check"
                                          : "not banned: too many bans wait");
             if (!queued) {
-                told(Text("not banned: too many bans wait"));
+                told(Tr("Watch", "Nie zbanowano: czeka za dużo banów."));
             }
             return;
         }
@@ -321,7 +323,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             ruleOutcome(decision, "told");
             return;
         case rules::DecisionKind::Hook: {
-            const std::vector<std::string> argv = HookArguments(decision.argv, m_setup.server);
+            const std::vector<std::string> argv = HookArguments(decision.argv);
             HookRun run;
             if (!m_setup.runHook || argv.empty()) {
                 run.problem = "no way to run a hook";
@@ -345,7 +347,7 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             const std::string why =
                 run.ran ? "the hook ended with " + std::to_string(run.exitCode) : run.problem;
             ruleOutcome(decision, "the hook failed: " + why);
-            told(cp1250::FromUtf8("the hook failed: " + why));
+            told(WithArg(Tr("Watch", "Hook nie zadziałał: %1"), cp1250::FromUtf8(why)));
             return;
         }
         case rules::DecisionKind::PutBack:
@@ -374,9 +376,11 @@ void AdministeredServer::putBack(const rules::Decision& decision,
     for (const Text& map : read) {
         shown += (shown.empty() ? "" : ", ") + map;
     }
-    const Text why = listing ? "the map rotation read back differs: " + shown
-                             : Text("the map rotation could not be read back");
-    ruleOutcome(decision, cp1250::ToUtf8(why));
+    ruleOutcome(decision, listing ? "the map rotation read back differs: " + cp1250::ToUtf8(shown)
+                                  : "the map rotation could not be read back");
+    const Text why =
+        listing ? WithArg(Tr("Watch", "Lista map odczytana po restarcie jest inna: %1"), shown)
+                : Tr("Watch", "Nie udało się odczytać listy map po restarcie.");
     reports.push_back({.kind = AdminReportKind::RuleTold, .why = why, .rule = decision.rule});
 }
 

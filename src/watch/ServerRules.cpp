@@ -6,13 +6,6 @@
 
 namespace {
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
 bool IsMapCount(const std::string& line) {
     const std::size_t space = line.find(' ');
     return space != std::string::npos && space > 0 && line.substr(space) == " maps" &&
@@ -21,13 +14,10 @@ bool IsMapCount(const std::string& line) {
 
 }  // namespace
 
-std::vector<std::string> HookArguments(const std::vector<Text>& argv, const ServerAddress& server) {
+std::vector<std::string> HookArguments(const std::vector<Text>& argv) {
     std::vector<std::string> arguments;
     for (const Text& argument : argv) {
-        std::string text = cp1250::ToUtf8(argument);
-        ReplaceAll(text, "{host}", cp1250::ToUtf8(server.host));
-        ReplaceAll(text, "{port}", std::to_string(server.port));
-        arguments.push_back(std::move(text));
+        arguments.push_back(cp1250::ToUtf8(argument));
     }
     return arguments;
 }

@@ -84,9 +84,9 @@ using RunHook =
 using RuleLines =
     std::function<void(const ServerAddress& server, const char* what, const std::string& line)>;
 
-// A hook's arguments with the server's {host} and {port} put in, inside an
-// argument too ("--server={host}:{port}"); nothing else is touched.
-std::vector<std::string> HookArguments(const std::vector<Text>& argv, const ServerAddress& server);
+// A hook's arguments as the program gets them, UTF-8 (the decision has the
+// server's {host} and {port} put in already).
+std::vector<std::string> HookArguments(const std::vector<Text>& argv);
 
 // The maps a "sv listmaps" reply names, in its order: each line after the
 // heading, its mark of the map playing ("* ") dropped, the count at the end

@@ -30,7 +30,7 @@ TEST(LocalTime, ItsReadingLessItsOffsetIsTheMoment) {
             hours(local.hour) + minutes(local.minute) + seconds(local.second);
         EXPECT_EQ(reading - local.utcOffset, moment) << moment.time_since_epoch().count();
         EXPECT_LE(abs(local.utcOffset), hours(14));
-        EXPECT_EQ(local.weekday, weekday(floor<days>(reading)).c_encoding());
+        EXPECT_EQ(local.weekday, static_cast<int>(weekday(floor<days>(reading)).c_encoding()));
     }
 }
 

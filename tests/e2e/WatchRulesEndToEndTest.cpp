@@ -11,11 +11,14 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/LocalTime.h"
 #include "register/PlayerRegister.h"
 #include "support/StandinProcess.h"
 #include "support/WatchRun.h"
@@ -57,10 +60,12 @@ int Join(StandinProcess& server, const std::string& nick, const std::string& add
 // The stand-in's lines that show a console command carried out (not lost
 // on its way: "dropped: not carried out").
 int Carried(StandinProcess& server, const std::string& command) {
-    const QString wanted = QStringLiteral("|/%1|").arg(QString::fromStdString(command));
+    const QRegularExpression wanted(
+        QStringLiteral("\\|/%1[| ]")
+            .arg(QRegularExpression::escape(QString::fromStdString(command))));
     int count = 0;
     for (const QString& line : server.output().split(QLatin1Char('\n'))) {
-        count += line.contains(wanted) && !line.contains(QStringLiteral("dropped")) ? 1 : 0;
+        count += wanted.match(line).hasMatch() && !line.contains(QStringLiteral("dropped")) ? 1 : 0;
     }
     return count;
 }
@@ -95,23 +100,37 @@ bool Plays(StandinProcess& server, const std::string& nick) {
     return playing.match(reply).hasMatch();
 }
 
-// The time of a decision line ("2027-01-04T21:03:00Z ..."), from the log's
-// decision field.
-std::optional<std::chrono::seconds> DecisionTime(const std::string& log,
-                                                 const std::string& decision) {
-    const std::size_t at = log.find(decision);
-    if (at == std::string::npos) {
+// The times of the decision lines that hold `part` ("2027-01-04T21:03:00Z
+// ..."), in the log's order, as seconds of the day (UTC).
+std::vector<std::chrono::seconds> DecisionTimes(const std::string& log, const std::string& part) {
+    std::vector<std::chrono::seconds> times;
+    const std::string field = "decision=\"";
+    std::size_t from = 0;
+    while (from < log.size()) {
+        std::size_t end = log.find('\n', from);
+        if (end == std::string::npos) {
+            end = log.size();
+        }
+        const std::string line = log.substr(from, end - from);
+        const std::size_t start = line.find(field);
+        if (start != std::string::npos && line.find(part) != std::string::npos) {
+            const std::string stamp = line.substr(start + field.size(), 20);  // ...THH:MM:SSZ
+            times.emplace_back(std::stoi(stamp.substr(11, 2)) * 3600 +
+                               std::stoi(stamp.substr(14, 2)) * 60 +
+                               std::stoi(stamp.substr(17, 2)));
+        }
+        from = end + 1;
+    }
+    return times;
+}
+
+// The time of the first decision line that holds `part`.
+std::optional<std::chrono::seconds> DecisionTime(const std::string& log, const std::string& part) {
+    const std::vector<std::chrono::seconds> times = DecisionTimes(log, part);
+    if (times.empty()) {
         return std::nullopt;
     }
-    const std::size_t start = log.rfind("decision=\"", at);
-    if (start == std::string::npos) {
-        return std::nullopt;
-    }
-    const std::string stamp = log.substr(start + 10, 20);  // YYYY-MM-DDTHH:MM:SSZ
-    const int h = std::stoi(stamp.substr(11, 2));
-    const int m = std::stoi(stamp.substr(14, 2));
-    const int s = std::stoi(stamp.substr(17, 2));
-    return std::chrono::seconds(h * 3600 + m * 60 + s);
+    return times.front();
 }
 
 std::string PingRule(const char* mode) {
@@ -168,8 +187,8 @@ TEST(WatchRules, APingThatStaysHighIsWarnedThenKickedAfterTheGraceOrOnlyToldInAD
             EXPECT_EQ(Sent(server, "sv kick"), 0) << server.output().toStdString();
             EXPECT_EQ(Sent(server, "lo announce"), 0) << server.output().toStdString();
             EXPECT_TRUE(Plays(server, "Kuba"));
-            EXPECT_EQ(watch.linesWith({"msg=rule", "rule=ping", "nick=Kuba", "why="}), 2)
-                << "the would-warn and the would-kick, each told once: " << watch.log();
+            EXPECT_EQ(watch.linesWith({"msg=rule", "rule=ping", "nick=Kuba", "why="}), 1)
+                << "told once for the rule and the player, its first decision: " << watch.log();
         }
         EXPECT_TRUE(Plays(server, "Ola"));
         EXPECT_EQ(watch.linesWith({"decision=", "Ola(#"}), 0) << watch.log();
@@ -255,5 +274,88 @@ TEST(WatchRules, ALossyConsoleKicksNoOneTwiceAndNoOneElse) {
         EXPECT_FALSE(Plays(server, "Kuba"));
     }
 }
+
+#ifdef ZB_RESTART_HOOK_EXECUTABLE
+// The lines of a file, none when it is not there.
+std::vector<std::string> LinesOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The nightly restart, its time a few minutes ahead: announced at each
+// offset before it (each within a poll of its time), then held back while
+// players play and the round goes on; the round's end lets it run the hook,
+// once, which restarts the stand-in; the server is seen back and the map
+// rotation the rule names is put back and read back.
+TEST(WatchRules, TheRestartWaitsForTheRoundsEndRunsTheHookOnceAndPutsTheMapsBack) {
+    WorkingFolder folder;
+    StandinProcess server({QStringLiteral("--control-port"), QStringLiteral("0")});
+    server.command(("password " + kServicePassword).c_str());
+    const QRegularExpression controlOn(QStringLiteral("control on 127\\.0\\.0\\.1:(\\d+)"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controlOn.match(server.output()).hasMatch(); }, kStepMs));
+    const std::string control = controlOn.match(server.output()).captured(1).toStdString();
+
+    // A whole minute, two to three minutes ahead: the warnings fall after
+    // the watch's first minute.
+    const auto restartAt =
+        std::chrono::floor<std::chrono::minutes>(std::chrono::system_clock::now() + 3min);
+    const LocalTime local = LocalTimeOf(restartAt);
+    char at[6];
+    std::snprintf(at, sizeof at, "%02d:%02d", local.hour, local.minute);
+    const std::filesystem::path runs = std::filesystem::path(folder.path()) / "runs.txt";
+    WriteFiles(server, std::string("[[rule]]\nname = \"restart\"\npreset = \"restart\"\n") +
+                           "mode = \"enforce\"\nat = \"" + at +
+                           "\"\nplayers_at_most = 0\nmax_postpone = \"1h\"\n"
+                           "warn = [\"60s\", \"30s\"]\nhook = [\"" +
+                           ZB_RESTART_HOOK_EXECUTABLE + "\", \"" + control + "\", \"" +
+                           runs.string() +
+                           "\", \"6\", \"{host}\", \"{port}\"]\n"
+                           "hook_time_limit = \"20s\"\nback_within = \"60s\"\n"
+                           "maps = [\"Timberland\", \"Redstone\"]\n");
+    WatchProcess watch(folder.path() + "/watch.conf");
+
+    // Past its time by two polls, it still waits: the stand-in's players
+    // play on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::chrono::system_clock::now() > restartAt + 7s; },
+                                kRuleMs + kStepMs));
+    EXPECT_EQ(Carried(server, "lo announce"), 2) << server.output().toStdString();
+    EXPECT_TRUE(LinesOf(runs).empty()) << "no restart while the round goes on";
+    const std::string log = watch.log();
+    const std::vector<std::chrono::seconds> announced = DecisionTimes(log, "restart: announce");
+    ASSERT_EQ(announced.size(), 2u) << log;
+    const std::int64_t atOfDay =
+        std::chrono::duration_cast<std::chrono::seconds>(restartAt.time_since_epoch()).count() %
+        86400;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::int64_t due = atOfDay - (i == 0 ? 60 : 30);
+        EXPECT_GE(announced[i].count(), due) << i;
+        EXPECT_LE(announced[i].count(), due + 4) << i << ": within one poll of its time";
+    }
+
+    server.command("roundend");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return watch.linesWith({"outcome=", "the map rotation is back"}) > 0;
+        },
+        kRuleMs))
+        << watch.log() << server.output().toStdString();
+    EXPECT_EQ(LinesOf(runs), std::vector<std::string>{"127.0.0.1 " + std::to_string(server.port())})
+        << "the hook ran once, with the server's host and port";
+    EXPECT_EQ(watch.linesWith({"decision=", ": run "}), 1) << watch.log();
+    EXPECT_EQ(watch.linesWith({"outcome=", "the hook ran"}), 1) << watch.log();
+    EXPECT_EQ(Carried(server, "sv clearmaps"), 1);
+    EXPECT_EQ(Carried(server, "sv addmap Timberland"), 1);
+    EXPECT_EQ(Carried(server, "sv addmap Redstone"), 1);
+    EXPECT_GE(Carried(server, "sv listmaps"), 1);
+    EXPECT_EQ(watch.linesWith({"msg=rule", "rule=restart", "why="}), 0)
+        << "nothing to tell: back in time, the rotation as asked: " << watch.log();
+    EXPECT_TRUE(watch.stop()) << watch.log();
+}
+#endif
 
 }  // namespace

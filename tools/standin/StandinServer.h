@@ -181,8 +181,9 @@ private:
     // When a restart ends by the options' clock; none: at endRestart().
     std::optional<std::chrono::steady_clock::time_point> m_restartEnds;
 
-    // Only the server's thread uses these.
+    // Set once; called on any thread (the options' clock says so).
     std::function<std::chrono::steady_clock::time_point()> m_clock;
+    // Only the server's thread uses these.
     int m_dropPercent;
     std::mt19937 m_drops;
 
