@@ -94,7 +94,7 @@ TEST(ServerRules, ALiveRunDecidesTheSameLinesAsAReplayOfItsJournal) {
     const ReplayCount count =
         Replay(journal::JournalReader(journalFolder, journalServer), kStart - 1s, kStart + 1h,
                engine, [&](const rules::Decision& decision) {
-                   replayed.push_back(rules::DecisionLine(decision, DecisionServerName(server)));
+                   replayed.push_back(DecisionLineOf(decision, server));
                });
     EXPECT_EQ(count.answered + count.unanswered, 60u);
     EXPECT_EQ(count.unanswered, 8u);
