@@ -103,6 +103,8 @@ RuleSet EveryKind() {
                 {.kind = Step::Kind::Hook, .argv = {"/bin/true"}},
             };
         } else {
+            // Nothing about a player holds of a server that is down.
+            written.conditions = {{.kind = Condition::Kind::NickMatches, .pattern = "*"}};
             written.steps = {{.kind = Step::Kind::Tell, .text = "down"},
                              {.kind = Step::Kind::Hook, .argv = {"/bin/true"}}};
         }

@@ -848,6 +848,9 @@ struct RuleEngine::Impl {
     bool holds(const Condition& condition, const Text& foldedPattern, Now& now, Tracked* player,
                Text& why) {
         const auto add = [&why](const Text& fact) { why += why.empty() ? fact : "; " + fact; };
+        if (IsAboutAPlayer(condition.kind) && player == nullptr) {
+            return false;  // a server's down: no player to hold it of
+        }
         switch (condition.kind) {
             case Condition::Kind::PingAverageAbove: {
                 const auto average = coveredAverage(*player, now.at(), condition.span);

@@ -22,7 +22,8 @@
 // as the journal records it (ServerRules.h: PollOfRecord), so that a replay
 // decides exactly as it did, decision line for decision line
 // (DecisionLineOf).
-// Nothing here sends, and nothing writes but the caller's printing.
+// Nothing here sends; nothing is written but the register's copy in a
+// temporary folder of its own (RegisterSnapshot) and what the caller prints.
 
 // The journal's name of a listed server.
 journal::Server JournalServerOf(const ServerAddress& server);

@@ -382,9 +382,8 @@ bool IsListed(const std::vector<ServerAddress>& servers, const Text& name) {
     });
 }
 
-// The rules file's rules, or its first problem: one the reader found, or a
-// rule for a server the list does not hold (a name misspelt would leave the
-// rule silently idle).
+}  // namespace
+
 std::optional<std::string> ReadRulesOf(const std::string& file,
                                        const std::vector<ServerAddress>& servers,
                                        rules::RuleSet& into) {
@@ -408,8 +407,6 @@ std::optional<std::string> ReadRulesOf(const std::string& file,
     into = std::move(read);
     return std::nullopt;
 }
-
-}  // namespace
 
 const std::vector<DestinationKind>& DestinationKinds() {
     static const std::vector<DestinationKind> kinds = {

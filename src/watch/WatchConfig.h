@@ -140,6 +140,14 @@ struct SetupReading {
 SetupReading ReadWatchSetup(const std::string& path,
                             const std::vector<DestinationKind>& kinds = DestinationKinds());
 
+// The rules file's rules (`file` UTF-8), or its first problem, "FILE:LINE:
+// ...": one the reader found, or a rule for a server the list does not hold
+// (a name misspelt would leave the rule silently idle). --backtest reads
+// its file through this too, so that it refuses what the service would.
+std::optional<std::string> ReadRulesOf(const std::string& file,
+                                       const std::vector<ServerAddress>& servers,
+                                       rules::RuleSet& into);
+
 // Reads a file that holds secrets as the configuration is read: at most
 // `limit` bytes, refused while others than its owner may read or write it.
 // The problem, "PATH: ...", or none and the file's bytes.

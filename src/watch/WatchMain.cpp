@@ -443,21 +443,16 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     return exit_status::kAnswered;
 }
 
-std::filesystem::path PathOf(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // --backtest: the rules file replayed over the journal of the chosen
 // servers' last `days` days, up to now; the decision lines and the summary
 // on standard output, what was read of each server in the log.
 int Backtest(const WatchSetup& setup, const std::string& rulesPath, std::optional<int> days,
              const std::optional<Text>& serverName) {
-    const rules::RulesOutcome read = rules::ReadRulesFile(PathOf(rulesPath));
-    if (const auto* error = std::get_if<rules::RulesError>(&read)) {
-        Log(LogLevel::Error, "rules refused", {{"problem", rules::Describe(*error, rulesPath)}});
+    rules::RuleSet ruleSet;
+    if (const std::optional<std::string> problem = ReadRulesOf(rulesPath, setup.servers, ruleSet)) {
+        Log(LogLevel::Error, "rules refused", {{"problem", *problem}});
         return exit_status::kUsage;
     }
-    const rules::RuleSet& ruleSet = std::get<rules::RuleSet>(read);
     const std::vector<std::size_t> chosen = BacktestServers(setup.servers, serverName);
     if (chosen.empty()) {
         Log(LogLevel::Error, "no such listed server",

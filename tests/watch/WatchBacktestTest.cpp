@@ -144,6 +144,7 @@ TEST_F(WatchBacktest, TheDaysAndTheServerChooseWhatIsReplayed) {
 TEST_F(WatchBacktest, RefusesWhatCannotBeReplayed) {
     WorkingFolder::write(
         "bad.toml", "[[rule]]\nname = \"ping\"\npreset = \"ping\"\nmax_ping = 250\nmax_pong = 1\n");
+    WorkingFolder::write("elsewhere.toml", std::string(kPingRule) + "servers = [\"Dzienny\"]\n");
     struct Case {
         QStringList arguments;
         const char* told;
@@ -156,6 +157,9 @@ TEST_F(WatchBacktest, RefusesWhatCannotBeReplayed) {
         {{QStringLiteral("--backtest"), QStringLiteral("missing.toml")},
          "missing.toml",
          "no such file"},
+        {{QStringLiteral("--backtest"), QStringLiteral("elsewhere.toml")},
+         "the server 'Dzienny' is not in the server list",
+         "a rule for a server the list does not have, refused as the service refuses it"},
         {{QStringLiteral("--backtest"), QStringLiteral("ping.toml"), QStringLiteral("--server"),
           QStringLiteral("Dzienny")},
          "Dzienny",
