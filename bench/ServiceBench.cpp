@@ -382,14 +382,17 @@ private:
 
     void polled(std::size_t server, const QueryResult& result) {
         ++m_polls;
-        m_records.polled(server, result, wallNow());
+        // One time for the register, the journal and the rules, as the
+        // service has it.
+        const reg::WallTime at = wallNow();
+        m_records.polled(server, result, at);
         if (result.outcome.answered()) {
             ++m_answered;
             if (server < m_passwords.size()) {
                 ++m_turnsStarted;
             }
         }
-        m_administration.polled(server, result);
+        m_administration.polled(server, result, at, m_register);
     }
 
     const std::vector<ServerAddress>& m_servers;

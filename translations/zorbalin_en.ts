@@ -945,6 +945,18 @@
         <source>sv kick %1 nie wyszedł: trzy razy serwer nie potwierdził, że gracz %2 ma ten numer.</source>
         <translation>sv kick %1 did not go out: three times the server did not confirm that player %2 holds that number.</translation>
     </message>
+    <message>
+        <source>sv ban %1 nie wyszedł: trzy razy nie udało się ustalić adresu gracza %2.</source>
+        <translation>sv ban %1 did not go out: three times the address of player %2 could not be found.</translation>
+    </message>
+    <message>
+        <source>sv ban %1 wyszedł, ale konsola przestała odpowiadać: nie wiadomo, czy ban jest na liście.</source>
+        <translation>sv ban %1 went out, but the console stopped answering: whether the ban is on the list is not known.</translation>
+    </message>
+    <message>
+        <source>sv ban %1 nie wyszedł: serwer nie potwierdził, że gracz %2 ma ten numer.</source>
+        <translation>sv ban %1 did not go out: the server did not confirm that player %2 has that number.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>
@@ -1297,6 +1309,38 @@
     <message>
         <source>Na serwerze %1 zdjęto ban gracza %2 (%3) razem z banem z serwera %4, który przenosił.</source>
         <translation>On server %1 the ban of %2 (%3) was lifted with the ban of server %4 it carried out.</translation>
+    </message>
+    <message>
+        <source>Reguła %1</source>
+        <translation>Rule %1</translation>
+    </message>
+    <message>
+        <source>Konsola zawiodła: %1</source>
+        <translation>The console failed: %1</translation>
+    </message>
+    <message>
+        <source>Nie ogłoszono: tego tekstu nie da się ogłosić.</source>
+        <translation>Not announced: this text cannot be announced.</translation>
+    </message>
+    <message>
+        <source>Nie wyrzucono: czeka za dużo wyrzuceń.</source>
+        <translation>Not kicked: too many kicks are waiting.</translation>
+    </message>
+    <message>
+        <source>Nie zbanowano: czeka za dużo banów.</source>
+        <translation>Not banned: too many bans are waiting.</translation>
+    </message>
+    <message>
+        <source>Hook nie zadziałał: %1</source>
+        <translation>The hook failed: %1</translation>
+    </message>
+    <message>
+        <source>Lista map odczytana po restarcie jest inna: %1</source>
+        <translation>The map rotation read back after the restart differs: %1</translation>
+    </message>
+    <message>
+        <source>Nie udało się odczytać listy map po restarcie.</source>
+        <translation>The map rotation could not be read back after the restart.</translation>
     </message>
 </context>
 <context>

@@ -55,13 +55,28 @@ public:
 
     explicit TappedLog(ModerationLog& log) : m_log(log) {}
 
-    void recordAction(const reg::Action& action) override { m_log.recordAction(action); }
+    void recordAction(const reg::Action& action) override {
+        if (!author) {
+            m_log.recordAction(action);
+            return;
+        }
+        reg::Action authored = action;
+        authored.who = author->who;
+        authored.facts = author->facts;
+        m_log.recordAction(authored);
+    }
     std::int64_t addBan(const reg::NewBan& ban) override {
         if (again) {
             setBanState(*again, reg::BanState::Active, ban.at, Text());
             return *again;
         }
         reg::NewBan made = ban;
+        if (author) {
+            made.who = author->who;
+        }
+        if (lasts) {
+            made.until = ban.at + *lasts;
+        }
         if (carried) {
             made.carriesBan = carried->id;
             made.until = carried->until;
@@ -95,6 +110,9 @@ public:
     std::optional<reg::BanRecord> carried;
     // Set around the second try of a ban: the record it stays.
     std::optional<std::int64_t> again;
+    // Set around a kick or ban someone else asked for, and its end.
+    std::optional<DutyAuthor> author;
+    std::optional<std::chrono::seconds> lasts;
     // Set around a lift.
     bool lifting = false;
     std::vector<std::int64_t> added;
@@ -190,11 +208,21 @@ Moderator ServerDuties::moderator() const {
             .readsForAbsence = kReadsForAbsence};
 }
 
-bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {
+bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request,
+                        const DutyAuthor& author) {
     if (m_kicks.size() >= kMostKicks) {
         return false;
     }
-    m_kicks.push_back({.player = player, .request = request});
+    m_kicks.push_back({.player = player, .request = request, .author = author});
+    return true;
+}
+
+bool ServerDuties::ban(const ModeratedPlayer& player, const BanRequest& request,
+                       std::chrono::seconds lasts, const DutyAuthor& author) {
+    if (m_bans.size() >= kMostKicks) {
+        return false;
+    }
+    m_bans.push_back({.player = player, .request = request, .lasts = lasts, .author = author});
     return true;
 }
 
@@ -213,6 +241,7 @@ DutyStep ServerDuties::step(const std::vector<PlayerSlot>& listed, const Console
         m_console->aim();
         const std::vector<ModeratedPlayer> players = lookUp(listed, done);
         followKicks(listed);
+        followBans(listed, players);
         followLifts();
         followBanAgainMarks();
         BanAgainWhenSeen(moderator(), players);
@@ -230,6 +259,8 @@ DutyStep ServerDuties::step(const std::vector<PlayerSlot>& listed, const Console
     }
     m_log->carried.reset();
     m_log->again.reset();
+    m_log->author.reset();
+    m_log->lasts.reset();
     m_log->lifting = false;
     for (const std::int64_t id : m_log->added) {
         Bounded(m_made, id, kMostRemembered);
@@ -318,7 +349,9 @@ void ServerDuties::followKicks(const std::vector<PlayerSlot>& listed) {
         }
         m_console->sent.clear();
         try {
+            m_log->author = kick->author;
             Kick(moderator(), kick->player, kick->request);
+            m_log->author.reset();
         } catch (const Failure&) {
             if (m_console->went("sv kick")) {
                 ++kick->sent;
@@ -339,6 +372,74 @@ void ServerDuties::followKicks(const std::vector<PlayerSlot>& listed) {
             continue;
         }
         ++kick;
+    }
+}
+
+void ServerDuties::followBans(const std::vector<PlayerSlot>& listed,
+                              const std::vector<ModeratedPlayer>& players) {
+    // A ban goes out once: whatever its reply, the listing after it tells
+    // (Ban() records it Active or Unconfirmed), and an Unconfirmed one is
+    // this program's to follow up (followUnconfirmedBans), never sent again
+    // from here.
+    for (auto ban = m_bans.begin(); ban != m_bans.end();) {
+        const auto here =
+            std::find_if(players.begin(), players.end(), [&](const ModeratedPlayer& p) {
+                return p.number == ban->player.number && p.nick == ban->player.nick;
+            });
+        if (here == players.end()) {
+            // Gone, or the lookup does not place him (no address, no ban):
+            // still listed after three steps, he is the administrator's.
+            if (!ListedAs(listed, ban->player.number, ban->player.nick)) {
+                ban = m_bans.erase(ban);
+            } else if (++ban->notSent >= 3) {
+                report({.kind = DutyReport::Kind::NeedsAdministrator,
+                        .nick = ban->player.nick,
+                        .why = WithArgs(Tr("ServerDuties",
+                                           "sv ban %1 nie wyszedł: trzy razy nie udało się "
+                                           "ustalić adresu gracza %2."),
+                                        {IntToText(ban->player.number), ban->player.nick})},
+                       Text());
+                ban = m_bans.erase(ban);
+            } else {
+                ++ban;
+            }
+            continue;
+        }
+        const PendingBan pending = *ban;
+        ban = m_bans.erase(ban);
+        m_console->sent.clear();
+        m_log->author = pending.author;
+        m_log->lasts = pending.lasts;
+        const std::size_t made = m_log->added.size();
+        try {
+            Ban(moderator(), *here, pending.request);
+        } catch (const Failure&) {
+            if (m_console->went("sv ban") && m_log->added.size() == made) {
+                // Out, and nothing recorded to follow up: only the
+                // administrator can tell whether it holds.
+                report({.kind = DutyReport::Kind::NeedsAdministrator,
+                        .nick = pending.player.nick,
+                        .address = here->address,
+                        .why = WithArg(Tr("ServerDuties",
+                                          "sv ban %1 wyszedł, ale konsola przestała odpowiadać: "
+                                          "nie wiadomo, czy ban jest na liście."),
+                                       IntToText(pending.player.number))},
+                       Text());
+            }
+            throw;
+        }
+        m_log->author.reset();
+        m_log->lasts.reset();
+        if (!m_console->went("sv ban")) {
+            report({.kind = DutyReport::Kind::NeedsAdministrator,
+                    .nick = pending.player.nick,
+                    .address = here->address,
+                    .why = WithArgs(Tr("ServerDuties",
+                                       "sv ban %1 nie wyszedł: serwer nie potwierdził, że gracz "
+                                       "%2 ma ten numer."),
+                                    {IntToText(pending.player.number), pending.player.nick})},
+                   Text());
+        }
     }
 }
 

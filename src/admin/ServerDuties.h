@@ -112,6 +112,14 @@ struct BansElsewhere {
     std::function<std::optional<reg::BanRecord>(std::int64_t)> find;
 };
 
+// Who asked for a kick or ban when it is not the service on its own: a
+// rule, named in the rows it leaves (reg::Action::who, reg::NewBan::who),
+// with what made it act.
+struct DutyAuthor {
+    Text who{};
+    Text facts{};
+};
+
 class ServerDuties {
 public:
     using WallClock = std::function<reg::WallTime()>;
@@ -139,7 +147,16 @@ public:
 
     // A kick, sent at the next step and confirmed by the poll after it.
     // False when too many wait already.
-    bool kick(const ModeratedPlayer& player, const KickRequest& request);
+    bool kick(const ModeratedPlayer& player, const KickRequest& request,
+              const DutyAuthor& author = {});
+    // A ban, made at the next step with Ban()'s number check while the
+    // lookup places the player at that number and nick, and confirmed by the
+    // listing after it (an Unconfirmed one is followed up as every ban this
+    // program makes). It ends `lasts` after it is made (the request's limit
+    // is shown). Dropped when he left before it went out; false when too
+    // many wait already.
+    bool ban(const ModeratedPlayer& player, const BanRequest& request, std::chrono::seconds lasts,
+             const DutyAuthor& author = {});
 
     // After an answered poll of the server: its listed players (slots
     // 0..n-1) and the console's login, which the caller made first
@@ -172,13 +189,23 @@ private:
     struct PendingKick {
         ModeratedPlayer player;
         KickRequest request;
+        DutyAuthor author{};
         int sent = 0;     // "sv kick" went out this often
+        int notSent = 0;  // steps at which it could not go out
+    };
+    struct PendingBan {
+        ModeratedPlayer player;
+        BanRequest request;
+        std::chrono::seconds lasts{0};
+        DutyAuthor author{};
         int notSent = 0;  // steps at which it could not go out
     };
 
     void noteHealth(const ConsoleHealth& health);
     std::vector<ModeratedPlayer> lookUp(const std::vector<PlayerSlot>& listed, DutyStep& step);
     void followKicks(const std::vector<PlayerSlot>& listed);
+    void followBans(const std::vector<PlayerSlot>& listed,
+                    const std::vector<ModeratedPlayer>& players);
     void followLifts();
     void followBanAgainMarks();
     void banEverywhere(const std::vector<ModeratedPlayer>& players);
@@ -200,6 +227,7 @@ private:
     std::unique_ptr<ModerationSink> m_sink;
     ExpiredBanLifts m_lifts;
     std::deque<PendingKick> m_kicks;
+    std::deque<PendingBan> m_bans;
     std::deque<Text> m_told;
     // A lift that failed: looked at again on the next poll with the
     // listing read afresh.

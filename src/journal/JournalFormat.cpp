@@ -60,6 +60,10 @@ struct FreeDecompression {
 
 }  // namespace
 
+WallTime RecordedTime(WallTime at) {
+    return std::chrono::floor<std::chrono::milliseconds>(at);
+}
+
 void AppendRecord(std::string& content, WallTime at, std::string_view reply) {
     const auto millis =
         std::chrono::floor<std::chrono::milliseconds>(at.time_since_epoch()).count();

@@ -9,8 +9,8 @@
 
 #include "base/Text.h"
 
-// The poll journal's bytes: what one answered status reply becomes in a day's
-// file, and how a file is read back.
+// The poll journal's bytes: what one poll of a server (its status reply, or
+// none) becomes in a day's file, and how a file is read back.
 //
 // A day's file is a sequence of zstd frames, each closed before it is
 // written: the writer only ever appends whole frames, so a file being written
@@ -26,6 +26,10 @@
 //                               little-endian, at most kMostReplyBytes
 //     reply     length bytes    the datagram's bytes as they came
 //                               (Windows-1250, any byte value)
+//
+// A poll that went unanswered is a record of length 0: no status reply is
+// empty. Journals written before unanswered polls were kept simply have
+// none, and read the same.
 //
 // A record of another version ends the reading of its frame: its length may
 // be laid out otherwise.
@@ -45,10 +49,17 @@ inline constexpr std::size_t kMostFrameBytes = 16 << 20;
 
 struct Record {
     WallTime at{};  // to the millisecond
-    Text reply{};
+    Text reply{};   // empty: the poll went unanswered
+
+    bool answered() const { return !reply.empty(); }
 
     bool operator==(const Record&) const = default;
 };
+
+// A time as a record keeps it: to the millisecond, rounded down. What reads
+// the polls live and must decide as a replay of the journal will (the
+// rules) takes each poll's time through this.
+WallTime RecordedTime(WallTime at);
 
 // Appends one record to a frame's content; `reply` at most kMostReplyBytes.
 void AppendRecord(std::string& content, WallTime at, std::string_view reply);

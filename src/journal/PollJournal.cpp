@@ -317,6 +317,10 @@ void PollJournal::record(const Server& server, WallTime at, const Text& reply) {
     }
 }
 
+void PollJournal::recordUnanswered(const Server& server, WallTime at) {
+    record(server, at, Text());
+}
+
 void PollJournal::flush() {
     try {
         m_impl->writeDue(m_impl->now(), true);

@@ -14,12 +14,13 @@
 #include "journal/JournalFiles.h"
 #include "journal/JournalFormat.h"
 
-// The poll journal: every answered status reply of every server as it came,
-// with its time, kept for a number of days, so that a server's real history
-// can be replayed (JournalReader reads it back). The files and their bytes
+// The poll journal: every status reply of every server as it came, with its
+// time, and each poll that went unanswered, kept for a number of days, so
+// that a server's real history can be replayed (JournalReader reads it
+// back). The files and their bytes
 // are described in JournalFiles.h and JournalFormat.h.
 //
-// Replies gather in memory per server into a frame that is compressed and
+// Records gather in memory per server into a frame that is compressed and
 // appended to the day's file when it is due (its age, its size, a new day) or
 // at flush(); one compression context serves every server. A crash loses the
 // frames not yet written, never one written before.
@@ -63,9 +64,12 @@ public:
     PollJournal(const PollJournal&) = delete;
     PollJournal& operator=(const PollJournal&) = delete;
 
-    // Keeps one answered status reply, received at `at`. Writes the frames
-    // that are due, this server's and the others'.
+    // Keeps one answered status reply, received at `at`; an empty `reply` is
+    // a poll that went unanswered. Writes the frames that are due, this
+    // server's and the others'. Both kinds count alike for the bounds.
     void record(const Server& server, WallTime at, const Text& reply);
+    // Keeps a poll sent at `at` that no reply answered.
+    void recordUnanswered(const Server& server, WallTime at);
     // Writes every frame not written yet.
     void flush();
     // Writes the frames that are due; at most once an hour, removes the day
@@ -77,7 +81,7 @@ public:
     // writes again, that a server's day reached its bound.
     std::optional<Text> takeNotice();
 
-    // Replies not kept, for the reports and the tests: over the day's bound,
+    // Records not kept, for the reports and the tests: over the day's bound,
     // and lost to a failure to write (with those of frames that could not be
     // written).
     std::uint64_t droppedOverBound() const;

@@ -49,7 +49,8 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
     {exit_status::kAnswered, "the server answered", "logged in and every command sent",
      "the help or the version was printed",
      "the help or the version was printed, the configuration is valid (--check), every "
-     "server answered (--once), or every endpoint took the test message (--test)"},
+     "server answered (--once), every endpoint took the test message (--test), or the "
+     "journal was replayed (--backtest)"},
     {exit_status::kNoAnswer, "no answer in time (or the host name could not be resolved in time)",
      "no answer in time to the login (or the host name could not be resolved in time)", "",
      "--once: a server did not answer in time"},
@@ -77,14 +78,16 @@ inline constexpr ExitStatusMeaning kExitStatusMeanings[] = {
      "bad usage, or a targets file that cannot be read or names something that is not a "
      "server",
      "bad usage, or a configuration, server list or watch list that cannot be read or is wrong "
-     "(the reasons are logged; --check tells them all)"},
+     "(the reasons are logged; --check tells them all); --backtest: a rules file that cannot "
+     "be read or is wrong, a --server that names no listed server, or a register that cannot "
+     "be read"},
     {exit_status::kCannotServe, "", "",
      "it cannot listen where it was told to (the port is in use, or the address is not this "
      "machine's), or the system failed it",
      ""},
     {exit_status::kOutputLost, "the output could not be written (a full disk, a closed pipe)",
      "the output could not be written (a full disk, a closed pipe)", "",
-     "the output of --once could not be written (a full disk, a closed pipe)"},
+     "the output of --once or --backtest could not be written (a full disk, a closed pipe)"},
 };
 
 // What `entry` means to `program`; empty when it never exits with it.

@@ -345,6 +345,12 @@ public:
     // Other nicks seen from any address of this one, on any server; each
     // shared address once, the most recent first. Bounded.
     std::vector<Alias> aliases(const Text& nick, int most = 500);
+    // The address the nick was last seen playing from on this server, among
+    // those first seen at or before `at`; none when none was (the rules ask
+    // it, live and in the back-test alike).
+    std::optional<Text> addressOf(const RegisterServer& server, const Text& nick, WallTime at);
+    // How many nicks were seen from the address, on any server.
+    int nicksOfAddress(const Text& address);
     // The newest first.
     std::vector<SessionRecord> sessions(const Text& nick, int most = 200);
     // The minutes from `from` up to `to` (both included), oldest first;

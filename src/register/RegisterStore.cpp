@@ -959,6 +959,37 @@ LIMIT :most
     });
 }
 
+std::optional<Text> PlayerRegister::addressOf(const RegisterServer& server, const Text& nick,
+                                              WallTime at) {
+    return guarded(std::nullopt, [&](RegisterStore& store) -> std::optional<Text> {
+        const auto id = store.existingServerId(server);
+        if (!id) {
+            return std::nullopt;
+        }
+        sql::Statement query(store.db(), R"sql(
+SELECT address FROM addresses
+WHERE server_id = :server_id AND nick = :nick AND first_seen <= :at
+ORDER BY last_seen DESC, id DESC
+LIMIT 1
+)sql");
+        query.bind(kServerId, *id).bind(kNick, nick).bind("at", ToUnixSeconds(at));
+        if (!query.step()) {
+            return std::nullopt;
+        }
+        return query.text(kAddress);
+    });
+}
+
+int PlayerRegister::nicksOfAddress(const Text& address) {
+    return guarded(std::nullopt, [&](RegisterStore& store) {
+        sql::Statement query(store.db(),
+                             "SELECT count(DISTINCT nick) AS nicks FROM addresses "
+                             "WHERE address = :address");
+        query.bind(kAddress, address);
+        return query.step() ? static_cast<int>(query.integer("nicks")) : 0;
+    });
+}
+
 std::vector<SessionRecord> PlayerRegister::sessions(const Text& nick, int most) {
     return guarded(std::nullopt, [&](RegisterStore& store) {
         sql::Statement query(store.db(), (std::string("SELECT x.*, ") + kServerColumns + R"sql(

@@ -53,8 +53,10 @@ std::string UpdateSql(const char* table, const std::vector<Column>& columns, con
            " WHERE " + where;
 }
 
-Database::Database(const std::string& utf8Path) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+Database::Database(const std::string& utf8Path, Access access) {
+    const int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY
+                                                  : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX;
     const int code = sqlite3_open_v2(utf8Path.c_str(), &m_db, flags, nullptr);
     if (code != SQLITE_OK) {
         Error error{.code = code, .message = sqlite3_errstr(code)};

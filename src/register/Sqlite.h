@@ -51,9 +51,14 @@ struct Error {
 
 class Database {
 public:
+    enum class Access {
+        ReadWrite,  // made when missing
+        ReadOnly,   // never written, never made
+    };
+
     Database() = default;
     // Opens (or creates) the file, whose name is UTF-8 on every system.
-    explicit Database(const std::string& utf8Path);
+    explicit Database(const std::string& utf8Path, Access access = Access::ReadWrite);
     ~Database();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;

@@ -15,6 +15,7 @@
 #include "register/PlayerRegister.h"
 #include "status/PlayerTable.h"
 #include "watch/AdminReport.h"
+#include "watch/ServerRules.h"
 #include "watch/WatchConfig.h"
 
 // One server zorbalin-watch has the password for: its own channel and
@@ -55,6 +56,11 @@ public:
         SteadyClock steadyNow = std::chrono::steady_clock::now;
         Lines lines{};
         ListedBans listedBans{};
+        // The server's rules (null: none), whose decisions each turn carries
+        // out after the duties; their lines, and how a hook runs.
+        ServerRules* rules = nullptr;
+        RuleLines ruleLines{};
+        RunHook runHook{};
     };
 
     // The channel is the server's own; the tests give a scripted one.
@@ -69,6 +75,9 @@ public:
     // undone waits for the next.
     std::vector<AdminReport> turn(reg::PlayerRegister& playerRegister,
                                   const std::vector<PlayerSlot>& listed);
+    // A turn after a poll that went unanswered: only the rules' decisions
+    // (their "server down", a restart's wait for it to come back).
+    std::vector<AdminReport> rulesTurn(reg::PlayerRegister& playerRegister);
 
     // Logs in unless logged in (--once).
     ServiceConsole::Login logIn();
@@ -82,6 +91,20 @@ private:
     class TurnLog;
 
     bool holdLease();
+    // The rules' decisions since the last turn, carried out: `addresses`
+    // are the nicks the lookup placed at this turn, for a kick's or ban's
+    // record.
+    void carryOut(const std::vector<std::pair<Text, Text>>& addresses,
+                  std::vector<AdminReport>& reports);
+    void carryOut(const rules::Decision& decision,
+                  const std::vector<std::pair<Text, Text>>& addresses,
+                  std::vector<AdminReport>& reports);
+    // Sends a command of a rule's and records it with its reply; the reply,
+    // none when unanswered.
+    std::optional<std::vector<Text>> ruleCommand(const rules::Decision& decision,
+                                                 const Text& command);
+    void ruleOutcome(const rules::Decision& decision, const std::string& outcome);
+    void putBack(const rules::Decision& decision, std::vector<AdminReport>& reports);
 
     Setup m_setup;
     reg::RegisterServer m_registerServer;
@@ -92,6 +115,9 @@ private:
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<TurnLog> m_log;
     std::unique_ptr<ServerDuties> m_duties;
+    // The rules and players a dry run told of already, "RULE\nNICK": told
+    // once each, logged every time.
+    std::deque<Text> m_dryRunsTold;
 };
 
 // A duty's report as the destinations tell it.

@@ -12,12 +12,19 @@
 #include "watch/AdminPool.h"
 #include "watch/AdministeredServer.h"
 #include "watch/PasswordsFile.h"
+#include "watch/ServerRules.h"
 #include "watch/WatchConfig.h"
 
 // Every server zorbalin-watch has a password for, administered from the
 // watcher's loop: each answered poll of one starts its turn on an admin
 // worker (AdminPool), unless its last turn still runs; what the turns did is
 // taken back on the loop's thread, to be told.
+//
+// The rules (ServerRules) see every poll of every listed server they are
+// for, answered or not, in order: an administered server's at its turns,
+// which carry their decisions out after the duties (a poll whose turn was
+// skipped waits for the next); a server with no password's on the loop,
+// where its decisions are only logged, never sent.
 class Administration {
 public:
     struct Setup {
@@ -34,12 +41,20 @@ public:
         AdministeredServer::Lines lines{};
         // 0: each turn at once, on the caller's thread (the tests).
         std::optional<std::size_t> workers{};
+        // The rules file's rules; null: none.
+        const rules::RuleSet* rules = nullptr;
+        RuleLines ruleLines{};
+        RunHook runHook{};
+        rules::LocalClock local{};
     };
 
     explicit Administration(const Setup& setup);
 
-    // The poll of list server `server` as it came.
-    void polled(std::size_t server, const QueryResult& result);
+    // The poll of list server `server` as it came, at the time the journal
+    // records it; `loopRegister` is the loop's own, for the rules of a
+    // server with no password.
+    void polled(std::size_t server, const QueryResult& result, reg::WallTime at,
+                reg::PlayerRegister& loopRegister);
     // The turns finished since the last call, by list server.
     std::vector<AdminPool::Finished> takeFinished();
     // Waits until a turn has finished or `deadline` has come.
@@ -62,6 +77,10 @@ private:
     std::shared_ptr<ListedBans> m_listedBans;
     std::vector<std::unique_ptr<AdministeredServer>> m_servers;
     std::vector<std::size_t> m_indexOf;  // by list server: its own index + 1, 0: none
+    const std::vector<ServerAddress>& m_list;
+    RuleLines m_ruleLines;
+    // By list server; null where no rule is for it.
+    std::vector<std::unique_ptr<ServerRules>> m_rules;
     // Gone first: its workers end before the servers they use.
     std::unique_ptr<AdminPool> m_pool;
 };

@@ -99,6 +99,8 @@ const char* ReportName(AdminReportKind kind) {
             return "password_refused";
         case AdminReportKind::ConsoleDropping:
             return "console_dropping";
+        case AdminReportKind::RuleTold:
+            return "rule";
     }
     return "";
 }
@@ -132,6 +134,10 @@ LogEntry ReportLine(const ServerAddress& server, const AdminReport& report) {
         case AdminReportKind::ConsoleDropping:
             level = LogLevel::Warn;
             fields.emplace_back("logins_last_hour", std::to_string(report.relogins));
+            break;
+        case AdminReportKind::RuleTold:
+            fields.emplace_back("rule", Utf8(report.rule));
+            fields.emplace_back("why", Utf8(report.why));
             break;
     }
     return {.level = level, .message = ReportName(report.kind), .fields = std::move(fields)};

@@ -307,6 +307,9 @@ EventText TextOfReport(const AdminReport& report, const ServerFacts& facts) {
                                         "%2 razy w ciągu godziny; część poleceń mogła "
                                         "przepaść."),
                                      {name, IntToText(report.relogins)})};
+        case AdminReportKind::RuleTold:
+            return {.title = WithArg(Tr("Watch", "Reguła %1"), Printable(report.rule)),
+                    .body = WithArgs(Tr("Watch", "Serwer %1: %2"), {name, Printable(report.why)})};
     }
     return {};
 }

@@ -61,6 +61,7 @@ const char* PriorityOf(AdminReportKind kind) {
         case AdminReportKind::BanCarried:
         case AdminReportKind::CarriedBanLifted:
         case AdminReportKind::ConsoleDropping:
+        case AdminReportKind::RuleTold:
             return "default";
     }
     return "default";
@@ -80,6 +81,8 @@ const char* TagOf(AdminReportKind kind) {
             return "key";
         case AdminReportKind::ConsoleDropping:
             return "electric_plug";
+        case AdminReportKind::RuleTold:
+            return "robot";
     }
     return "";
 }

@@ -42,6 +42,9 @@ PollRecords::PollRecords(reg::PlayerRegister& playerRegister,
 void PollRecords::polled(std::size_t server, const QueryResult& result, reg::WallTime at) {
     if (!result.outcome.answered()) {
         m_register.unansweredPoll(m_servers[server], at, ++m_unanswered[server]);
+        if (m_journal) {
+            m_journal(server, at, Text());
+        }
         return;
     }
     m_unanswered[server] = 0;

@@ -29,10 +29,12 @@ std::filesystem::path RegisterFileFor(const RegisterKeeping& keeping, const char
 // Each poll of each listed server into the register, on the watcher's
 // thread: an answered one with its listed players and count, an unanswered
 // one with how many in a row went unanswered (the register ends the
-// sessions at the sixth); the answered reply also to the journal, when
-// there is one.
+// sessions at the sixth); each to the journal too, when there is one, the
+// answered with its reply, the unanswered with none (the rules' replay needs
+// the silences: "server down", a restart's wait).
 class PollRecords {
 public:
+    // `reply` empty: the poll went unanswered.
     using Journal = std::function<void(std::size_t server, reg::WallTime at, const Text& reply)>;
 
     PollRecords(reg::PlayerRegister& playerRegister, const std::vector<ServerAddress>& servers,

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
 #include <string_view>
+#include <variant>
 
 #include "base/Failure.h"
 #include "base/IntegerText.h"
@@ -15,6 +17,7 @@
 #include "files/InputFile.h"
 #include "files/Lines.h"
 #include "files/Paths.h"
+#include "rules/RulesFile.h"
 
 namespace {
 
@@ -171,6 +174,10 @@ std::vector<Key> Keys(const std::vector<DestinationKind>& kinds) {
              } else {
                  p.config.registerKeeping.journalDays = static_cast<int>(days);
              }
+         }},
+        {"rules", "file",
+         [](Parsing& p, const KeyLine& line, int) {
+             p.config.rulesFile = line.value.empty() ? "" : p.pathOf(line.value);
          }},
     };
     for (const DestinationKind& kind : kinds) {
@@ -367,7 +374,39 @@ std::string Utf8Message(const Failure& failure) {
     return cp1250::ToUtf8(failure.message());
 }
 
+// Whether a rule's `servers` entry is a listed server: its name in the list
+// or its HOST:PORT.
+bool IsListed(const std::vector<ServerAddress>& servers, const Text& name) {
+    return std::any_of(servers.begin(), servers.end(), [&](const ServerAddress& server) {
+        return (!server.name.empty() && server.name == name) || Describe(server) == name;
+    });
+}
+
 }  // namespace
+
+std::optional<std::string> ReadRulesOf(const std::string& file,
+                                       const std::vector<ServerAddress>& servers,
+                                       rules::RuleSet& into) {
+    const std::filesystem::path path(std::u8string(file.begin(), file.end()));
+    rules::RulesOutcome outcome = rules::ReadRulesFile(path);
+    if (const auto* error = std::get_if<rules::RulesError>(&outcome)) {
+        return rules::Describe(*error, file);
+    }
+    rules::RuleSet& read = std::get<rules::RuleSet>(outcome);
+    for (const rules::Rule& rule : read.rules) {
+        for (const Text& name : rule.servers.names) {
+            if (!servers.empty() && !IsListed(servers, name)) {
+                return rules::Describe(
+                    {.line = rule.line,
+                     .message = "rule '" + cp1250::ToUtf8(rule.name) + "': the server '" +
+                                cp1250::ToUtf8(name) + "' is not in the server list"},
+                    file);
+            }
+        }
+    }
+    into = std::move(read);
+    return std::nullopt;
+}
 
 const std::vector<DestinationKind>& DestinationKinds() {
     static const std::vector<DestinationKind> kinds = {
@@ -482,6 +521,12 @@ SetupReading ReadWatchSetup(const std::string& path, const std::vector<Destinati
             reading.problems.push_back(std::move(problem));
         }
         setup.passwords = std::move(passwords.passwords);
+    }
+    if (!parsing.config.rulesFile.empty()) {
+        if (std::optional<std::string> problem =
+                ReadRulesOf(parsing.config.rulesFile, setup.servers, setup.rules)) {
+            reading.problems.push_back(std::move(*problem));
+        }
     }
     if (reading.problems.empty()) {
         setup.config = std::move(parsing.config);

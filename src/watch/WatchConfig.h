@@ -8,6 +8,7 @@
 
 #include "base/Text.h"
 #include "query/ServerAddress.h"
+#include "rules/RuleSpec.h"
 #include "status/ServerWatch.h"
 #include "watch/Endpoint.h"
 #include "watch/PasswordsFile.h"
@@ -15,12 +16,12 @@
 // zorbalin-watch's configuration: one INI file of fixed sections and keys
 // (WatchConfigKeys: [servers] list, interval; [events] joins, full ...;
 // [admin] passwords, lift_bans, ban_everywhere; [register] file, journal_days;
-// and a section for each destination, DestinationKinds()), read by inih and checked strictly, so
-// that a misspelt key is told rather than silently left at its default: an unknown section or key,
-// a key given twice, a bad value or a line that is no "key = value" is an error naming the file and
-// the line. Comments start with ";" or "#", at the start of a line or after a space. Texts are
-// UTF-8. Relative paths are taken from the configuration file's folder, so that a service finds
-// what its file names wherever it was started.
+// [rules] file; and a section for each destination, DestinationKinds()), read by inih and checked
+// strictly, so that a misspelt key is told rather than silently left at its default: an unknown
+// section or key, a key given twice, a bad value or a line that is no "key = value" is an error
+// naming the file and the line. Comments start with ";" or "#", at the start of a line or after a
+// space. Texts are UTF-8. Relative paths are taken from the configuration file's folder, so that a
+// service finds what its file names wherever it was started.
 
 inline constexpr std::chrono::seconds kDefaultWatchInterval{10};
 inline constexpr std::chrono::seconds kShortestWatchInterval{3};
@@ -84,6 +85,8 @@ struct WatchConfig {
     std::string watchlistPath;  // empty: no watch list
     AdminSettings admin;
     RegisterKeeping registerKeeping;
+    // The rules file ([rules] file, rules/RulesFile.h); empty: no rules.
+    std::string rulesFile;
     // In the order of their kinds, each kind at most once.
     std::vector<DestinationConfig> destinations;
 };
@@ -118,6 +121,8 @@ struct WatchSetup {
     std::vector<ServerAddress> servers;
     std::vector<Text> watchlist;
     std::vector<ServerPassword> passwords;
+    // The rules file's rules; none without [rules] file.
+    rules::RuleSet rules;
 };
 struct SetupReading {
     std::optional<WatchSetup> setup;
@@ -129,9 +134,19 @@ struct SetupReading {
 // holds the endpoints' secrets. Then the server list and the watch list it
 // names; a list that cannot be read is a problem at its key's line. Then the
 // passwords file ([admin] passwords, else the one beside the configuration
-// if there is one), refused as a whole on any problem.
+// if there is one), refused as a whole on any problem. Then the rules file,
+// whose first problem is told as "RULES:LINE: ..." (rules::Describe); a
+// rule's servers must each be a listed server, by its name or HOST:PORT.
 SetupReading ReadWatchSetup(const std::string& path,
                             const std::vector<DestinationKind>& kinds = DestinationKinds());
+
+// The rules file's rules (`file` UTF-8), or its first problem, "FILE:LINE:
+// ...": one the reader found, or a rule for a server the list does not hold
+// (a name misspelt would leave the rule silently idle). --backtest reads
+// its file through this too, so that it refuses what the service would.
+std::optional<std::string> ReadRulesOf(const std::string& file,
+                                       const std::vector<ServerAddress>& servers,
+                                       rules::RuleSet& into);
 
 // Reads a file that holds secrets as the configuration is read: at most
 // `limit` bytes, refused while others than its owner may read or write it.

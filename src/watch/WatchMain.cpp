@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,14 +14,19 @@
 #include <optional>
 #include <thread>
 
+#include "base/IntegerText.h"
+#include "base/LocalTime.h"
 #include "channel/UdpChannel.h"
 #include "journal/PollJournal.h"
 #include "logfmt/Log.h"
+#include "process/ProgramRun.h"
 #include "program/CommandLine.h"
 #include "query/ExitStatus.h"
 #include "register/ThisProcess.h"
+#include "rules/RulesFile.h"
 #include "translation/InstallTranslation.h"
 #include "watch/Administration.h"
+#include "watch/Backtest.h"
 #include "watch/ConfigPath.h"
 #include "watch/Destination.h"
 #include "watch/DiscordDestination.h"
@@ -31,6 +37,7 @@
 #include "watch/NtfyDestination.h"
 #include "watch/PollPool.h"
 #include "watch/QtLog.h"
+#include "watch/RulesFacts.h"
 #include "watch/ServiceRegister.h"
 #include "watch/StopRequest.h"
 #include "watch/WatchConfig.h"
@@ -47,7 +54,9 @@ const QString kDescription = QStringLiteral(
     "%APPDATA%\\zorbalin\\watch.conf. It must be readable by its owner only: it holds secrets.\n"
     "Each server gets one status card in Discord, edited in place; alerts go to every endpoint.\n"
     "With a server's password (the passwords file, HOST:PORT:PASSWORD lines) it logs in there,\n"
-    "keeps the window's player register and lifts bans whose time is up.");
+    "keeps the window's player register and lifts bans whose time is up.\n"
+    "With --backtest RULES it replays the poll journal through a rules file and prints what\n"
+    "each rule would have done; it sends nothing and writes nothing.");
 
 std::vector<LogField> EndpointFields(const WatchConfig& config) {
     std::vector<LogField> fields;
@@ -128,6 +137,37 @@ std::vector<LogField> ServerFields(const ServerAddress& server) {
 void LogAdministered(const WatchSetup& setup) {
     for (const ServerPassword& password : setup.passwords) {
         Log(LogLevel::Info, "administered", ServerFields(setup.servers[password.server]));
+    }
+}
+
+const char* PresetName(rules::Rule::Preset preset) {
+    switch (preset) {
+        case rules::Rule::Preset::Ping:
+            return "ping";
+        case rules::Rule::Preset::Names:
+            return "names";
+        case rules::Rule::Preset::Evasion:
+            return "evasion";
+        case rules::Rule::Preset::Restart:
+            return "restart";
+        case rules::Rule::Preset::None:
+            break;
+    }
+    return "when";
+}
+
+// What --check says of the rules: each one as read, a line each.
+void LogRules(const WatchSetup& setup) {
+    for (const rules::Rule& rule : setup.rules.rules) {
+        std::string servers;
+        for (const Text& name : rule.servers.names) {
+            servers += (servers.empty() ? "" : ",") + cp1250::ToUtf8(name);
+        }
+        Log(LogLevel::Info, "rule",
+            {{"name", cp1250::ToUtf8(rule.name)},
+             {"preset", PresetName(rule.preset)},
+             {"servers", rule.servers.all ? "all" : servers},
+             {"mode", rule.mode == rules::Mode::Enforce ? "enforce" : "dry-run"}});
     }
 }
 
@@ -227,6 +267,37 @@ void LogRegisterNotice(reg::PlayerRegister& playerRegister) {
     }
 }
 
+// A rule's hook, run without a shell within its time limit, its output
+// bounded (zb_process).
+HookRun RunRuleHook(const std::vector<std::string>& argv, std::chrono::seconds limit) {
+    const process::ProgramRun done = process::RunProgram(
+        argv, {.timeLimit = std::chrono::duration_cast<std::chrono::milliseconds>(limit)});
+    HookRun run;
+    run.output = done.output;
+    if (!done.started) {
+        run.problem = "it could not be started: " + done.startError;
+    } else if (done.timedOut) {
+        run.problem = "stopped at its time limit of " + std::to_string(limit.count()) + " s";
+    } else if (done.signal) {
+        run.problem = "ended by signal " + std::to_string(*done.signal);
+    } else {
+        run.ran = true;
+        run.exitCode = done.exitCode.value_or(-1);
+    }
+    return run;
+}
+
+// The machine's local time as the rules read it (the restart's "at", a
+// time of day), the same for the live service and the back-test.
+rules::CivilTime LocalCivilTime(rules::WallTime at) {
+    const LocalTime local = LocalTimeOf(at);
+    return {.year = local.year,
+            .month = local.month,
+            .day = local.day,
+            .minutes = local.hour * 60 + local.minute,
+            .seconds = local.second};
+}
+
 // The configuration's default is the journal's own.
 static_assert(kDefaultJournalDays == journal::kDefaultJournalDays);
 
@@ -278,6 +349,15 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
                 fields.emplace_back("said", cp1250::ToUtf8(line));
                 Log(LogLevel::Info, "administration", fields);
             },
+        .rules = &setup.rules,
+        .ruleLines =
+            [](const ServerAddress& server, const char* what, const std::string& line) {
+                std::vector<LogField> fields = ServerFields(server);
+                fields.emplace_back(what, line);
+                Log(LogLevel::Info, "rule", fields);
+            },
+        .runHook = RunRuleHook,
+        .local = LocalCivilTime,
     });
 
     PollPool pool(PollThreadsFor(setup.servers.size(), options.timeout, setup.config.interval),
@@ -297,9 +377,12 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
     };
     const auto polled = [&](std::size_t server, const WatchedServer& state,
                             const QueryResult& result) {
-        records.polled(server, result, reg::WallClock::now());
+        // One time for the register, the journal and the rules: the
+        // back-test replays the journal's.
+        const reg::WallTime at = reg::WallClock::now();
+        records.polled(server, result, at);
         LogRegisterNotice(playerRegister);
-        administration.polled(server, result);
+        administration.polled(server, result, at, playerRegister);
         const ServerFacts facts{setup.servers[server], state, std::chrono::system_clock::now(),
                                 SinceAnswer(state)};
         for (const std::unique_ptr<Destination>& destination : destinations) {
@@ -358,6 +441,78 @@ int Watch(const WatchSetup& setup, const QueryOptions& options, const std::strin
             {{"alerts", std::to_string(alerts)}, {"cards", std::to_string(unsent - alerts)}});
     }
     return exit_status::kAnswered;
+}
+
+// --backtest: the rules file replayed over the journal of the chosen
+// servers' last `days` days, up to now; the decision lines and the summary
+// on standard output, what was read of each server in the log.
+int Backtest(const WatchSetup& setup, const std::string& rulesPath, std::optional<int> days,
+             const std::optional<Text>& serverName) {
+    rules::RuleSet ruleSet;
+    if (const std::optional<std::string> problem = ReadRulesOf(rulesPath, setup.servers, ruleSet)) {
+        Log(LogLevel::Error, "rules refused", {{"problem", *problem}});
+        return exit_status::kUsage;
+    }
+    const std::vector<std::size_t> chosen = BacktestServers(setup.servers, serverName);
+    if (chosen.empty()) {
+        Log(LogLevel::Error, "no such listed server",
+            {{"server", cp1250::ToUtf8(serverName.value_or(Text()))}});
+        return exit_status::kUsage;
+    }
+    const std::filesystem::path registerFile =
+        RegisterFileFor(setup.config.registerKeeping, std::getenv("STATE_DIRECTORY"));
+    RegisterSnapshot snapshot(registerFile);
+    if (const std::optional<std::string>& problem = snapshot.problem()) {
+        Log(LogLevel::Error, "register unreadable",
+            {{"file", Utf8Path(registerFile)}, {"problem", *problem}});
+        return exit_status::kUsage;
+    }
+    std::vector<reg::RegisterServer> listed;
+    for (const ServerAddress& server : setup.servers) {
+        listed.push_back(RegisterServerOf(server));
+    }
+    std::vector<std::unique_ptr<RegisterFacts>> facts;
+    for (const ServerAddress& server : setup.servers) {
+        facts.push_back(std::make_unique<RegisterFacts>(snapshot.playerRegister(),
+                                                        RegisterServerOf(server), listed));
+    }
+    const int replayed = days.value_or(setup.config.registerKeeping.journalDays);
+    const rules::WallTime now = rules::WallClock::now();
+    const std::filesystem::path journalFolder = journal::JournalFolderFor(registerFile);
+    Log(LogLevel::Info, "backtest",
+        {{"rules", rulesPath},
+         {"servers", std::to_string(chosen.size())},
+         {"days", std::to_string(replayed)},
+         {"journal", Utf8Path(journalFolder)}});
+    if (replayed == 0) {
+        Log(LogLevel::Warn, "no journal kept", {{"journal_days", "0"}});
+    }
+    const std::vector<BacktestedServer> done = RunBacktest(
+        {.servers = setup.servers,
+         .chosen = chosen,
+         .rules = ruleSet,
+         .journalFolder = journalFolder,
+         .from = now - std::chrono::hours(24) * replayed,
+         .until = now,
+         .facts = [&](std::size_t server) -> const rules::RegisterFacts& { return *facts[server]; },
+         .local = LocalCivilTime},
+        [](const std::string& line) { PrintUtf8Line(QByteArray::fromStdString(line)); });
+    for (const BacktestedServer& server : done) {
+        std::vector<LogField> fields = ServerFields(setup.servers[server.server]);
+        if (!server.ruled) {
+            Log(LogLevel::Info, "no rule for the server", fields);
+            continue;
+        }
+        fields.emplace_back("polls",
+                            std::to_string(server.count.answered + server.count.unanswered));
+        fields.emplace_back("unanswered", std::to_string(server.count.unanswered));
+        fields.emplace_back("decisions", std::to_string(server.decisions));
+        if (server.count.damage.skippedParts > 0) {
+            fields.emplace_back("damaged", std::to_string(server.count.damage.skippedParts));
+        }
+        Log(LogLevel::Info, "replayed", fields);
+    }
+    return Finished(exit_status::kAnswered);
 }
 
 // The sender under --test: every endpoint's first answer, whatever the
@@ -500,7 +655,20 @@ int main(int argc, char** argv) {
         QStringLiteral("test"),
         QStringLiteral("Send one test message to every endpoint, log what each answered, and "
                        "exit (0: every one took it)."));
-    parser.addOptions({config, check, once, test, caFile, state});
+    const QCommandLineOption backtest(
+        QStringLiteral("backtest"),
+        QStringLiteral("Replay the poll journal through the rules of FILE (a rules file), print "
+                       "one line per decision and a summary per rule, send nothing, and exit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption days(
+        QStringLiteral("days"),
+        QStringLiteral("With --backtest: the last N days, 1 to 366 (default: journal_days)."),
+        QStringLiteral("N"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("With --backtest: only the listed server of this name, or HOST:PORT."),
+        QStringLiteral("NAME"));
+    parser.addOptions({config, check, once, test, backtest, days, server, caFile, state});
     commandLine.addTimeoutOption(
         QStringLiteral("How long each poll waits for the answer, and for the look-up of a host "
                        "name, 1 to 60000 ms (default 700)."));
@@ -512,6 +680,22 @@ int main(int argc, char** argv) {
     LogQtMessages();
     if (!parser.positionalArguments().isEmpty()) {
         return CommandLine::usageError("it takes no arguments, only options");
+    }
+    if ((parser.isSet(days) || parser.isSet(server)) && !parser.isSet(backtest)) {
+        return CommandLine::usageError("--days and --server go with --backtest");
+    }
+    if (parser.isSet(backtest) &&
+        (parser.isSet(check) || parser.isSet(once) || parser.isSet(test))) {
+        return CommandLine::usageError("--backtest goes with none of --check, --once and --test");
+    }
+    std::optional<int> backtestDays;
+    if (parser.isSet(days)) {
+        std::int32_t value = 0;
+        if (!TryTextToInt(FromUnicode(parser.value(days)), value) || value < 1 ||
+            value > kLongestJournalDays) {
+            return CommandLine::usageError("--days takes a whole number of days, 1 to 366");
+        }
+        backtestDays = value;
     }
     std::string path;
     if (parser.isSet(config)) {
@@ -545,10 +729,17 @@ int main(int argc, char** argv) {
         summary.push_back(std::move(field));
     }
     summary.emplace_back("administered", std::to_string(setup.passwords.size()));
+    summary.emplace_back("rules", std::to_string(setup.rules.rules.size()));
     if (parser.isSet(check)) {
         Log(LogLevel::Info, "configuration valid", summary);
         LogAdministered(setup);
+        LogRules(setup);
         return exit_status::kAnswered;
+    }
+    if (parser.isSet(backtest)) {
+        return Backtest(
+            setup, FileName(parser.value(backtest)), backtestDays,
+            parser.isSet(server) ? std::optional(FromUnicode(parser.value(server))) : std::nullopt);
     }
     QueryOptions options;
     options.timeout = commandLine.timeout();

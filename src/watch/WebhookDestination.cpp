@@ -117,6 +117,7 @@ OutgoingRequest WebhookRequest(const AdminReport& report, const EventText& text,
                                                   : QJsonValue(static_cast<qint64>(report.banId))},
         {QStringLiteral("from"), JsonOrNull(report.fromServer)},
         {QStringLiteral("why"), JsonOrNull(report.why)},
+        {QStringLiteral("rule"), JsonOrNull(report.rule)},
     });
     return Signed(body, secret);
 }

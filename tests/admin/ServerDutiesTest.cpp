@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "admin/AdminReplies.h"
@@ -122,7 +123,10 @@ private:
 // One server's bans and actions kept in memory as the register keeps them.
 class MemoryLog : public ModerationLog {
 public:
-    void recordAction(const reg::Action&) override { ++actions; }
+    void recordAction(const reg::Action& action) override {
+        ++actions;
+        recorded.push_back(action);
+    }
     std::int64_t addBan(const reg::NewBan& ban) override {
         reg::BanRecord record;
         record.id = static_cast<std::int64_t>(records.size()) + 1;
@@ -164,6 +168,7 @@ public:
 
     std::vector<reg::BanRecord> records;
     int actions = 0;
+    std::vector<reg::Action> recorded;
 };
 
 // The players an answered poll of the game lists.
@@ -417,6 +422,124 @@ TEST(ServerDuties, AKickIsConfirmedByTheNextPollAndTriedOnceMore) {
         EXPECT_EQ(server.game.findPlayer(bolek) != nullptr, c.stillThere) << c.why;
         EXPECT_EQ(reports, c.reports) << c.why;
         EXPECT_NE(server.game.findPlayerByNick("Ala"), -1) << c.why;
+    }
+}
+
+// A ban a rule asks for goes out once, at the next step, with the number
+// check; the listing confirms it, and one the listing lacks is followed up
+// as every ban this program makes. It names the rule and ends when the rule
+// says.
+TEST(ServerDuties, ABanAskedForGoesOutOnceWithTheNumberCheckAndIsFollowedUp) {
+    enum class Before { Nothing, Leaves, AnotherTakesHisNumber };
+    struct Case {
+        const char* why;
+        Before before;
+        bool banLost;     // "sv ban" lost before the game sees it, the first time
+        bool answerLost;  // its answer lost after the game banned him
+        int bansSent;     // over three polls
+        std::optional<reg::BanState> state;
+        std::vector<Kind> reports;
+    };
+    const Case cases[] = {
+        {"banned and confirmed", Before::Nothing, false, false, 1, reg::BanState::Active, {}},
+        {"the answer lost: the listing still confirms it, never sent twice",
+         Before::Nothing,
+         false,
+         true,
+         1,
+         reg::BanState::Active,
+         {}},
+        {"the ban lost: the listing lacks it, the next poll bans him once more",
+         Before::Nothing,
+         true,
+         false,
+         2,
+         reg::BanState::Active,
+         {}},
+        {"he left before it went out: nothing sent, nothing told",
+         Before::Leaves,
+         false,
+         false,
+         0,
+         std::nullopt,
+         {}},
+        {"his number is another nick's now: nobody banned",
+         Before::AnotherTakesHisNumber,
+         false,
+         false,
+         0,
+         std::nullopt,
+         {}},
+    };
+    for (const Case& c : cases) {
+        OneServer server(0, 1, {.liftBans = false, .banEverywhere = false});
+        const int bolek = server.game.addPlayer("Bolek", 0, "10.0.0.7:1");
+        const int ala = server.game.addPlayer("Ala", 1, "10.0.0.4:1");
+        ModeratedPlayer meant = Player(server.game, bolek);
+        if (c.before == Before::Leaves) {
+            server.game.removePlayer(bolek);
+        } else if (c.before == Before::AnotherTakesHisNumber) {
+            server.game.removePlayer(bolek);
+            meant.number = ala;
+        }
+        bool lost = false;
+        server.console.lose = [&](const Text& command) {
+            return c.banLost && command.starts_with("sv ban") && !std::exchange(lost, true);
+        };
+        server.console.loseAnswer = [&](const Text& command) {
+            return c.answerLost && command.starts_with("sv ban");
+        };
+        ASSERT_TRUE(server.duties.ban(meant, {.reason = "ping", .limit = reg::BanLimit::Hour}, 2h,
+                                      {.who = "rule:ping", .facts = "ping 400 400 400"}));
+        const reg::WallTime asked = server.clocks.wall;
+        std::vector<Kind> reports;
+        for (int poll = 0; poll < 3; ++poll) {
+            const std::vector<Kind> kinds = KindsOf(server.step().reports);
+            reports.insert(reports.end(), kinds.begin(), kinds.end());
+        }
+        EXPECT_EQ(server.console.countStarting("sv ban "), c.bansSent) << c.why;
+        EXPECT_EQ(reports, c.reports) << c.why;
+        EXPECT_NE(server.game.findPlayerByNick("Ala"), -1) << c.why << ": the other stays";
+        if (!c.state) {
+            EXPECT_THAT(server.log.records, IsEmpty()) << c.why;
+            continue;
+        }
+        ASSERT_EQ(server.log.records.size(), 1u) << c.why;
+        const reg::BanRecord& ban = server.log.records[0];
+        EXPECT_EQ(ban.state, *c.state) << c.why;
+        EXPECT_EQ(ban.nick, "Bolek") << c.why;
+        EXPECT_EQ(ban.who, "rule:ping") << c.why;
+        ASSERT_TRUE(ban.until) << c.why;
+        EXPECT_EQ(*ban.until - ban.at, 2h) << c.why << ": the rule's end, not the limit's";
+        EXPECT_GT(ban.at, asked) << c.why;
+        EXPECT_TRUE(OnList(server.game, "10.0.0.7")) << c.why;
+        const auto banRow = std::find_if(
+            server.log.recorded.begin(), server.log.recorded.end(),
+            [](const reg::Action& action) { return action.kind == reg::ActionKind::Ban; });
+        ASSERT_NE(banRow, server.log.recorded.end()) << c.why;
+        EXPECT_EQ(banRow->who, "rule:ping") << c.why;
+        EXPECT_EQ(banRow->facts, "ping 400 400 400") << c.why;
+    }
+}
+
+// A kick a rule asks for names it in its row, with what made it act; the
+// service's own rows name nobody but the register's who.
+TEST(ServerDuties, AKickAskedForByARuleNamesItInItsRow) {
+    OneServer server;
+    const int bolek = server.game.addPlayer("Bolek", 0, "10.0.0.7:1");
+    ASSERT_TRUE(server.duties.kick(Player(server.game, bolek), {.reason = "names"},
+                                   {.who = "rule:names", .facts = "word: cheat"}));
+    server.step();
+    const auto kickRow = std::find_if(
+        server.log.recorded.begin(), server.log.recorded.end(),
+        [](const reg::Action& action) { return action.kind == reg::ActionKind::Kick; });
+    ASSERT_NE(kickRow, server.log.recorded.end());
+    EXPECT_EQ(kickRow->who, "rule:names");
+    EXPECT_EQ(kickRow->facts, "word: cheat");
+    for (const reg::Action& action : server.log.recorded) {
+        if (action.kind != reg::ActionKind::Kick) {
+            EXPECT_EQ(action.who, "") << StableName(action.kind).bytes();
+        }
     }
 }
 

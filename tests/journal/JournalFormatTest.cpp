@@ -68,6 +68,21 @@ TEST(JournalFormat, TheRecordLayoutIsTheDocumentedOne) {
                                    15));
 }
 
+TEST(JournalFormat, ATimeComesBackAsRecordedTimeHasIt) {
+    // A live reader of the polls that takes RecordedTime decides on the
+    // same times as a replay of the journal; before 1970 too (rounded down).
+    for (const WallTime at : {WallTime(std::chrono::nanoseconds(1'799'020'800'123'999'999)),
+                              WallTime(std::chrono::nanoseconds(-1))}) {
+        std::vector<Record> read;
+        ReadJournalFile(Frame({{.at = at, .reply = "x"}}),
+                        [&](Record record) { read.push_back(record); });
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].at, RecordedTime(at));
+        EXPECT_LE(RecordedTime(at), at);
+        EXPECT_GT(RecordedTime(at) + milliseconds(1), at);
+    }
+}
+
 TEST(JournalFormat, DamageIsSkippedAndTheRestRead) {
     const std::string first = Frame({kRecords[0]});
     const std::string second = Frame({kRecords[1], kRecords[2]});

@@ -83,6 +83,34 @@ TEST_F(PollJournalTest, SeveralServersOverSeveralDaysComeBackAsTheyCame) {
     EXPECT_EQ(some, std::vector<Record>(first.begin() + 3, first.begin() + 6));
 }
 
+TEST_F(PollJournalTest, UnansweredPollsComeBackInTheirPlace) {
+    // A server that stops answering across midnight and comes back: the
+    // replay must see the silence where it was, not the answers joined up.
+    std::vector<Record> written;
+    {
+        PollJournal poll(folder(), 7, m_clock.clock(), {.frameAge = 60s});
+        for (int i = 0; i < 12; ++i) {
+            const WallTime at = kMonday + 23h + 59min + 10s + i * 10s;
+            const bool silent = i >= 3 && i < 9;
+            written.push_back({.at = at, .reply = silent ? Text() : Reply(2, i)});
+            if (silent) {
+                poll.recordUnanswered(kFirst, at);
+            } else {
+                poll.record(kFirst, at, written.back().reply);
+            }
+            m_clock.at += 10s;
+        }
+    }
+    EXPECT_EQ(all(kFirst), written);
+    EXPECT_EQ(dayFiles(kFirst), (std::vector<std::string>{"2027-01-04.zst", "2027-01-05.zst"}));
+    std::vector<bool> answered;
+    for (const Record& record : all(kFirst)) {
+        answered.push_back(record.answered());
+    }
+    EXPECT_EQ(answered, (std::vector<bool>{true, true, true, false, false, false, false, false,
+                                           false, true, true, true}));
+}
+
 TEST_F(PollJournalTest, AReaderReadsEveryFrameWrittenWhileTheWriterGoesOn) {
     PollJournal poll(folder(), 7, m_clock.clock(), {.frameAge = 60s});
     std::vector<Record> written;
@@ -220,10 +248,12 @@ TEST_F(PollJournalTest, ADayStopsAtItsBoundAndSaysSoOnce) {
         EXPECT_EQ(all(kFirst).back().reply, "next day");
     }
     EXPECT_LE(fs::file_size(folder() / ServerFolderName(kFirst) / "2027-01-04.zst"), 4096u + 1100u);
-    // A restart knows the day's file is full.
+    // A restart knows the day's file is full; an unanswered poll is held to
+    // the same bound.
     PollJournal again(folder(), 7, m_clock.clock(), limits);
     again.record(kFirst, kMonday + 23h, "late");
-    EXPECT_EQ(again.droppedOverBound(), 1u);
+    again.recordUnanswered(kFirst, kMonday + 23h + 10s);
+    EXPECT_EQ(again.droppedOverBound(), 2u);
 }
 
 TEST_F(PollJournalTest, AFailureToWriteIsToldOnceAndRetriedAfterAMinute) {

@@ -87,13 +87,12 @@ TEST(AddedDestination, ItsSectionIsReadWithTheProgramsOwnAndItsMistakesTold) {
     };
     const Case cases[] = {
         {kList + "[echo]\nurl = https://example.net/in\n", DestinationKinds(),
-         "watch.conf:3: unknown section [echo] (known: servers, events, admin, register, discord, "
-         "ntfy, webhook)",
+         "watch.conf:3: unknown section [echo] (known: servers, events, admin, register, rules, "
+         "discord, ntfy, webhook)",
          "without its row the program knows no such section"},
         {kList + "[echoes]\nurl = https://example.net/in\n", WithEcho(),
          "watch.conf:3: unknown section [echoes] (known: servers, events, admin, register, "
-         "discord, ntfy, "
-         "webhook, echo)",
+         "rules, discord, ntfy, webhook, echo)",
          "with it, the section is known and listed"},
         {kList + "[echo]\nkey = k3y\n", WithEcho(), "watch.conf: [echo] has a key but no url",
          "a key with nowhere to go"},

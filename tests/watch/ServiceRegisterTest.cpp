@@ -46,7 +46,7 @@ QueryResult Silence() {
     return result;
 }
 
-TEST(ServiceRegister, EachAnsweredPollIsASessionAndItsReplyGoesToTheJournal) {
+TEST(ServiceRegister, EachAnsweredPollIsASessionAndEveryPollGoesToTheJournal) {
     WorkingFolder folder;
     reg::PlayerRegister playerRegister(std::filesystem::path("register.sqlite"));
     const std::vector<ServerAddress> servers = {
@@ -67,9 +67,11 @@ TEST(ServiceRegister, EachAnsweredPollIsASessionAndItsReplyGoesToTheJournal) {
     ASSERT_EQ(sessions.size(), 1u) << "one silent poll does not end a session";
     EXPECT_EQ(sessions[0].server.host, "10.0.0.7");
     EXPECT_EQ(sessions[0].server.name, "Alfa");
-    ASSERT_EQ(journal.size(), 2u) << "only answers are journalled";
+    ASSERT_EQ(journal.size(), 3u) << "a silence is journalled too, for a replay";
     EXPECT_EQ(journal[0].first, 0u);
     EXPECT_EQ(journal[0].second, "\\hostname\\X\\final\\");
+    EXPECT_EQ(journal[1].second, "") << "the journal's form of an unanswered poll";
+    EXPECT_EQ(journal[2].second, journal[0].second);
     EXPECT_EQ(RegisterServerOf(servers[1]).name, "10.0.0.8:26001")
         << "a server the list gives no name is named by its address";
 }

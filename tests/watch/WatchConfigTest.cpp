@@ -223,6 +223,51 @@ TEST(WatchConfig, EachMistakeIsToldWithItsFileAndLineAndNoSecret) {
 
 // The INI forms people write: comments after a value with ";" or "#", keys
 // indented or not, CR LF lines and a UTF-8 byte-order mark.
+// The rules file is read with the configuration, from its folder, and
+// refused as the configuration is: a rule that cannot be read, or that names
+// a server the list lacks (it would sit idle unseen), keeps the service from
+// starting, told with the rules file's line.
+TEST(WatchConfig, TheRulesFileIsReadWithItAndEachOfItsMistakesRefusesTheStart) {
+    const std::string rule =
+        "[[rule]]\nname = \"ping\"\npreset = \"ping\"\nmax_ping = 250\nover = \"3m\"\n"
+        "grace = \"60s\"\n";
+    struct Case {
+        const char* why;
+        std::optional<std::string> rules;  // none: no such file
+        std::string problem;               // empty: read
+    };
+    const Case cases[] = {
+        {"its servers by HOST:PORT", rule + "servers = [\"10.0.0.7:26001\", \"host:26002\"]\n", ""},
+        {"every server", rule, ""},
+        {"an unknown key, at its line", rule + "max_pings = 300\n", "etc/rules.toml:7: "},
+        {"a server the list lacks", rule + "servers = [\"10.0.0.7:26001\", \"Nowhere\"]\n",
+         "etc/rules.toml:1: rule 'ping': the server 'Nowhere' is not in the server list"},
+        {"no rules file", std::nullopt, "etc/rules.toml: "},
+    };
+    for (const Case& c : cases) {
+        WorkingFolder folder;
+        std::filesystem::create_directory("etc");
+        WorkingFolder::write("etc/servers.txt", "10.0.0.7\nhost:26002\n");
+        WriteOwnerOnly("etc/watch.conf",
+                       "[servers]\nlist = servers.txt\n[rules]\nfile = rules.toml\n");
+        if (c.rules) {
+            WorkingFolder::write("etc/rules.toml", *c.rules);
+        }
+        const SetupReading reading = ReadWatchSetup("etc/watch.conf");
+        if (c.problem.empty()) {
+            ASSERT_TRUE(reading.setup) << c.why << ": " << Joined(reading.problems);
+            EXPECT_EQ(reading.setup->config.rulesFile, "etc/rules.toml") << c.why;
+            ASSERT_EQ(reading.setup->rules.rules.size(), 1u) << c.why;
+            EXPECT_EQ(reading.setup->rules.rules[0].name, "ping") << c.why;
+            continue;
+        }
+        EXPECT_FALSE(reading.setup) << c.why;
+        ASSERT_EQ(reading.problems.size(), 1u) << c.why << ": " << Joined(reading.problems);
+        EXPECT_TRUE(reading.problems[0].starts_with(c.problem))
+            << c.why << ": " << reading.problems[0];
+    }
+}
+
 TEST(WatchConfig, CommentsIndentsAndLineEndsAreRead) {
     WorkingFolder folder;
     WriteLists();

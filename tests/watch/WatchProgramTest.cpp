@@ -138,6 +138,38 @@ TEST(WatchProgram, CheckTellsEveryProblemInLogfmtOrWhereItWouldSend) {
     ExpectNoSecret(bad);
 }
 
+// --check reads the rules file: each rule a line (its name, preset, servers
+// and mode), or the file's mistake with its line, and then it exits 64.
+TEST(WatchProgram, CheckLogsEachRuleOrTheRulesFilesMistake) {
+    WorkingFolder folder;
+    WorkingFolder::write("config.cfg", "Alpha\r\n127.0.0.1\r\n26001\r\n");
+    WriteConfig("[rules]\nfile = rules.toml\n");
+    WorkingFolder::write("rules.toml",
+                         "[[rule]]\nname = \"names\"\npreset = \"names\"\nwords = [\"hack\"]\n"
+                         "servers = [\"Alpha\"]\nmode = \"enforce\"\n"
+                         "[[rule]]\nname = \"night\"\nwhen = \"map_change\"\n"
+                         "do = [{ tell = \"map {map}\" }]\n");
+    ProgramRun check(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
+    ASSERT_EQ(check.exitStatus(), 0) << check.err();
+    EXPECT_NE(check.err().find(" rules=2"), std::string::npos) << check.err();
+    EXPECT_NE(check.err().find("msg=rule name=names preset=names servers=Alpha mode=enforce\n"),
+              std::string::npos)
+        << check.err();
+    EXPECT_NE(check.err().find("msg=rule name=night preset=when servers=all mode=dry-run\n"),
+              std::string::npos)
+        << check.err();
+
+    WorkingFolder::write("rules.toml",
+                         "[[rule]]\nname = \"names\"\npreset = \"names\"\n"
+                         "words = [\"hack\"]\nservers = [\"Beta\"]\n");
+    ProgramRun bad(ZB_WATCH_EXECUTABLE, Arguments(folder, "--check"));
+    EXPECT_EQ(bad.exitStatus(), 64);
+    EXPECT_NE(bad.err().find("rules.toml:1: rule 'names': the server 'Beta' is not in the server "
+                             "list"),
+              std::string::npos)
+        << bad.err();
+}
+
 // The servers of the passwords file: --check names them, --once logs in to
 // each and says whether the password was taken, and no password is in
 // either's output.
