@@ -838,6 +838,10 @@
         <source>sv kick %1 nie wyszedł: trzy razy serwer nie potwierdził, że gracz %2 ma ten numer.</source>
         <translation>sv kick %1 did not go out: three times the server did not confirm that player %2 holds that number.</translation>
     </message>
+    <message>
+        <source>lista banów %1 razy nie dała się odczytać bez zmian między odczytami; nic nie wysłano.</source>
+        <translation>%1 times the ban list could not be read without a change between the reads; nothing was sent.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

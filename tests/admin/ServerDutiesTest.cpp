@@ -691,6 +691,66 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
     EXPECT_GT(done, 800) << "a lost command is mostly made up for by the second try";
 }
 
+// A list that moves at every read (another administrator busy at the
+// game's console: here its first entry goes to the end each time) gives no
+// steady listing, and the lift is put off, nothing sent, poll after poll.
+// Once it holds still the ban is lifted; when it never does, the ban is the
+// administrator's after kMostLiftFollowUps polls, told once.
+TEST(ServerDuties, ALiftPutOffPollAfterPollEndsWithTheAdministratorToldOnce) {
+    constexpr int kPolls = ServerDuties::kMostLiftFollowUps + 5;
+    struct Case {
+        const char* why;
+        int movingPolls;
+        std::vector<Kind> reports;
+        int toldAt;  // the poll of the first report
+        reg::BanState state;
+    };
+    const Case cases[] = {
+        {"the list holds still from the fourth poll",
+         3,
+         {Kind::BanLifted},
+         3,
+         reg::BanState::Lifted},
+        {"the list never holds still",
+         kPolls,
+         {Kind::NeedsAdministrator},
+         ServerDuties::kMostLiftFollowUps - 1,
+         reg::BanState::NeedsAttention},
+    };
+    for (const Case& c : cases) {
+        OneServer server;
+        const std::int64_t id = server.expiredBan("Ala", "10.0.0.2");
+        server.game.banPlayer(server.game.addPlayer("Stary", 1, "10.250.0.1:1"));
+        server.game.banPlayer(server.game.addPlayer("Dawny", 1, "10.250.0.2:1"));
+        int poll = 0;
+        server.console.beforeGame = [&](const Text& command) {
+            if (command != "sv listban" || poll >= c.movingPolls) {
+                return;
+            }
+            const Text first = server.game.bans().front();
+            server.game.unban(1);
+            server.game.banPlayer(server.game.addPlayer("Znowu", 1, first + ":1"));
+        };
+        std::vector<DutyReport> reports;
+        int toldAt = -1;
+        for (; poll < kPolls; ++poll) {
+            for (DutyReport& report : server.step().reports) {
+                toldAt = toldAt < 0 ? poll : toldAt;
+                reports.push_back(std::move(report));
+            }
+        }
+        EXPECT_EQ(KindsOf(reports), c.reports) << c.why;
+        EXPECT_EQ(toldAt, c.toldAt) << c.why;
+        ASSERT_FALSE(reports.empty()) << c.why;
+        EXPECT_EQ(reports[0].banId, id) << c.why;
+        EXPECT_EQ(server.log.ban(id).state, c.state) << c.why;
+        EXPECT_EQ(server.console.countStarting("sv unban"),
+                  c.state == reg::BanState::Lifted ? 1 : 0)
+            << c.why;
+        EXPECT_EQ(OnList(server.game, "10.0.0.2"), c.state != reg::BanState::Lifted) << c.why;
+    }
+}
+
 // A thousand lifts of bans whose time is up and a thousand bans carried from
 // another server, with 30 % of the commands lost on arrival and, apart, 30 %
 // of the reply datagrams, each on its own: a listing loses single lines.
