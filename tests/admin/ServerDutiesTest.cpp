@@ -751,6 +751,99 @@ TEST(ServerDuties, ALiftPutOffPollAfterPollEndsWithTheAdministratorToldOnce) {
     }
 }
 
+// Thirty bans on the list, twenty of them due, with 30 % of the commands
+// lost and, apart, 30 % of the reply datagrams, each on its own: hardly a
+// read of the thirty-line listing is whole. Each due ban ends lifted (gone
+// from the list) or waiting for the administrator (still listed), told
+// once; no "sv unban" reaches the game but for an entry whose ban is due,
+// and none for a ban lifted already.
+TEST(ServerDuties, ALongListOverALossyConsoleEndsEachDueBanLiftedOrToldOnce) {
+    int lifted = 0;
+    int waiting = 0;
+    for (const std::uint32_t seed : {1u, 7u, 33u, 99u}) {
+        OneServer server(0.3, seed);
+        server.console.perDatagram = true;
+        std::vector<std::int64_t> due;
+        std::vector<std::int64_t> standing;
+        std::vector<Text> dueAddresses;
+        for (int i = 0; i < 30; ++i) {
+            const Text address = "10.33.0." + IntToText(i + 1);
+            const Text nick = "P" + IntToText(i);
+            if (i % 3 != 2) {
+                due.push_back(server.expiredBan(nick, address));
+                dueAddresses.push_back(address);
+                continue;
+            }
+            server.game.banPlayer(server.game.addPlayer(nick, 1, address + ":1"));
+            standing.push_back(server.log.addBan({.at = server.clocks.wall - 1h,
+                                                  .address = address,
+                                                  .nick = nick,
+                                                  .limit = reg::BanLimit::Permanent}));
+        }
+        std::vector<Text> wrongUnbans;
+        std::map<Text, int> unbansCarriedOut;
+        server.console.onGame = [&](const Text& command) {
+            std::int32_t number = 0;
+            if (!command.starts_with("sv unban ") || !TryTextToInt(command.substr(9), number)) {
+                return;
+            }
+            const auto& list = server.game.bans();
+            if (number < 1 || static_cast<std::size_t>(number) > list.size()) {
+                return;  // the game refuses it
+            }
+            const Text& address = list[static_cast<std::size_t>(number - 1)];
+            if (std::find(dueAddresses.begin(), dueAddresses.end(), address) ==
+                dueAddresses.end()) {
+                wrongUnbans.push_back(command + " (" + address + ")");
+            }
+            ++unbansCarriedOut[address];
+        };
+        std::map<std::int64_t, int> told;
+        const auto settled = [&] {
+            return std::all_of(due.begin(), due.end(), [&](std::int64_t id) {
+                const reg::BanState state = server.log.ban(id).state;
+                return state == reg::BanState::Lifted ||
+                       (state == reg::BanState::NeedsAttention && told.contains(id));
+            });
+        };
+        for (int poll = 0; poll < 400 && !settled(); ++poll) {
+            for (const DutyReport& report : server.step().reports) {
+                if (report.kind == Kind::NeedsAdministrator) {
+                    ++told[report.banId];
+                }
+            }
+        }
+        ASSERT_TRUE(settled()) << "seed " << seed;
+        EXPECT_THAT(wrongUnbans, IsEmpty()) << "seed " << seed;
+        for (const std::int64_t id : due) {
+            const reg::BanRecord& ban = server.log.ban(id);
+            if (ban.state == reg::BanState::Lifted) {
+                ++lifted;
+                EXPECT_FALSE(OnList(server.game, ban.address))
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(unbansCarriedOut[ban.address], 1)
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_FALSE(told.contains(id)) << "seed " << seed << ", " << ban.address;
+            } else {
+                ++waiting;
+                EXPECT_TRUE(OnList(server.game, ban.address))
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(unbansCarriedOut[ban.address], 0)
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(told[id], 1) << "seed " << seed << ", " << ban.address;
+            }
+        }
+        for (const std::int64_t id : standing) {
+            EXPECT_EQ(server.log.ban(id).state, reg::BanState::Active) << "seed " << seed;
+            EXPECT_TRUE(OnList(server.game, server.log.ban(id).address)) << "seed " << seed;
+            EXPECT_FALSE(told.contains(id)) << "seed " << seed;
+        }
+    }
+    EXPECT_EQ(lifted + waiting, 80);
+    EXPECT_GE(lifted, 70) << "most due bans are lifted, not left to the administrator; " << waiting
+                          << " wait";
+}
+
 // A thousand lifts of bans whose time is up and a thousand bans carried from
 // another server, with 30 % of the commands lost on arrival and, apart, 30 %
 // of the reply datagrams, each on its own: a listing loses single lines.
