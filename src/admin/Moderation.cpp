@@ -251,11 +251,16 @@ std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing firs
     return together;
 }
 
-// `first` and the reads after it, readsForAbsence in all, taken together.
+// `first` and the reads after it taken together, until readsForAbsence of
+// them answered or moreAsksForAbsence more were asked.
 BanListing CombinedFrom(const Moderator& moderator, BanListing first) {
     BanListing combined = std::move(first);
-    for (int read = 1; read < moderator.readsForAbsence; ++read) {
-        AddLines(combined, AskBanListing(moderator));
+    int answered = combined.answered ? 1 : 0;
+    const int mostAsks = moderator.readsForAbsence + moderator.moreAsksForAbsence;
+    for (int asked = 1; asked < mostAsks && answered < moderator.readsForAbsence; ++asked) {
+        const BanListing next = AskBanListing(moderator);
+        answered += next.answered ? 1 : 0;
+        AddLines(combined, next);
     }
     return combined;
 }

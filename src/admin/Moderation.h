@@ -55,6 +55,12 @@ struct Moderator {
     // listing one datagram a line: a console that loses single datagrams
     // needs many, one that in practice loses none (the window's) two.
     int readsForAbsence = 2;
+    // Reads asked besides those when some come back unanswered (the
+    // request lost, every line lost, the login lost): a console whose
+    // reads fail in runs would otherwise conclude an absence from the few
+    // that answered. The window's console, which in practice loses none,
+    // asks none more.
+    int moreAsksForAbsence = 0;
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -80,8 +86,9 @@ BanListing AskBanListing(const Moderator& moderator);
 // is given back as it is. The console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
 
-// The listing read on a drained channel readsForAbsence times, the reads
-// taken together: every entry and line any of them held. What it lacks, no
+// The listing read on a drained channel until readsForAbsence reads
+// answered (at most moreAsksForAbsence more asked), the reads taken
+// together: every entry and line any of them held. What it lacks, no
 // read held; a line lost at every read is all that can fool it. Read so
 // before anything is concluded from an address missing: that an unban
 // lifted it, that a ban has to be made (again), that another unban lifted

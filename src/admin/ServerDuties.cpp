@@ -187,7 +187,8 @@ Moderator ServerDuties::moderator() const {
             .log = m_log.get(),
             .now = m_setup.wallNow,
             .holdsLease = m_setup.holdsLease,
-            .readsForAbsence = kReadsForAbsence};
+            .readsForAbsence = kReadsForAbsence,
+            .moreAsksForAbsence = kReadsForAbsence};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {

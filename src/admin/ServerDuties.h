@@ -164,6 +164,8 @@ public:
     // single datagrams, a listing's lines among them: at 30 % loss a line
     // is still missing after ten reads about once in 60 000 (0.3^10, more
     // with lost requests), where six let one lift in a thousand go wrong.
+    // Ten that answered: a read the console could not send (its login lost)
+    // or that came back empty is asked again, up to ten more.
     static constexpr int kReadsForAbsence = 10;
 
 private:

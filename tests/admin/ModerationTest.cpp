@@ -419,6 +419,50 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByReadsTakenTogetherOrTheReplyNamingTheAddres
     }
 }
 
+// A read that came back unanswered (its request lost, or the console's
+// login) holds nothing, and an absence concluded from the reads that did
+// answer would rest on fewer than asked for: it is asked again, up to
+// moreAsksForAbsence more.
+TEST_F(Core, AnUnansweredReadAfterAnUnbanIsAskedAgain) {
+    using Lines = std::vector<Text>;
+    const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
+    const Lines lifted = {"1: 10.0.0.1", "2: 10.0.0.3"};
+    struct Case {
+        const char* why;
+        std::vector<Lines> after;  // each read after the unban, whose reply was lost
+        int reads;
+        Text how;
+    };
+    const Case cases[] = {
+        {"one unanswered between two", {lifted, {}, lifted}, 3, reg::kLiftedExpired},
+        {"the read asked again still holds her",
+         {lifted, {}, all},
+         3,
+         PL("po sv unban 2 adres nadal jest na liście banów.")},
+        {"none answered, four asked",
+         {},
+         4,
+         PL("po sv unban 2 nie udało się odczytać listy banów.")},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        log = FakeModerationLog{};
+        log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
+        console.answers = {all, all, {}};
+        console.answers.insert(console.answers.end(), c.after.begin(), c.after.end());
+        Moderator patient = moderator();
+        patient.readsForAbsence = 2;
+        patient.moreAsksForAbsence = 2;
+        ExpiredBanLifts lifts;
+        lifts.liftNext(patient);
+        std::vector<Text> expected = {"sv listban", "sv listban", "sv unban 2"};
+        expected.insert(expected.end(), static_cast<std::size_t>(c.reads), "sv listban");
+        EXPECT_EQ(console.sent, expected) << c.why;
+        ASSERT_EQ(log.states.size(), 1u) << c.why;
+        EXPECT_EQ(log.states[0].how, c.how) << c.why;
+    }
+}
+
 // A ban marked to be made again, the unban's listing having lacked its
 // address: before he is banned once more the list is read, the reads taken
 // together. One that holds him says the listing after the unban lost his

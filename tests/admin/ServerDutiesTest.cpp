@@ -840,7 +840,9 @@ TEST(ServerDuties, ALongListOverALossyConsoleEndsEachDueBanLiftedOrToldOnce) {
         }
     }
     EXPECT_EQ(lifted + waiting, 80);
-    EXPECT_GE(lifted, 70) << "most due bans are lifted, not left to the administrator; " << waiting
+    // Both of a ban's unbans lost, about one in eleven, leave it to the
+    // administrator; a lift never made is another matter.
+    EXPECT_GE(lifted, 64) << "most due bans are lifted, not left to the administrator; " << waiting
                           << " wait";
 }
 
