@@ -227,13 +227,20 @@ void AddLines(BanListing& into, const BanListing& from) {
 // changed in between (another administrator's unban renumbers the entries
 // after it), and the reads start again from it. Steady: two readable reads
 // since the last change, read until one brings no line the others lacked,
-// at most kMostListingReads in all. `first` is the read made already.
+// at most kMostListingReads in all (besides those unanswered and asked
+// again, up to moreAsksWhenUnanswered). `first` is the read made already.
 std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing first) {
     constexpr int kMostListingReads = 4;
     BanListing together = std::move(first);
     int readable = together.readable() ? 1 : 0;
-    for (int read = 1; read < kMostListingReads; ++read) {
+    int unanswered = 0;
+    for (int read = 1; read < kMostListingReads;) {
         BanListing next = AskBanListing(moderator);
+        if (!next.answered && unanswered < moderator.moreAsksWhenUnanswered) {
+            ++unanswered;
+            continue;
+        }
+        ++read;
         if (ReadsDisagree(together, next)) {
             together = std::move(next);
             readable = 1;
@@ -252,11 +259,11 @@ std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing firs
 }
 
 // `first` and the reads after it taken together, until readsForAbsence of
-// them answered or moreAsksForAbsence more were asked.
+// them answered or moreAsksWhenUnanswered more were asked.
 BanListing CombinedFrom(const Moderator& moderator, BanListing first) {
     BanListing combined = std::move(first);
     int answered = combined.answered ? 1 : 0;
-    const int mostAsks = moderator.readsForAbsence + moderator.moreAsksForAbsence;
+    const int mostAsks = moderator.readsForAbsence + moderator.moreAsksWhenUnanswered;
     for (int asked = 1; asked < mostAsks && answered < moderator.readsForAbsence; ++asked) {
         const BanListing next = AskBanListing(moderator);
         answered += next.answered ? 1 : 0;
@@ -290,6 +297,9 @@ BanListing CombinedListing(const Moderator& moderator) {
 std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     moderator.console.drain();
     BanListing first = AskBanListing(moderator);
+    for (int again = 0; !first.answered && again < moderator.moreAsksWhenUnanswered; ++again) {
+        first = AskBanListing(moderator);
+    }
     if (!first.readable()) {
         return first;
     }

@@ -55,12 +55,13 @@ struct Moderator {
     // listing one datagram a line: a console that loses single datagrams
     // needs many, one that in practice loses none (the window's) two.
     int readsForAbsence = 2;
-    // Reads asked besides those when some come back unanswered (the
-    // request lost, every line lost, the login lost): a console whose
-    // reads fail in runs would otherwise conclude an absence from the few
-    // that answered. The window's console, which in practice loses none,
-    // asks none more.
-    int moreAsksForAbsence = 0;
+    // How many more reads of the listing are asked in one reading when
+    // some come back unanswered (the request lost, every line lost, the
+    // login lost): a console whose reads fail in runs would otherwise
+    // conclude an absence from the few that answered, or find no steady
+    // listing. The window's console, which in practice loses none, asks
+    // none more.
+    int moreAsksWhenUnanswered = 0;
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -76,18 +77,18 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The listing read on a drained channel, at most four times, until two
-// readable reads that do not disagree (ReadsDisagree) hold the same lines
-// together; the server sends one datagram a line, and a read that lacks a
-// line may only have lost it. The reads since the list last changed are
-// given back taken together (every line any of them held), the listing an
-// unban's entry is chosen from right after it; none when no two readable
-// reads came without a change between them. An unreadable first reading
-// is given back as it is. The console must be aimed already.
+// The listing read on a drained channel, at most four reads that answered
+// (and moreAsksWhenUnanswered more asked), until two readable reads that
+// do not disagree (ReadsDisagree) hold the same lines together; the server sends one datagram a
+// line, and a read that lacks a line may only have lost it. The reads since the list last changed
+// are given back taken together (every line any of them held), the listing an unban's entry is
+// chosen from right after it; none when no two readable reads came without a change between them.
+// An unreadable first reading (one asked again while unanswered, as above) is given back as it is.
+// The console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
 
 // The listing read on a drained channel until readsForAbsence reads
-// answered (at most moreAsksForAbsence more asked), the reads taken
+// answered (at most moreAsksWhenUnanswered more asked), the reads taken
 // together: every entry and line any of them held. What it lacks, no
 // read held; a line lost at every read is all that can fool it. Read so
 // before anything is concluded from an address missing: that an unban

@@ -188,7 +188,7 @@ Moderator ServerDuties::moderator() const {
             .now = m_setup.wallNow,
             .holdsLease = m_setup.holdsLease,
             .readsForAbsence = kReadsForAbsence,
-            .moreAsksForAbsence = kReadsForAbsence};
+            .moreAsksWhenUnanswered = kReadsForAbsence};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request) {

@@ -420,26 +420,35 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByReadsTakenTogetherOrTheReplyNamingTheAddres
 }
 
 // A read that came back unanswered (its request lost, or the console's
-// login) holds nothing, and an absence concluded from the reads that did
-// answer would rest on fewer than asked for: it is asked again, up to
-// moreAsksForAbsence more.
-TEST_F(Core, AnUnansweredReadAfterAnUnbanIsAskedAgain) {
+// login) holds nothing: where the console may lose them in runs, it is
+// asked again, up to moreAsksWhenUnanswered more, so that the first read
+// is no refusal, and an absence concluded after the unban does not rest on
+// fewer reads than asked for.
+TEST_F(Core, UnansweredReadsAreAskedAgainWhereTheConsoleLosesThem) {
     using Lines = std::vector<Text>;
     const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
     const Lines lifted = {"1: 10.0.0.1", "2: 10.0.0.3"};
     struct Case {
         const char* why;
-        std::vector<Lines> after;  // each read after the unban, whose reply was lost
-        int reads;
+        std::vector<Lines> before;  // the reads before the unban
+        std::vector<Lines> after;   // each read after it, its reply lost
+        int reads;                  // after it
         Text how;
     };
     const Case cases[] = {
-        {"one unanswered between two", {lifted, {}, lifted}, 3, reg::kLiftedExpired},
+        {"the first read unanswered", {{}, all, all}, {lifted, lifted}, 2, reg::kLiftedExpired},
+        {"one unanswered between two after it",
+         {all, all},
+         {lifted, {}, lifted},
+         3,
+         reg::kLiftedExpired},
         {"the read asked again still holds her",
+         {all, all},
          {lifted, {}, all},
          3,
          PL("po sv unban 2 adres nadal jest na liście banów.")},
-        {"none answered, four asked",
+        {"none answered after it, four asked",
+         {all, all},
          {},
          4,
          PL("po sv unban 2 nie udało się odczytać listy banów.")},
@@ -448,14 +457,16 @@ TEST_F(Core, AnUnansweredReadAfterAnUnbanIsAskedAgain) {
         console = TestConsole{};
         log = FakeModerationLog{};
         log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
-        console.answers = {all, all, {}};
+        console.answers = {c.before.begin(), c.before.end()};
+        console.answers.push_back({});
         console.answers.insert(console.answers.end(), c.after.begin(), c.after.end());
         Moderator patient = moderator();
         patient.readsForAbsence = 2;
-        patient.moreAsksForAbsence = 2;
+        patient.moreAsksWhenUnanswered = 2;
         ExpiredBanLifts lifts;
         lifts.liftNext(patient);
-        std::vector<Text> expected = {"sv listban", "sv listban", "sv unban 2"};
+        std::vector<Text> expected(c.before.size(), "sv listban");
+        expected.push_back("sv unban 2");
         expected.insert(expected.end(), static_cast<std::size_t>(c.reads), "sv listban");
         EXPECT_EQ(console.sent, expected) << c.why;
         ASSERT_EQ(log.states.size(), 1u) << c.why;
