@@ -957,6 +957,10 @@
         <source>sv ban %1 nie wyszedł: serwer nie potwierdził, że gracz %2 ma ten numer.</source>
         <translation>sv ban %1 did not go out: the server did not confirm that player %2 has that number.</translation>
     </message>
+    <message>
+        <source>lista banów %1 razy nie dała się odczytać bez zmian między odczytami; nic nie wysłano.</source>
+        <translation>%1 times the ban list could not be read without a change between the reads; nothing was sent.</translation>
+    </message>
 </context>
 <context>
     <name>ServerList</name>

@@ -1,6 +1,9 @@
 #include "admin/BanListing.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
+#include <set>
 
 #include "base/IntegerText.h"
 #include "base/Strings.h"
@@ -224,6 +227,63 @@ BanListing ParseBanListing(const std::vector<Text>& replyContents) {
         }
     }
     return listing;
+}
+
+namespace {
+
+std::uint32_t AddressKey(const Ipv4& address) {
+    std::uint32_t key = 0;
+    for (const std::uint8_t octet : address.octets) {
+        key = key << 8 | octet;
+    }
+    return key;
+}
+
+// For each key both maps hold, whether one value set holds the other.
+template <class Key, class Value>
+bool NestedWhereBoth(const std::map<Key, std::set<Value>>& one,
+                     const std::map<Key, std::set<Value>>& other) {
+    for (const auto& [key, values] : one) {
+        const auto same = other.find(key);
+        if (same == other.end()) {
+            continue;
+        }
+        const std::set<Value>& others = same->second;
+        if (!std::includes(values.begin(), values.end(), others.begin(), others.end()) &&
+            !std::includes(others.begin(), others.end(), values.begin(), values.end())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ListsNothing(const BanListing& listing) {
+    return listing.saysEmpty && listing.entries().empty();
+}
+
+}  // namespace
+
+bool ReadsDisagree(const BanListing& one, const BanListing& other) {
+    if ((ListsNothing(one) && !other.entries().empty()) ||
+        (ListsNothing(other) && !one.entries().empty())) {
+        return true;
+    }
+    const auto addressesByNumber = [](const BanListing& listing) {
+        std::map<int, std::set<std::uint32_t>> byNumber;
+        for (const BanEntry& entry : listing.entries()) {
+            byNumber[entry.number].insert(AddressKey(entry.address));
+        }
+        return byNumber;
+    };
+    const auto numbersByAddress = [](const BanListing& listing) {
+        std::map<std::uint32_t, std::set<int>> byAddress;
+        for (const BanEntry& entry : listing.entries()) {
+            byAddress[AddressKey(entry.address)].insert(entry.number);
+        }
+        return byAddress;
+    };
+    return !NestedWhereBoth(addressesByNumber(one), addressesByNumber(other)) ||
+           !NestedWhereBoth(numbersByAddress(one), numbersByAddress(other));
 }
 
 UnbanChoice ChooseUnbanEntry(const BanListing& listing, const Text& address) {

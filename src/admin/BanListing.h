@@ -69,6 +69,15 @@ struct BanListing {
 // which may hold several lines.
 BanListing ParseBanListing(const std::vector<Text>& replyContents);
 
+// Whether two reads of the listing cannot both be the same list, each with
+// lines lost: a read can lose any line, never make one up or move one. So
+// a line one read lacks says nothing, but they disagree when a number both
+// list stands with addresses of which neither read's holds the other's,
+// when an address both list stands under numbers so (it moved), or when
+// one says the list is empty and the other lists entries. An entry listed
+// twice in each read is no disagreement.
+bool ReadsDisagree(const BanListing& one, const BanListing& other);
+
 // Which entry "sv unban" should name to lift the ban of `address` (a text
 // holding one IPv4 address): the number of the one readable entry with that
 // address. Refused, with the reason in words, when the listing came not or

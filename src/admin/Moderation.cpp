@@ -103,17 +103,6 @@ bool StillListedAsShown(const BanListing& listing, const BanEntry& shown) {
     return withNumber == 1 && same;
 }
 
-// The entries, in order, as numbers and addresses: two listings that agree
-// on these name the same bans by the same numbers.
-bool SameEntries(const BanListing& one, const BanListing& other) {
-    const std::vector<BanEntry> a = one.entries();
-    const std::vector<BanEntry> b = other.entries();
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const BanEntry& x, const BanEntry& y) {
-                          return x.number == y.number && x.address == y.address;
-                      });
-}
-
 // The addresses that left the listing between `before` and `after`, one for
 // each entry gone, less one of `wanted`.
 std::vector<Ipv4> OthersGone(const BanListing& before, const BanListing& after,
@@ -214,49 +203,6 @@ bool ToldOthersGone(const Moderator& moderator, const UnbanConfirmation& after,
 
 namespace {
 
-// Whether every entry of `earlier` is on `later` too (as many times): a
-// read can only lose lines, never make them up, so an earlier read holding
-// more says that the later ones lost what it held, or that the list
-// changed in between.
-bool HeldBy(const BanListing& earlier, const BanListing& later) {
-    std::vector<BanEntry> left = later.entries();
-    for (const BanEntry& entry : earlier.entries()) {
-        const auto same = std::find_if(left.begin(), left.end(), [&](const BanEntry& other) {
-            return other.number == entry.number && other.address == entry.address;
-        });
-        if (same == left.end()) {
-            return false;
-        }
-        left.erase(same);
-    }
-    return true;
-}
-
-// The server sends a listing one datagram a line, and a line can be lost
-// on its own; so a listing is read until two reads in a row agree, at most
-// kMostListingReads times, and the agreed one is taken only when no read
-// before it held an entry it lacks. `first` is the read made already.
-std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing first) {
-    constexpr int kMostListingReads = 4;
-    std::vector<BanListing> reads{std::move(first)};
-    while (static_cast<int>(reads.size()) < kMostListingReads) {
-        BanListing next = AskBanListing(moderator);
-        const BanListing& last = reads.back();
-        if (next.readable() && last.readable() && SameEntries(last, next) &&
-            last.saysEmpty == next.saysEmpty) {
-            const bool heldByAll =
-                std::all_of(reads.begin(), reads.end(),
-                            [&](const BanListing& earlier) { return HeldBy(earlier, next); });
-            if (!heldByAll) {
-                return std::nullopt;
-            }
-            return next;
-        }
-        reads.push_back(std::move(next));
-    }
-    return std::nullopt;
-}
-
 // Every entry and unreadable line of `from` that `into` lacks, added to it.
 void AddLines(BanListing& into, const BanListing& from) {
     into.answered = into.answered || from.answered;
@@ -274,11 +220,54 @@ void AddLines(BanListing& into, const BanListing& from) {
     into.saysEmpty = into.entries().empty() && (into.saysEmpty || from.saysEmpty);
 }
 
-// `first` and the reads after it, readsForAbsence in all, taken together.
+// The server sends a listing one datagram a line, and a line can be lost
+// on its own, but a read never makes one up or moves one: reads that do
+// not disagree (ReadsDisagree) are one list with lines lost, and are taken
+// together. One that disagrees with the reads before it says that the list
+// changed in between (another administrator's unban renumbers the entries
+// after it), and the reads start again from it. Steady: two readable reads
+// since the last change, read until one brings no line the others lacked,
+// at most kMostListingReads in all (besides those unanswered and asked
+// again, up to moreAsksWhenUnanswered). `first` is the read made already.
+std::optional<BanListing> SteadyFrom(const Moderator& moderator, BanListing first) {
+    constexpr int kMostListingReads = 4;
+    BanListing together = std::move(first);
+    int readable = together.readable() ? 1 : 0;
+    int unanswered = 0;
+    for (int read = 1; read < kMostListingReads;) {
+        BanListing next = AskBanListing(moderator);
+        if (!next.answered && unanswered < moderator.moreAsksWhenUnanswered) {
+            ++unanswered;
+            continue;
+        }
+        ++read;
+        if (ReadsDisagree(together, next)) {
+            together = std::move(next);
+            readable = 1;
+            continue;
+        }
+        const std::size_t held = together.lines.size();
+        AddLines(together, next);
+        if (next.readable() && ++readable >= 2 && together.lines.size() == held) {
+            break;
+        }
+    }
+    if (readable < 2) {
+        return std::nullopt;
+    }
+    return together;
+}
+
+// `first` and the reads after it taken together, until readsForAbsence of
+// them answered or moreAsksWhenUnanswered more were asked.
 BanListing CombinedFrom(const Moderator& moderator, BanListing first) {
     BanListing combined = std::move(first);
-    for (int read = 1; read < moderator.readsForAbsence; ++read) {
-        AddLines(combined, AskBanListing(moderator));
+    int answered = combined.answered ? 1 : 0;
+    const int mostAsks = moderator.readsForAbsence + moderator.moreAsksWhenUnanswered;
+    for (int asked = 1; asked < mostAsks && answered < moderator.readsForAbsence; ++asked) {
+        const BanListing next = AskBanListing(moderator);
+        answered += next.answered ? 1 : 0;
+        AddLines(combined, next);
     }
     return combined;
 }
@@ -308,6 +297,9 @@ BanListing CombinedListing(const Moderator& moderator) {
 std::optional<BanListing> SteadyListing(const Moderator& moderator) {
     moderator.console.drain();
     BanListing first = AskBanListing(moderator);
+    for (int again = 0; !first.answered && again < moderator.moreAsksWhenUnanswered; ++again) {
+        first = AskBanListing(moderator);
+    }
     if (!first.readable()) {
         return first;
     }
@@ -640,6 +632,7 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
     if (moderator.log == nullptr) {
         return false;
     }
+    m_lastPutOff.reset();
     const reg::WallTime now = moderator.now();
     watchClock(now);
     if (!moderator.console.loggedIn()) {
@@ -682,6 +675,7 @@ bool ExpiredBanLifts::liftNext(const Moderator& moderator) {
         moderator.console.aim();
         if (!LiftRecordedBan(moderator, *ban, LiftCause::Expired)) {
             m_putOff.push_back(ban->id);
+            m_lastPutOff = ban->id;
         }
     } catch (const Failure& failure) {
         moderator.sink.line(WithArg(Tr("Moderation", "Nie udało się zdjąć wygasłych banów: %1"),

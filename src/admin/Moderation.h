@@ -55,6 +55,13 @@ struct Moderator {
     // listing one datagram a line: a console that loses single datagrams
     // needs many, one that in practice loses none (the window's) two.
     int readsForAbsence = 2;
+    // How many more reads of the listing are asked in one reading when
+    // some come back unanswered (the request lost, every line lost, the
+    // login lost): a console whose reads fail in runs would otherwise
+    // conclude an absence from the few that answered, or find no steady
+    // listing. The window's console, which in practice loses none, asks
+    // none more.
+    int moreAsksWhenUnanswered = 0;
 };
 
 // Checks the number against a fresh status and sends "sv kick N", its
@@ -70,17 +77,19 @@ bool Ban(const Moderator& moderator, const ModeratedPlayer& player, const BanReq
 // The console must be aimed already.
 BanListing AskBanListing(const Moderator& moderator);
 
-// The listing read on a drained channel until two reads in a row agree (the
-// same numbers and addresses), at most four times: the server sends one
-// datagram a line, and a lost line looks like an address gone. The second
-// of the two is given back, the one an unban's entry is chosen from, right
-// before it; none when no two agree, or when an earlier read held an entry
-// they lack. An unreadable first reading is given back as it is. The
-// console must be aimed already.
+// The listing read on a drained channel, at most four reads that answered
+// (and moreAsksWhenUnanswered more asked), until two readable reads that
+// do not disagree (ReadsDisagree) hold the same lines together; the server sends one datagram a
+// line, and a read that lacks a line may only have lost it. The reads since the list last changed
+// are given back taken together (every line any of them held), the listing an unban's entry is
+// chosen from right after it; none when no two readable reads came without a change between them.
+// An unreadable first reading (one asked again while unanswered, as above) is given back as it is.
+// The console must be aimed already.
 std::optional<BanListing> SteadyListing(const Moderator& moderator);
 
-// The listing read on a drained channel readsForAbsence times, the reads
-// taken together: every entry and line any of them held. What it lacks, no
+// The listing read on a drained channel until readsForAbsence reads
+// answered (at most moreAsksWhenUnanswered more asked), the reads taken
+// together: every entry and line any of them held. What it lacks, no
 // read held; a line lost at every read is all that can fool it. Read so
 // before anything is concluded from an address missing: that an unban
 // lifted it, that a ban has to be made (again), that another unban lifted
@@ -133,10 +142,11 @@ struct UnbanOutcome {
 // the listing it came from; another administrator can renumber the list
 // before our unban arrives. That cannot be closed from here, only kept as
 // narrow as it goes and never silent: the channel is drained before a
-// listing is read (a late datagram is no entry), the listing is read twice
-// and nothing goes out when the two differ, no pause falls between the
-// listing and the unban chosen from it, and the listing read after the
-// unban is compared with the one before. When any address but the wanted
+// listing is read (a late datagram is no entry), the listing is read at
+// least twice and nothing goes out from reads that disagree (an entry
+// renumbered), no pause falls between the listing and the unban chosen
+// from it, and the listing read after the unban is compared with the one
+// before. When any address but the wanted
 // one left (the one the server's reply names, when it names one), the
 // sink's line() and attention() say "sv unban N lifted X's ban, not A's",
 // and X's bans are marked NeedsAttention with reg::kBanAgain, for
@@ -155,12 +165,12 @@ UnbanOutcome UnbanEntry(const Moderator& moderator, const BanEntry& shown);
 enum class LiftCause { Expired, CarriedEnded };
 
 // Lifts one ban of the register as ExpiredBanLifts does (below): the
-// listing read twice on a drained channel, "sv unban" with the number of
-// the one entry holding its address, the listing read after it lacking it;
-// then recorded as lifted (reg::kLiftedExpired or reg::kLiftedWithCarried),
-// else marked NeedsAttention with why. False when it was put off: the list
-// changed between the two readings. The console must be logged in and
-// aimed, and the moderator's log set.
+// listing read steady on a drained channel (SteadyListing), "sv unban" with
+// the number of the one entry holding its address, the listing read after
+// it lacking it; then recorded as lifted (reg::kLiftedExpired or
+// reg::kLiftedWithCarried), else marked NeedsAttention with why. False when
+// it was put off: no steady listing came, and nothing was sent. The console
+// must be logged in and aimed, and the moderator's log set.
 bool LiftRecordedBan(const Moderator& moderator, const reg::BanRecord& ban, LiftCause cause);
 
 // The lifting of bans whose time is up, one ban a step, so that a window
@@ -201,6 +211,9 @@ public:
     // are paced by the caller: at most four go out in one step). Call it at
     // every tick, due or not, logged in or not: each call watches the clock.
     bool liftNext(const Moderator& moderator);
+    // The ban the last liftNext put off (LiftRecordedBan said so), for a
+    // caller that bounds how often one may be; none when it put none off.
+    std::optional<std::int64_t> putOff() const { return m_lastPutOff; }
 
 private:
     struct ClockJump {
@@ -223,6 +236,7 @@ private:
     std::vector<std::int64_t> m_retried;
     // Put off in this round: the list changed under them.
     std::vector<std::int64_t> m_putOff;
+    std::optional<std::int64_t> m_lastPutOff;
 };
 
 // Bans again, with Ban and its number check, each player whose address has

@@ -205,7 +205,8 @@ Moderator ServerDuties::moderator() const {
             .log = m_log.get(),
             .now = m_setup.wallNow,
             .holdsLease = m_setup.holdsLease,
-            .readsForAbsence = kReadsForAbsence};
+            .readsForAbsence = kReadsForAbsence,
+            .moreAsksWhenUnanswered = kReadsForAbsence};
 }
 
 bool ServerDuties::kick(const ModeratedPlayer& player, const KickRequest& request,
@@ -577,9 +578,13 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         });
         if (ended != own.end()) {
             const reg::BanRecord ban = *ended;
-            // Put off when the list changed between two readings: the next
-            // poll tries again.
-            lifting([&] { LiftRecordedBan(moderator(), ban, LiftCause::CarriedEnded); });
+            // Put off when no steady listing came: the next poll tries
+            // again.
+            bool tried = true;
+            lifting([&] { tried = LiftRecordedBan(moderator(), ban, LiftCause::CarriedEnded); });
+            if (!tried) {
+                putOff(ban.id);
+            }
             own = m_log->bans();
         }
     }
@@ -603,7 +608,7 @@ void ServerDuties::banEverywhere(const std::vector<ModeratedPlayer>& players) {
         }
         // An address the server lists already gets no second ban; when the
         // list cannot be read steady, nobody is banned this poll. Two reads
-        // that agree, not the many an unban's confirmation takes: he is to
+        // or so, not the many an unban's confirmation takes: he is to
         // be banned within a poll or two of being seen, and a line lost from
         // both reads costs no more than a second entry of his address,
         // which every later unban refuses to touch, asking the
@@ -716,6 +721,30 @@ void ServerDuties::liftExpired() {
     // The lifts watch the clock at every poll and ask for the lease right
     // before a lift.
     lifting([&] { m_lifts.liftNext(moderator()); });
+    if (const std::optional<std::int64_t> id = m_lifts.putOff()) {
+        putOff(*id);
+    }
+}
+
+void ServerDuties::putOff(std::int64_t id) {
+    // A lift put off sent nothing and marked nothing, and is tried again
+    // in the next round; a list that never reads steady (one that keeps
+    // changing, a console that loses whole listings) must not keep a due
+    // ban waiting unseen for ever.
+    LiftTrack& track = trackOf(id);
+    if (++track.followUps < kMostLiftFollowUps) {
+        return;
+    }
+    for (const reg::BanRecord& ban : m_log->bans()) {
+        if (ban.id == id && ban.state != reg::BanState::NeedsAttention) {
+            m_log->setBanState(
+                id, reg::BanState::NeedsAttention, m_setup.wallNow(),
+                WithArg(Tr("ServerDuties",
+                           "lista banów %1 razy nie dała się odczytać bez zmian między "
+                           "odczytami; nic nie wysłano."),
+                        IntToText(kMostLiftFollowUps)));
+        }
+    }
 }
 
 void ServerDuties::lifting(const std::function<void()>& lift) {

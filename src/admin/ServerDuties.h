@@ -174,13 +174,15 @@ public:
     static constexpr int kDropsTold = 6;
     // Polls at which a failed lift is looked at again before the
     // administrator is asked, when no listing could be read or no unban
-    // went out.
+    // went out; a lift put off for want of a steady listing counts as one.
     static constexpr int kMostLiftFollowUps = 10;
     // Reads of the ban listing taken together before an address is taken as
     // gone from it (Moderator::readsForAbsence). A service's console loses
     // single datagrams, a listing's lines among them: at 30 % loss a line
     // is still missing after ten reads about once in 60 000 (0.3^10, more
     // with lost requests), where six let one lift in a thousand go wrong.
+    // Ten that answered: a read the console could not send (its login lost)
+    // or that came back empty is asked again, up to ten more.
     static constexpr int kReadsForAbsence = 10;
 
 private:
@@ -212,6 +214,9 @@ private:
     void followUnconfirmedBans(const std::vector<ModeratedPlayer>& players);
     void reportCarried(const reg::BanRecord& ban);
     void liftExpired();
+    // Counts a lift put off (no steady listing, nothing sent) as a follow-up
+    // of that ban; at kMostLiftFollowUps the ban is the administrator's.
+    void putOff(std::int64_t id);
     // Runs one lift, noting for each ban it marked whether "sv unban" went
     // out.
     void lifting(const std::function<void()>& lift);

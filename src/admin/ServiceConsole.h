@@ -34,9 +34,13 @@ public:
     // The window recentRelogins() counts in.
     static constexpr std::chrono::hours kReloginWindow{1};
     // Logins in a row that met silence from which the password is taken as
-    // refused: a server may say nothing at all to a wrong one, and a lost
-    // datagram now and then must not be told as a wrong password.
-    static constexpr int kSilentLoginsRefused = 5;
+    // refused: a server may say nothing at all to a wrong one, and lost
+    // datagrams must not be told as a wrong password. Where three in ten are
+    // lost each way a login meets silence every other time, so that five in
+    // a row came every sixty logins or so (a minute's pause each, the
+    // administrator told); sixteen come about once in 100 000, and a wrong
+    // password the server keeps silent to is told some sixteen turns late.
+    static constexpr int kSilentLoginsRefused = 16;
 
     ServiceConsole(ServerChannel& channel, Text host, int port, Text password,
                    Clock now = std::chrono::steady_clock::now);

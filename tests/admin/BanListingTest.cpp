@@ -169,6 +169,49 @@ TEST(BanListing, TheEntryToUnbanIsTheOneThatHoldsTheAddressAndEveryDoubtRefuses)
     }
 }
 
+// A read loses lines, never makes one up or moves one: two reads disagree
+// only where they cannot both be the same list with lines lost.
+TEST(BanListing, TwoReadsDisagreeOnlyWhereNoLostLineExplainsThem) {
+    struct Case {
+        const char* why;
+        std::vector<Text> one;
+        std::vector<Text> other;
+        bool disagree;
+    };
+    const Case cases[] = {
+        {"the same", {"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.1", "2: 10.0.0.2"}, false},
+        {"one lost a line", {"1: 10.0.0.1", "2: 10.0.0.2"}, {"2: 10.0.0.2"}, false},
+        {"each lost another",
+         {"1: 10.0.0.1", "3: 10.0.0.3"},
+         {"2: 10.0.0.2", "3: 10.0.0.3"},
+         false},
+        {"nothing in common", {"1: 10.0.0.1"}, {"2: 10.0.0.2"}, false},
+        {"one unanswered", {"1: 10.0.0.1"}, {}, false},
+        {"unreadable lines apart", {"1: 10.0.0.1", "Bans:"}, {"1: 10.0.0.1", "--"}, false},
+        {"both say empty", {"Ban list is empty"}, {"Ban list is empty"}, false},
+        {"entry 1 went: the next moved up", {"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.2"}, true},
+        {"a number with another address", {"1: 10.0.0.1", "2: 10.0.0.2"}, {"2: 10.0.0.9"}, true},
+        {"an address under another number", {"3: 10.0.0.3"}, {"2: 10.0.0.3"}, true},
+        {"empty, then an entry", {"Ban list is empty"}, {"1: 10.0.0.1"}, true},
+        {"an entry, then empty", {"1: 10.0.0.1"}, {"Ban list is empty"}, true},
+        {"an address listed twice, one line lost",
+         {"1: 10.0.0.7", "2: 10.0.0.7"},
+         {"2: 10.0.0.7"},
+         false},
+        {"an address listed twice, each read lost another of its lines: no telling it from a "
+         "move",
+         {"1: 10.0.0.7", "3: 10.0.0.1"},
+         {"2: 10.0.0.7", "3: 10.0.0.1"},
+         true},
+    };
+    for (const Case& c : cases) {
+        const BanListing one = ParseBanListing(c.one);
+        const BanListing other = ParseBanListing(c.other);
+        EXPECT_EQ(ReadsDisagree(one, other), c.disagree) << c.why;
+        EXPECT_EQ(ReadsDisagree(other, one), c.disagree) << c.why << ", the other way round";
+    }
+}
+
 TEST(BanListing, AnAddressIsFoundOnlyWhereItStandsAlone) {
     struct Case {
         const char* why;

@@ -419,6 +419,61 @@ TEST_F(Core, AnUnbanIsConfirmedOnlyByReadsTakenTogetherOrTheReplyNamingTheAddres
     }
 }
 
+// A read that came back unanswered (its request lost, or the console's
+// login) holds nothing: where the console may lose them in runs, it is
+// asked again, up to moreAsksWhenUnanswered more, so that the first read
+// is no refusal, and an absence concluded after the unban does not rest on
+// fewer reads than asked for.
+TEST_F(Core, UnansweredReadsAreAskedAgainWhereTheConsoleLosesThem) {
+    using Lines = std::vector<Text>;
+    const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
+    const Lines lifted = {"1: 10.0.0.1", "2: 10.0.0.3"};
+    struct Case {
+        const char* why;
+        std::vector<Lines> before;  // the reads before the unban
+        std::vector<Lines> after;   // each read after it, its reply lost
+        int reads;                  // after it
+        Text how;
+    };
+    const Case cases[] = {
+        {"the first read unanswered", {{}, all, all}, {lifted, lifted}, 2, reg::kLiftedExpired},
+        {"one unanswered between two after it",
+         {all, all},
+         {lifted, {}, lifted},
+         3,
+         reg::kLiftedExpired},
+        {"the read asked again still holds her",
+         {all, all},
+         {lifted, {}, all},
+         3,
+         PL("po sv unban 2 adres nadal jest na liście banów.")},
+        {"none answered after it, four asked",
+         {all, all},
+         {},
+         4,
+         PL("po sv unban 2 nie udało się odczytać listy banów.")},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        log = FakeModerationLog{};
+        log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
+        console.answers = {c.before.begin(), c.before.end()};
+        console.answers.push_back({});
+        console.answers.insert(console.answers.end(), c.after.begin(), c.after.end());
+        Moderator patient = moderator();
+        patient.readsForAbsence = 2;
+        patient.moreAsksWhenUnanswered = 2;
+        ExpiredBanLifts lifts;
+        lifts.liftNext(patient);
+        std::vector<Text> expected(c.before.size(), "sv listban");
+        expected.push_back("sv unban 2");
+        expected.insert(expected.end(), static_cast<std::size_t>(c.reads), "sv listban");
+        EXPECT_EQ(console.sent, expected) << c.why;
+        ASSERT_EQ(log.states.size(), 1u) << c.why;
+        EXPECT_EQ(log.states[0].how, c.how) << c.why;
+    }
+}
+
 // A ban marked to be made again, the unban's listing having lacked its
 // address: before he is banned once more the list is read, the reads taken
 // together. One that holds him says the listing after the unban lost his
@@ -456,15 +511,16 @@ TEST_F(Core, NobodyIsBannedAgainWhomTheListStillHolds) {
     }
 }
 
-// Between the two readings the list changed: nothing goes out, the ban
-// stays due for the next round. A late datagram of a finger walk is drained
-// before the listing is read, never taken for an entry.
+// Between the two readings the list changed (entry 1 went), and no read
+// came after: nothing goes out, the ban stays due for the next round. A
+// late datagram of a finger walk is drained before the listing is read,
+// never taken for an entry.
 TEST_F(Core, AnUnbanGoesOutOnlyOnASteadyListingReadOnAQuietChannel) {
     log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
     console.answers = {{"1: 10.0.0.1", "2: 10.0.0.2"}, {"1: 10.0.0.2"}};
     LiftExpiredBans(moderator(), false);
     EXPECT_THAT(console.sent, ElementsAre("sv listban", "sv listban", "sv listban", "sv listban"))
-        << "no two reads in a row agree within four";
+        << "the list moved, and nothing was read after the read that showed it";
     EXPECT_THAT(log.states, IsEmpty());
     EXPECT_THAT(sink.lines, ElementsAre(PL("Lista banów zmieniała się między dwoma odczytami; "
                                            "ban gracza Ala (10.0.0.2) poczeka.")));
@@ -478,6 +534,93 @@ TEST_F(Core, AnUnbanGoesOutOnlyOnASteadyListingReadOnAQuietChannel) {
     EXPECT_EQ(console.drained, 1);
     ASSERT_EQ(log.states.size(), 1u);
     EXPECT_EQ(log.states[0].state, reg::BanState::NeedsAttention);
+}
+
+// A listing comes one datagram a line, and hardly any read of a long one is
+// whole: the reads are taken together, each read losing lines of the same
+// list, as long as none disagrees with the others (ReadsDisagree). One that
+// does says that the list moved, and the entry is chosen only from the
+// reads after it. Ala (10.0.0.2) is entry 2 of three and her ban is due.
+TEST_F(Core, AnUnbansEntryIsChosenFromReadsTakenTogetherSinceTheListLastMoved) {
+    using Lines = std::vector<Text>;
+    const Lines all = {"1: 10.0.0.1", "2: 10.0.0.2", "3: 10.0.0.3"};
+    const Lines withoutAla = {"1: 10.0.0.1", "3: 10.0.0.3"};
+    const Lines moved = {"1: 10.0.0.2", "2: 10.0.0.3"};  // entry 1 went
+    const Text putOff =
+        PL("Lista banów zmieniała się między dwoma odczytami; ban gracza Ala "
+           "(10.0.0.2) poczeka.");
+    struct Case {
+        const char* why;
+        std::vector<Lines> reads;
+        int listings;  // reads made before an unban would go
+        Text unban;    // empty: none goes out
+        Text how;      // Ala's ban: kLiftedExpired, why it is marked, or empty: put off
+    };
+    const Case cases[] = {
+        {"the second read lost a line the first holds",
+         {all, withoutAla},
+         2,
+         "sv unban 2",
+         reg::kLiftedExpired},
+        {"the first lost her line: the second brings it, a third nothing new",
+         {withoutAla, all, {"2: 10.0.0.2"}},
+         3,
+         "sv unban 2",
+         reg::kLiftedExpired},
+        {"each read lost a line: four reads",
+         {{"1: 10.0.0.1"}, {"2: 10.0.0.2"}, {"3: 10.0.0.3"}, {"1: 10.0.0.1"}},
+         4,
+         "sv unban 2",
+         reg::kLiftedExpired},
+        {"her line lost from both reads: not chosen",
+         {withoutAla, withoutAla},
+         2,
+         Text(),
+         PL("Adresu 10.0.0.2 nie ma na liście banów.")},
+        {"her address in a line one read could not read",
+         {{"1: 10.0.0.1", "2 - 10.0.0.2", "3: 10.0.0.3"}, withoutAla},
+         2,
+         Text(),
+         PL("Adres 10.0.0.2 stoi w wierszu listy banów, którego nie odczytano.")},
+        {"a whole read lost between two", {all, {}, all}, 3, "sv unban 2", reg::kLiftedExpired},
+        {"entry 1 went after the first read: chosen from the reads after it",
+         {all, moved, moved},
+         3,
+         "sv unban 1",
+         reg::kLiftedExpired},
+        {"the list moved, and only one read came after", {all, moved}, 4, Text(), Text()},
+        {"the list moved at every read", {all, moved, all, moved}, 4, Text(), Text()},
+    };
+    for (const Case& c : cases) {
+        console = TestConsole{};
+        sink = TestSink{};
+        log = FakeModerationLog{};
+        log.due = {FakeModerationLog::ban(5, "Ala", "10.0.0.2")};
+        console.answers = {c.reads.begin(), c.reads.end()};
+        console.answers.resize(static_cast<std::size_t>(c.listings));
+        console.answers.push_back({"Unbanned 10.0.0.2"});
+        console.answers.push_back({"1: 10.0.0.1"});
+        ExpiredBanLifts lifts;
+        lifts.liftNext(moderator());
+        std::vector<Text> expected(static_cast<std::size_t>(c.listings), "sv listban");
+        if (!c.unban.empty()) {
+            expected.push_back(c.unban);
+            expected.push_back("sv listban");
+        }
+        EXPECT_EQ(console.sent, expected) << c.why;
+        if (c.how.empty()) {
+            EXPECT_THAT(log.states, IsEmpty()) << c.why;
+            EXPECT_THAT(sink.lines, ElementsAre(putOff)) << c.why;
+            EXPECT_EQ(lifts.putOff(), 5) << c.why;
+            continue;
+        }
+        EXPECT_EQ(lifts.putOff(), std::nullopt) << c.why;
+        ASSERT_EQ(log.states.size(), 1u) << c.why;
+        EXPECT_EQ(log.states[0].state, c.how == reg::kLiftedExpired ? reg::BanState::Lifted
+                                                                    : reg::BanState::NeedsAttention)
+            << c.why;
+        EXPECT_EQ(log.states[0].how, c.how) << c.why;
+    }
 }
 
 TEST_F(Core, AnExpiredBanThatCannotBeLiftedSafelyCallsForTheAdministrator) {

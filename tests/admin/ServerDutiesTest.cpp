@@ -814,6 +814,161 @@ TEST(ServerDuties, AThousandActionsOverAConsoleThatLosesAThirdOfItsDatagrams) {
     EXPECT_GT(done, 800) << "a lost command is mostly made up for by the second try";
 }
 
+// A list that moves at every read (another administrator busy at the
+// game's console: here its first entry goes to the end each time) gives no
+// steady listing, and the lift is put off, nothing sent, poll after poll.
+// Once it holds still the ban is lifted; when it never does, the ban is the
+// administrator's after kMostLiftFollowUps polls, told once.
+TEST(ServerDuties, ALiftPutOffPollAfterPollEndsWithTheAdministratorToldOnce) {
+    constexpr int kPolls = ServerDuties::kMostLiftFollowUps + 5;
+    struct Case {
+        const char* why;
+        int movingPolls;
+        std::vector<Kind> reports;
+        int toldAt;  // the poll of the first report
+        reg::BanState state;
+    };
+    const Case cases[] = {
+        {"the list holds still from the fourth poll",
+         3,
+         {Kind::BanLifted},
+         3,
+         reg::BanState::Lifted},
+        {"the list never holds still",
+         kPolls,
+         {Kind::NeedsAdministrator},
+         ServerDuties::kMostLiftFollowUps - 1,
+         reg::BanState::NeedsAttention},
+    };
+    for (const Case& c : cases) {
+        OneServer server;
+        const std::int64_t id = server.expiredBan("Ala", "10.0.0.2");
+        server.game.banPlayer(server.game.addPlayer("Stary", 1, "10.250.0.1:1"));
+        server.game.banPlayer(server.game.addPlayer("Dawny", 1, "10.250.0.2:1"));
+        int poll = 0;
+        server.console.beforeGame = [&](const Text& command) {
+            if (command != "sv listban" || poll >= c.movingPolls) {
+                return;
+            }
+            const Text first = server.game.bans().front();
+            server.game.unban(1);
+            server.game.banPlayer(server.game.addPlayer("Znowu", 1, first + ":1"));
+        };
+        std::vector<DutyReport> reports;
+        int toldAt = -1;
+        for (; poll < kPolls; ++poll) {
+            for (DutyReport& report : server.step().reports) {
+                toldAt = toldAt < 0 ? poll : toldAt;
+                reports.push_back(std::move(report));
+            }
+        }
+        EXPECT_EQ(KindsOf(reports), c.reports) << c.why;
+        EXPECT_EQ(toldAt, c.toldAt) << c.why;
+        ASSERT_FALSE(reports.empty()) << c.why;
+        EXPECT_EQ(reports[0].banId, id) << c.why;
+        EXPECT_EQ(server.log.ban(id).state, c.state) << c.why;
+        EXPECT_EQ(server.console.countStarting("sv unban"),
+                  c.state == reg::BanState::Lifted ? 1 : 0)
+            << c.why;
+        EXPECT_EQ(OnList(server.game, "10.0.0.2"), c.state != reg::BanState::Lifted) << c.why;
+    }
+}
+
+// Thirty bans on the list, twenty of them due, with 30 % of the commands
+// lost and, apart, 30 % of the reply datagrams, each on its own: hardly a
+// read of the thirty-line listing is whole. Each due ban ends lifted (gone
+// from the list) or waiting for the administrator (still listed), told
+// once; no "sv unban" reaches the game but for an entry whose ban is due,
+// and none for a ban lifted already.
+TEST(ServerDuties, ALongListOverALossyConsoleEndsEachDueBanLiftedOrToldOnce) {
+    int lifted = 0;
+    int waiting = 0;
+    for (const std::uint32_t seed : {1u, 7u, 33u, 99u}) {
+        OneServer server(0.3, seed);
+        server.console.perDatagram = true;
+        std::vector<std::int64_t> due;
+        std::vector<std::int64_t> standing;
+        std::vector<Text> dueAddresses;
+        for (int i = 0; i < 30; ++i) {
+            const Text address = "10.33.0." + IntToText(i + 1);
+            const Text nick = "P" + IntToText(i);
+            if (i % 3 != 2) {
+                due.push_back(server.expiredBan(nick, address));
+                dueAddresses.push_back(address);
+                continue;
+            }
+            server.game.banPlayer(server.game.addPlayer(nick, 1, address + ":1"));
+            standing.push_back(server.log.addBan({.at = server.clocks.wall - 1h,
+                                                  .address = address,
+                                                  .nick = nick,
+                                                  .limit = reg::BanLimit::Permanent}));
+        }
+        std::vector<Text> wrongUnbans;
+        std::map<Text, int> unbansCarriedOut;
+        server.console.onGame = [&](const Text& command) {
+            std::int32_t number = 0;
+            if (!command.starts_with("sv unban ") || !TryTextToInt(command.substr(9), number)) {
+                return;
+            }
+            const auto& list = server.game.bans();
+            if (number < 1 || static_cast<std::size_t>(number) > list.size()) {
+                return;  // the game refuses it
+            }
+            const Text& address = list[static_cast<std::size_t>(number - 1)];
+            if (std::find(dueAddresses.begin(), dueAddresses.end(), address) ==
+                dueAddresses.end()) {
+                wrongUnbans.push_back(command + " (" + address + ")");
+            }
+            ++unbansCarriedOut[address];
+        };
+        std::map<std::int64_t, int> told;
+        const auto settled = [&] {
+            return std::all_of(due.begin(), due.end(), [&](std::int64_t id) {
+                const reg::BanState state = server.log.ban(id).state;
+                return state == reg::BanState::Lifted ||
+                       (state == reg::BanState::NeedsAttention && told.contains(id));
+            });
+        };
+        for (int poll = 0; poll < 400 && !settled(); ++poll) {
+            for (const DutyReport& report : server.step().reports) {
+                if (report.kind == Kind::NeedsAdministrator) {
+                    ++told[report.banId];
+                }
+            }
+        }
+        ASSERT_TRUE(settled()) << "seed " << seed;
+        EXPECT_THAT(wrongUnbans, IsEmpty()) << "seed " << seed;
+        for (const std::int64_t id : due) {
+            const reg::BanRecord& ban = server.log.ban(id);
+            if (ban.state == reg::BanState::Lifted) {
+                ++lifted;
+                EXPECT_FALSE(OnList(server.game, ban.address))
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(unbansCarriedOut[ban.address], 1)
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_FALSE(told.contains(id)) << "seed " << seed << ", " << ban.address;
+            } else {
+                ++waiting;
+                EXPECT_TRUE(OnList(server.game, ban.address))
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(unbansCarriedOut[ban.address], 0)
+                    << "seed " << seed << ", " << ban.address;
+                EXPECT_EQ(told[id], 1) << "seed " << seed << ", " << ban.address;
+            }
+        }
+        for (const std::int64_t id : standing) {
+            EXPECT_EQ(server.log.ban(id).state, reg::BanState::Active) << "seed " << seed;
+            EXPECT_TRUE(OnList(server.game, server.log.ban(id).address)) << "seed " << seed;
+            EXPECT_FALSE(told.contains(id)) << "seed " << seed;
+        }
+    }
+    EXPECT_EQ(lifted + waiting, 80);
+    // Both of a ban's unbans lost, about one in eleven, leave it to the
+    // administrator; a lift never made is another matter.
+    EXPECT_GE(lifted, 64) << "most due bans are lifted, not left to the administrator; " << waiting
+                          << " wait";
+}
+
 // A thousand lifts of bans whose time is up and a thousand bans carried from
 // another server, with 30 % of the commands lost on arrival and, apart, 30 %
 // of the reply datagrams, each on its own: a listing loses single lines.

@@ -270,11 +270,10 @@ bool Listed(UdpChannel& channel, const std::string& nick) {
 // not: each "sv unban N" the server carries out must name, by the list as
 // it stands then, a ban that is due; nothing goes twice; and each due ban
 // ends lifted (gone from the list) or waiting for the administrator (still
-// listed) with one alert.
-// Disabled: under this loss a lost login reply is told as a refused password
-// and the next login waits a minute, and one lost listing reply marks a ban
-// for the administrator at once: no due ban is lifted within five minutes.
-TEST(WatchDuties, DISABLED_ALossyConsoleLiftsOnlyDueBansAndTellsEachItCouldNotOnce) {
+// listed) with one alert. At this loss hardly any read of the thirty-line
+// listing is whole: the lifts rest on reads taken together, which only a
+// change of the list between them stops.
+TEST(WatchDuties, ALossyConsoleLiftsOnlyDueBansAndTellsEachItCouldNotOnce) {
     WorkingFolder folder;
     StandinProcess server({QStringLiteral("--drop-admin"), QStringLiteral("30"),
                            QStringLiteral("--seed"), QStringLiteral("33")});
@@ -321,9 +320,18 @@ TEST(WatchDuties, DISABLED_ALossyConsoleLiftsOnlyDueBansAndTellsEachItCouldNotOn
 
     WriteOwnerOnly("passwords", PasswordLine(server.port()));
     WriteOwnerOnly("watch.conf", WatchConfig(""));
-    const qsizetype from = server.output().size();
+    // The stand-in's output comes through a pipe that nothing read during
+    // the blocking exchanges above: a line it prints after them marks
+    // where the run's own datagrams begin.
+    server.command(("password " + kServicePassword).c_str());
+    const QString mark = QStringLiteral("* password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.output().count(mark) >= 2; }, kStepMs));
+    const qsizetype from = server.output().lastIndexOf(mark);
     const auto started = reg::WallClock::now();
-    WatchProcess watch(folder.path() + "/watch.conf");
+    // Each exchange ends in a silence, which on loopback needs no 700 ms:
+    // the losses cost the run time-outs by the hundred.
+    WatchProcess watch(folder.path() + "/watch.conf",
+                       {QStringLiteral("--timeout"), QStringLiteral("200")});
     reg::PlayerRegister reader(registerFile);
     // Every due ban settled: lifted, or waiting for the administrator and
     // told (a marked ban is tried once more after a login, so it may still
@@ -366,7 +374,8 @@ TEST(WatchDuties, DISABLED_ALossyConsoleLiftsOnlyDueBansAndTellsEachItCouldNotOn
     const QRegularExpression unban(QStringLiteral("\\|/sv unban (\\d+)\\| \\d+ bytes, (.*)$"));
     int unbansCarriedOut = 0;
     for (const QString& line : server.output().mid(from).split(QLatin1Char('\n'))) {
-        EXPECT_FALSE(line.contains(QStringLiteral("|/sv ban "))) << "nothing is banned here";
+        EXPECT_FALSE(line.contains(QStringLiteral("|/sv ban ")))
+            << "nothing is banned here: " << line.toStdString();
         const QRegularExpressionMatch m = unban.match(line);
         if (!m.hasMatch() || m.captured(2).startsWith(QStringLiteral("dropped")) ||
             m.captured(2).startsWith(QStringLiteral("not logged in"))) {

@@ -92,9 +92,11 @@ class WatchProcess {
 public:
     static constexpr int kStartMs = 5000;
 
-    explicit WatchProcess(const std::string& config) {
-        m_process.start(QStringLiteral(ZB_WATCH_EXECUTABLE),
-                        {QStringLiteral("--config"), QString::fromStdString(config)});
+    // `more`: further options, after the configuration's.
+    explicit WatchProcess(const std::string& config, const QStringList& more = {}) {
+        m_process.start(
+            QStringLiteral(ZB_WATCH_EXECUTABLE),
+            QStringList{QStringLiteral("--config"), QString::fromStdString(config)} + more);
         EXPECT_TRUE(m_process.waitForStarted(kStartMs));
     }
     ~WatchProcess() { stop(); }
