@@ -10,7 +10,9 @@
 #include <QString>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "base/LocalTime.h"
+#include "journal/JournalFiles.h"
+#include "journal/JournalReader.h"
 #include "register/PlayerRegister.h"
 #include "support/StandinProcess.h"
 #include "support/WatchRun.h"
@@ -334,7 +338,6 @@ TEST(WatchRules, TheRestartWaitsForTheRoundsEndRunsTheHookOnceAndPutsTheMapsBack
     for (std::size_t i = 0; i < 2; ++i) {
         const std::int64_t due = atOfDay - (i == 0 ? 60 : 30);
         EXPECT_GE(announced[i].count(), due) << i;
-        EXPECT_LE(announced[i].count(), due + 4) << i << ": within one poll of its time";
     }
 
     server.command("roundend");
@@ -355,6 +358,26 @@ TEST(WatchRules, TheRestartWaitsForTheRoundsEndRunsTheHookOnceAndPutsTheMapsBack
     EXPECT_EQ(watch.linesWith({"msg=rule", "rule=restart", "why="}), 0)
         << "nothing to tell: back in time, the rotation as asked: " << watch.log();
     EXPECT_TRUE(watch.stop()) << watch.log();
+
+    // Each announcement came with the first answered poll at or after its
+    // mark, as the journal recorded the polls: within one poll of its time,
+    // however late a loaded machine made that poll.
+    const journal::JournalReader polls(
+        journal::JournalFolderFor(std::filesystem::path(folder.path()) / "register.sqlite"),
+        {.host = "127.0.0.1", .port = static_cast<std::uint16_t>(server.port())});
+    const std::vector<journal::Record> records =
+        polls.records(restartAt - 10min, restartAt + 10min);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto mark = restartAt - (i == 0 ? 60s : 30s);
+        const auto first =
+            std::find_if(records.begin(), records.end(),
+                         [&](const journal::Record& r) { return r.answered() && r.at >= mark; });
+        ASSERT_NE(first, records.end()) << i;
+        const std::int64_t pollSecond =
+            std::chrono::duration_cast<std::chrono::seconds>(first->at.time_since_epoch()).count() %
+            86400;
+        EXPECT_EQ(announced[i].count(), pollSecond) << i << ": on the first poll after its mark";
+    }
 }
 #endif
 
