@@ -1,8 +1,8 @@
 // Whatever a server answers, poll after poll, through the reading the rules
 // take a poll with and the engine with a rule of every kind: no crash, and
 // the guards hold whatever the replies say. In each poll the decisions about
-// one player come from one rule, and no two kicks or bans come less than
-// 30 s apart.
+// one player come from one rule, at most one player is kicked or banned, and
+// no two polls with a kick or ban come less than 30 s apart.
 //
 // The input is the polls, the pieces between 0x1E bytes: a piece's first
 // byte is the seconds since the poll before, the rest the reply (none: the
@@ -91,11 +91,13 @@ RuleSet EveryKind() {
         Rule written;
         written.when = {.trigger = trigger, .count = 2, .at = {12 * 60 + 1}};
         if (trigger != Trigger::ServerDown) {
-            written.conditions = {
-                {.kind = Condition::Kind::PingRisingBy, .value = 50, .span = 20s},
-                {.kind = Condition::Kind::NickMatches, .pattern = "*a*"},
-                {.kind = Condition::Kind::TimeLeftBelow, .span = 600s},
-            };
+            written.conditions = {{.kind = Condition::Kind::NickMatches, .pattern = "*a*"}};
+            if (set.rules.size() % 2 == 0) {
+                written.conditions.push_back(
+                    {.kind = Condition::Kind::PingRisingBy, .value = 50, .span = 20s});
+                written.conditions.push_back(
+                    {.kind = Condition::Kind::TimeLeftBelow, .span = 600s});
+            }
             written.steps = {
                 {.kind = Step::Kind::Announce, .text = "{nick} {ping} {map} {players}"},
                 {.kind = Step::Kind::WarnAndKick, .text = "{nick}", .grace = 20s},
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          end > start ? end - start - 1 : 0);
         const Poll poll = reply.empty() ? Unanswered(at) : PollFromReply(at, reply);
         std::map<std::pair<int, Text>, Text> actedBy;
+        std::optional<std::pair<int, Text>> punished;
         for (const Decision& decision : engine.poll(poll)) {
             (void)DecisionLine(decision, "Serwer");
             if (decision.player) {
@@ -146,9 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
             if (decision.kind == DecisionKind::Kick || decision.kind == DecisionKind::Ban) {
-                if (lastPunishment && decision.at - *lastPunishment < 30s) {
+                const auto who = std::pair(decision.player->number, decision.player->nick);
+                if (punished && *punished != who) {
+                    std::abort();  // two players kicked in one poll
+                }
+                if (!punished && lastPunishment && decision.at - *lastPunishment < 30s) {
                     std::abort();  // kicks closer than the guard allows
                 }
+                punished = who;
                 lastPunishment = decision.at;
             }
         }

@@ -181,6 +181,9 @@ struct Tracked {
     std::deque<Reading> readings{};
     bool present = false;  // listed by this poll
     bool acted = false;    // a rule acted on him in this poll
+    // Another player of this poll has his number (a key without one reads
+    // as 99): a kick's number check could not tell them apart.
+    bool numberShared = false;
     // The register's facts, asked at most once a poll.
     bool asked = false;
     bool exempt = false;
@@ -350,7 +353,7 @@ struct RuleEngine::Impl {
     // The guards about one player: listed now and for a minute, not after a
     // map change, no other rule acted on him in this poll, not exempt.
     bool mayActOn(Tracked& player, Now& now) {
-        if (!pastMinute(player, now) || now.quiet || player.acted) {
+        if (!pastMinute(player, now) || now.quiet || player.acted || player.numberShared) {
             return false;
         }
         askFacts(player, now.at());
@@ -596,6 +599,13 @@ struct RuleEngine::Impl {
             fresh.marks.resize(states.size());
             players.push_back(std::move(fresh));
             take(players.back(), *polled, poll.at);
+        }
+        for (Tracked& player : players) {
+            player.numberShared =
+                player.present &&
+                std::count_if(poll.players.begin(), poll.players.end(), [&](const PolledPlayer& p) {
+                    return p.number == player.polled.number;
+                }) > 1;
         }
         std::erase_if(players, [&](const Tracked& p) {
             return !p.present && poll.at - p.lastSeen > kForgetAfter;

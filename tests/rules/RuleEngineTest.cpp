@@ -404,6 +404,10 @@ TEST(RuleEngine, HoldsBackWhereNoRuleMayAct) {
              .listing(210s, 230s, kThree)
              .listing(240s, 400s, With(kThree, {kSlow})),
          "warn Wolny@180, warn Wolny@240, kick Wolny@300"},
+        {"two players listed under one number: a kick's number check could not tell them apart",
+         {NamesRule({"cheat"}), PingRule()},
+         Script().listing(0s, 400s, {kAlfa, kBeta, {99, "cheat", 400}, {99, "Gracz", 80}}),
+         ""},
         {"a ping at the bound is not above it",
          {PingRule()},
          Script().listing(0s, 400s, With(kThree, {{4, "Wolny", 250}})),
@@ -553,12 +557,12 @@ TEST(RuleEngine, ActsOnceWhereARuleMust) {
                   {Does(Step::Kind::Tell, "pora")})},
          Script().listing(0s, 290s, kThree).listing(300s, 900s, kThree, "Sandstorm"),
          "tell@360"},
-        {"players under one number (a key without one) stay themselves when another joins "
-         "under it",
+        {"a player stays himself while another is listed under his number for a while",
          {NamesRule({"cheat"})},
          Script()
-             .listing(0s, 90s, {kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}})
-             .listing(100s, 300s, {{99, "Nowy", 80}, kAlfa, {99, "cheat", 80}, {99, "Gracz", 80}}),
+             .listing(0s, 90s, {kAlfa, {99, "cheat", 80}})
+             .listing(100s, 140s, {{99, "Nowy", 80}, kAlfa, {99, "cheat", 80}})
+             .listing(150s, 300s, {kAlfa, {99, "cheat", 80}}),
          "warn cheat@60, kick cheat@150"},
         {"a player gone for under 10 minutes is remembered: back, no first minute again",
          {NamesRule({"cheat"})},
