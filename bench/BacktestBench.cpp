@@ -20,6 +20,7 @@
 #include "base/IntegerText.h"
 #include "journal/PollJournal.h"
 #include "rules/RulesFile.h"
+#include "support/ExampleRules.h"
 #include "support/StatusReplyBuilder.h"
 #include "support/WorkingFolder.h"
 #include "watch/Backtest.h"
@@ -36,36 +37,6 @@ constexpr int kPollsAWeek = 7 * 24 * 3600 / 3;
 
 // Monday 2027-01-04, 00:00 UTC.
 const rules::WallTime kStart{std::chrono::seconds(1'799'020'800)};
-
-// The issue's rules file: every preset.
-constexpr char kRules[] = R"([[rule]]
-name = "ping"
-preset = "ping"
-max_ping = 250
-over = "3m"
-grace = "60s"
-
-[[rule]]
-name = "names"
-preset = "names"
-words = ["cheat", "hack"]
-mode = "enforce"
-grace = "90s"
-
-[[rule]]
-name = "evasion"
-preset = "evasion"
-then = "notify"
-
-[[rule]]
-name = "restart"
-preset = "restart"
-at = "05:00"
-players_at_most = 2
-max_postpone = "2h"
-warn = ["10m", "5m", "1m"]
-hook = ["/usr/local/bin/restart-igi2", "{host}", "{port}"]
-)";
 
 class BusyServer {
 public:
@@ -158,7 +129,8 @@ void BacktestWeekOfABusyServer(benchmark::State& state) {
                            server.next(poll));
         }
     }
-    WorkingFolder::write((std::filesystem::path(working.path()) / "rules.toml").string(), kRules);
+    WorkingFolder::write((std::filesystem::path(working.path()) / "rules.toml").string(),
+                         kExampleRules);
     std::size_t polls = 0;
     std::size_t decisions = 0;
     for (auto _ : state) {

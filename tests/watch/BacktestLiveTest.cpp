@@ -14,6 +14,7 @@
 #include "journal/PollJournal.h"
 #include "rules/RulesFile.h"
 #include "status/StatusReply.h"
+#include "support/ExampleRules.h"
 #include "support/StatusReplyBuilder.h"
 #include "support/WorkingFolder.h"
 #include "watch/Backtest.h"
@@ -25,38 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The issue's rules, as an administrator would write them first: every
-// preset, the ones that punish in a dry run and one enforced.
-constexpr char kRules[] = R"([[rule]]
-name = "ping"
-preset = "ping"
-servers = "all"
-max_ping = 250
-over = "3m"
-grace = "60s"
-
-[[rule]]
-name = "names"
-preset = "names"
-words = ["cheat", "hack"]
-mode = "enforce"
-grace = "90s"
-
-[[rule]]
-name = "evasion"
-preset = "evasion"
-then = "notify"
-
-[[rule]]
-name = "restart"
-preset = "restart"
-at = "05:00"
-players_at_most = 2
-max_postpone = "2h"
-warn = ["10m", "5m", "1m"]
-hook = ["/usr/local/bin/restart-igi2", "{host}", "{port}"]
-)";
 
 // 2027-01-04 04:51:00 UTC, with an odd fraction of a millisecond: the
 // journal keeps milliseconds, the live clock has more.
@@ -118,7 +87,7 @@ TEST(BacktestLive, AReplayMakesTheLiveServicesDecisionsByteForByte) {
     const fs::path registerFile = fs::path(working.path()) / "register.sqlite";
     const std::vector<ServerAddress> servers = {
         {.host = "127.0.0.1", .port = 26001, .name = "Turniej"}};
-    const rules::RulesOutcome read = rules::ParseRules(kRules, "rules.toml");
+    const rules::RulesOutcome read = rules::ParseRules(kExampleRules, "rules.toml");
     ASSERT_TRUE(std::holds_alternative<rules::RuleSet>(read))
         << rules::Describe(std::get<rules::RulesError>(read), "rules.toml");
     const rules::RuleSet& ruleSet = std::get<rules::RuleSet>(read);
