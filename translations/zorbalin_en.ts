@@ -1327,6 +1327,10 @@
         <translation>Not announced: this text cannot be announced.</translation>
     </message>
     <message>
+        <source>Nie wysłano: konsola serwera nie jest zalogowana.</source>
+        <translation>Not sent: the server&apos;s console is not logged in.</translation>
+    </message>
+    <message>
         <source>Nie wyrzucono: czeka za dużo wyrzuceń.</source>
         <translation>Not kicked: too many kicks are waiting.</translation>
     </message>

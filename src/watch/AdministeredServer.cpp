@@ -216,6 +216,12 @@ void AdministeredServer::ruleOutcome(const rules::Decision& decision, const std:
 
 std::optional<std::vector<Text>> AdministeredServer::ruleCommand(const rules::Decision& decision,
                                                                  const Text& command) {
+    // Logged out (a refused password, a server that stopped answering the
+    // login), nothing goes out: no row says it was sent.
+    if (m_console.logIn() != ServiceConsole::Login::Accepted) {
+        m_ruleCommandNotSent = true;
+        return std::nullopt;
+    }
     std::vector<Text> replies;
     m_console.command(command, [&](const Text& content) { replies.push_back(content); });
     Text joined;
@@ -282,8 +288,13 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
                 told(Tr("Watch", "Nie ogłoszono: tego tekstu nie da się ogłosić."));
                 return;
             }
+            m_ruleCommandNotSent = false;
             const bool answered =
                 ruleCommand(decision, "lo announce (\"" + decision.text + "\")").has_value();
+            if (m_ruleCommandNotSent) {
+                notSent(decision, told);
+                return;
+            }
             ruleOutcome(decision, answered ? "announced" : "announced, no reply (not sent again)");
             return;
         }
@@ -312,7 +323,12 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
             return;
         }
         case rules::DecisionKind::Command: {
+            m_ruleCommandNotSent = false;
             const std::optional<std::vector<Text>> replies = ruleCommand(decision, decision.text);
+            if (m_ruleCommandNotSent) {
+                notSent(decision, told);
+                return;
+            }
             ruleOutcome(decision, replies ? "sent" : "sent, no reply (not sent again)");
             return;
         }
@@ -356,10 +372,17 @@ void AdministeredServer::carryOut(const rules::Decision& decision,
     }
 }
 
+void AdministeredServer::notSent(const rules::Decision& decision,
+                                 const std::function<void(const Text&)>& told) {
+    ruleOutcome(decision, "not sent: the console is not logged in");
+    told(Tr("Watch", "Nie wysłano: konsola serwera nie jest zalogowana."));
+}
+
 void AdministeredServer::putBack(const rules::Decision& decision,
                                  std::vector<AdminReport>& reports) {
     // The rotation set afresh, then read back: a command lost on the way
     // shows as a rotation that differs, told rather than sent again.
+    m_ruleCommandNotSent = false;
     if (!decision.maps.empty()) {
         ruleCommand(decision, Text("sv clearmaps"));
         for (const Text& map : decision.maps) {
@@ -367,6 +390,13 @@ void AdministeredServer::putBack(const rules::Decision& decision,
         }
     }
     const std::optional<std::vector<Text>> listing = ruleCommand(decision, Text("sv listmaps"));
+    if (m_ruleCommandNotSent) {
+        notSent(decision, [&](const Text& why) {
+            reports.push_back(
+                {.kind = AdminReportKind::RuleTold, .why = why, .rule = decision.rule});
+        });
+        return;
+    }
     const std::vector<Text> read = listing ? MapsOfListing(*listing) : std::vector<Text>{};
     if (listing && (decision.maps.empty() || SameMaps(decision.maps, read))) {
         ruleOutcome(decision, "the map rotation is back");

@@ -104,6 +104,9 @@ private:
     std::optional<std::vector<Text>> ruleCommand(const rules::Decision& decision,
                                                  const Text& command);
     void ruleOutcome(const rules::Decision& decision, const std::string& outcome);
+    // A rule's command that did not go out, the console logged out: said in
+    // the log and told.
+    void notSent(const rules::Decision& decision, const std::function<void(const Text&)>& told);
     void putBack(const rules::Decision& decision, std::vector<AdminReport>& reports);
 
     Setup m_setup;
@@ -115,6 +118,8 @@ private:
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<TurnLog> m_log;
     std::unique_ptr<ServerDuties> m_duties;
+    // Set by ruleCommand when the console was logged out and nothing went.
+    bool m_ruleCommandNotSent = false;
     // The rules and players a dry run told of already, "RULE\nNICK": told
     // once each, logged every time.
     std::deque<Text> m_dryRunsTold;

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <variant>
 
+#include "rules/RulesFile.h"
 #include "support/ScriptedChannel.h"
+#include "support/StatusReplyBuilder.h"
 #include "support/WorkingFolder.h"
 #include "watch/AdministeredServer.h"
+#include "watch/ServerRules.h"
+#include "watch/ServiceRegister.h"
 
 namespace {
 
@@ -68,6 +73,50 @@ TEST(AdministeredServer, ARefusedPasswordIsToldOnceAndTriedAgainAtMostOnceAMinut
         EXPECT_EQ(told, t.told) << t.why;
         EXPECT_EQ(Logins(channel), t.logins) << t.why;
     }
+}
+
+// A rule's console command while the password is refused: nothing goes
+// out, so no row of the register says it was sent, and the administrators
+// are told it was not.
+TEST(AdministeredServer, ARulesCommandIsNotRecordedAsSentWhileTheConsoleIsLoggedOut) {
+    WorkingFolder folder;
+    reg::PlayerRegister playerRegister(std::filesystem::path("register.sqlite"));
+    rules::RulesOutcome read = rules::ParseRules(
+        "[[rule]]\nname = \"next\"\nmode = \"enforce\"\nwhen = \"poll\"\n"
+        "if = { players_at_least = 1 }\ndo = [{ command = \"sv gotonext\" }]\n",
+        "rules.toml");
+    ASSERT_TRUE(std::holds_alternative<rules::RuleSet>(read));
+    const rules::RuleSet set = std::get<rules::RuleSet>(read);
+    const ServerAddress address{.host = "10.0.0.7", .port = 26001, .name = "Alfa"};
+    ServerRules serverRules({.rules = set,
+                             .server = address,
+                             .listed = {RegisterServerOf(address)},
+                             .local = [](rules::WallTime) { return rules::CivilTime{}; }});
+    auto owned = std::make_unique<ScriptedChannel>();
+    ScriptedChannel& channel = *owned;
+    AdminSettings settings;
+    settings.liftBans = false;
+    AdministeredServer server({.server = address,
+                               .password = kPassword,
+                               .settings = settings,
+                               .leaseHolder = "zorbalin-watch 1@test",
+                               .rules = &serverRules},
+                              std::move(owned));
+    QueryResult poll;
+    poll.reply = StatusReplyBuilder().addPlayer({.nick = "Kuba", .ping = "60"}).build();
+    serverRules.queue(reg::WallClock::now(), poll);
+    channel.queueReceives({"wrong password", ""});
+
+    std::vector<AdminReportKind> told;
+    for (const AdminReport& report : server.turn(playerRegister, {})) {
+        told.push_back(report.kind);
+    }
+    EXPECT_EQ(told, (std::vector<AdminReportKind>{AdminReportKind::PasswordRefused,
+                                                  AdminReportKind::RuleTold}));
+    for (const Text& sent : channel.sentTexts()) {
+        EXPECT_EQ(sent.bytes().find("gotonext"), std::string::npos) << "sent while logged out";
+    }
+    EXPECT_TRUE(playerRegister.actions({.kinds = {reg::ActionKind::Command}}).empty());
 }
 
 // Each duty's report becomes the destinations' own kind, the register's
